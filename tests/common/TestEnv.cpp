@@ -1,0 +1,82 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdlib>
+#include <memory>
+
+namespace gmtest {
+namespace {
+
+std::unique_ptr<QTemporaryDir>& rootDir() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+void setEnv(const char* name, const QString& value) {
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+
+} // namespace
+
+// Called by the test main before the application object exists.
+void setUpIsolatedEnvironment() {
+    auto& dir = rootDir();
+    dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/glyphmoor-test-XXXXXX");
+    const QString root = dir->path();
+    for (const char* sub : {"home", "config", "data/fonts", "cache", "etc-xdg", "tmp"})
+        QDir().mkpath(root + "/" + sub);
+    setEnv("HOME", root + "/home");
+    setEnv("XDG_CONFIG_HOME", root + "/config");
+    setEnv("XDG_DATA_HOME", root + "/data");
+    setEnv("XDG_CACHE_HOME", root + "/cache");
+    setEnv("XDG_CONFIG_DIRS", root + "/etc-xdg");
+    setEnv("XDG_RUNTIME_DIR", root + "/tmp");
+    setEnv("TMPDIR", root + "/tmp");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    const QString conf = root + "/fonts.conf";
+    QFile f(conf);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QStringLiteral(
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                    "<fontconfig>\n"
+                    "  <dir>%1/data/fonts</dir>\n"
+                    "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                    "  <cachedir>%1/cache/fontconfig</cachedir>\n"
+                    "  <include ignore_missing=\"yes\">%1/config/fontconfig/conf.d</include>\n"
+                    "</fontconfig>\n")
+                    .arg(root)
+                    .toUtf8());
+    }
+    setEnv("FONTCONFIG_FILE", conf);
+}
+
+QString tempRoot() { return rootDir() ? rootDir()->path() : QString(); }
+QString configHome() { return tempRoot() + "/config"; }
+QString dataHome() { return tempRoot() + "/data"; }
+
+QString userFontsDir() {
+    const QString d = dataHome() + "/fonts";
+    QDir().mkpath(d);
+    return d;
+}
+
+QString makeTempDir(const QString& name) {
+    const QString d = tempRoot() + "/tmp/" + name + "-" +
+                      QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    QDir().mkpath(d);
+    return d;
+}
+
+QString fixturesDir() { return QStringLiteral(GM_FIXTURES_DIR); }
+QString sourceDir() { return QStringLiteral(GM_SOURCE_DIR); }
+
+void resetSettings() {
+    QDir(configHome() + "/Tavelin").removeRecursively();
+}
+
+} // namespace gmtest

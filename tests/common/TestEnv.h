@@ -1,0 +1,27 @@
+#pragma once
+// Test support shared by every test executable.
+//
+// Before anything else runs, the test main points HOME, the XDG folders and TMPDIR into a fresh
+// temporary folder and names a fontconfig configuration that reads only that folder's fonts (plus
+// DejaVu from Debian's fonts-dejavu-core, so widgets have a face to draw with). No test reads or
+// changes the real user's settings, fonts, trash or fontconfig files.
+#include <QString>
+
+namespace gmtest {
+
+// Root of this run's temporary folder (HOME is "<root>/home").
+QString tempRoot();
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME of this run.
+QString configHome();
+QString dataHome();
+// The user's fonts folder of this run ($XDG_DATA_HOME/fonts), created.
+QString userFontsDir();
+// A new, empty folder below the temporary root; name is a readable prefix.
+QString makeTempDir(const QString& name);
+// Generated fixture fonts (built by tests/fixtures) and the source tree.
+QString fixturesDir();
+QString sourceDir();
+// Removes the settings folder of this run, so the next read sees a first start.
+void resetSettings();
+
+} // namespace gmtest
