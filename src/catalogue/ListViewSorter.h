@@ -1,0 +1,106 @@
+#pragma once
+// TListViewSorter: makes a report-style list (QTreeView over a model of our own) sortable by any
+// column. A click on a header sorts by that column, a second click on the same header reverses
+// the order, each column remembers its own direction, the sorted column shows a sort mark and
+// the sort column and direction persist in the settings file.
+#include <QCollator>
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTreeView>
+
+#include <vector>
+
+class TCustomIniFile;
+
+// What the sorter needs of a list model. The font list model implements it.
+class ISortableRows {
+public:
+    virtual ~ISortableRows() = default;
+    virtual int sortRowCount() const = 0;
+    virtual int sortColumnCount() const = 0;
+    // Text of a cell; an empty string for a row without that column.
+    virtual QString sortText(int row, int column) const = 0;
+    // Reorders the rows: newOrder[i] is the current index of the row that goes to position i.
+    // newOrder is a permutation of 0 .. sortRowCount() - 1.
+    virtual void applyOrder(const std::vector<int>& newOrder) = 0;
+    // Header image of a column: imageIndex -1 shows none. Called only when the sorter uses
+    // header images (ImageIndexAZ != -1); the model returns the image as the column's
+    // Qt::DecorationRole header data.
+    virtual void setSortImage(int column, int imageIndex) {
+        (void)column;
+        (void)imageIndex;
+    }
+};
+
+enum class TSortDirection { sdAscending, sdDescending };
+
+class TListViewSorter : public QObject {
+    Q_OBJECT
+public:
+    explicit TListViewSorter(QObject* owner = nullptr);
+    ~TListViewSorter() override;
+
+    // Binds the list view and its rows; header clicks then call Sort. The sorter forgets the view
+    // when it is destroyed (every later call does nothing). rows may be the view's model.
+    void setListView(QTreeView* view, ISortableRows* rows);
+    QTreeView* ListView() const { return FListView.data(); }
+    ISortableRows* Rows() const;
+
+    // -1 (both): the header's own sort arrows instead of images.
+    void setImageIndexAZ(int index) { FImageIndexAZ = index; }
+    int ImageIndexAZ() const { return FImageIndexAZ; }
+    void setImageIndexZA(int index) { FImageIndexZA = index; }
+    int ImageIndexZA() const { return FImageIndexZA; }
+
+    // On: each column keeps its own direction and a second click reverses it.
+    void setToggleDirection(bool on);
+    bool ToggleDirection() const { return FToggleDirection; }
+
+    // Stores the direction for the current column and sorts without toggling.
+    void setSortDirection(TSortDirection direction);
+    TSortDirection SortDirection() const { return FSortDirection; }
+    int SortColumn() const { return FSortColumn; }
+
+    // Collation of the comparison; the user's locale by default. Case and accents significant.
+    void setLocale(const QLocale& locale);
+
+    // A header click: the current column becomes the last one, the given column the current one,
+    // then sorts with toggling allowed.
+    void Sort(int column);
+    // The sort step: marks the header and sorts the rows (stable; keys computed once per row).
+    // The scan calls it without toggling when it has finished.
+    void DoSort(bool allowToggle = false);
+    // Compares two rows in the current column and direction (negative, zero, positive).
+    int Compare(int rowA, int rowB) const;
+
+    // Settings keys <stem>.Col and <stem>.Order in the given section.
+    void LoadFromIni(TCustomIniFile& ini, const QString& section, bool defDirection = true,
+                     int defColumn = 0);
+    void SaveToIni(TCustomIniFile& ini, const QString& section) const;
+    // Name of the list view's parent, ".", name of the list view (for the font list
+    // "pLeft.lvFonts").
+    QString GetIniIdent() const;
+
+    // The direction stored for a column (true = ascending); ascending when none is stored.
+    bool columnAscending(int column) const;
+
+private:
+    int columnCount() const;
+    void ensureDirections(int column);
+    void markHeader();
+
+    std::vector<bool> SortDirectionList; // exists (non-empty) while ToggleDirection is on
+    bool FHasDirectionList = false;
+    int LastSortColumn = -1;
+    int FSortColumn = 0;
+    QPointer<QTreeView> FListView;
+    ISortableRows* FRows = nullptr;
+    QPointer<QObject> FRowsObject; // set when the rows are a QObject, to notice their end
+    int FImageIndexAZ = -1;
+    int FImageIndexZA = -1;
+    bool FToggleDirection = false;
+    TSortDirection FSortDirection = TSortDirection::sdAscending;
+    QCollator FCollator;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Temporary fonts: loaded into this process with QFontDatabase::addApplicationFont while it
+// runs, counted per font resource string (the same resource added twice is loaded once and
+// removed with its last user). GUI thread only.
+//
+// A resource string is a file path, or for Type 1 "X.pfm|X.pfb"; the outline file (.pfb/.pfa)
+// of a Type 1 resource is what gets loaded, metrics files load nothing.
+#include <QString>
+#include <QStringList>
+
+namespace TemporaryFonts {
+
+// Adds one use of the resource; loads it on the first use. True when the font is loaded
+// (now or before).
+bool addFont(const QString& resource);
+// Removes one use; unloads the font with its last use. False when the resource was not added.
+bool removeFont(const QString& resource);
+// Current use count of a resource (0 when not added).
+int useCount(const QString& resource);
+// Families the loaded resource provides (empty when not loaded).
+QStringList families(const QString& resource);
+// Unloads every temporary font.
+void removeAll();
+// Number of resources currently added.
+int count();
+// The file of a resource string that is loaded: the .pfb/.pfa part of a Type 1 resource, the
+// only file otherwise; empty when the resource names no loadable file.
+QString loadableFile(const QString& resource);
+
+} // namespace TemporaryFonts
