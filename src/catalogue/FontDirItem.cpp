@@ -1,0 +1,143 @@
+#include "catalogue/FontDirItem.h"
+
+#include "platform/AppPaths.h"
+#include "settings/CustomIniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kSection = QStringLiteral("FontDirs");
+
+} // namespace
+
+int TFontFileItem::LoadFromFile() {
+    return TZVFontInfo::LoadFromFile(FFullFileName);
+}
+
+bool TFontFileItem::HasName() const {
+    return !FFontName.empty() || !FFamily.empty() || !FIdentifier.empty();
+}
+
+std::unique_ptr<TFontDirItem> TFontDirItem::CloneSettings() const {
+    auto copy = std::make_unique<TFontDirItem>();
+    copy->FSubDirs = FSubDirs;
+    copy->FDirectory = FDirectory;
+    copy->FWinFontDir = FWinFontDir;
+    copy->FActive = FActive;
+    return copy;
+}
+
+void TFontDirItem::LoadFromIni(const TCustomIniFile& ini, const QString& section) {
+    FDirectory = ini.ReadString(section, QStringLiteral("Directory"), QString());
+    FSubDirs = ini.ReadBool(section, QStringLiteral("SubDirs"), false);
+    FActive = ini.ReadBool(section, QStringLiteral("Active"), false);
+}
+
+void TFontDirItem::SaveToIni(TCustomIniFile& ini, const QString& section) const {
+    ini.WriteString(section, QStringLiteral("Directory"), FDirectory);
+    ini.WriteBool(section, QStringLiteral("SubDirs"), FSubDirs);
+    ini.WriteBool(section, QStringLiteral("Active"), FActive);
+}
+
+QString WinFontDirPath() {
+    QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data + QStringLiteral("/fonts"));
+}
+
+bool IsWinFontDir(const QString& path, const QString& fontsDir) {
+    if (path.isEmpty() || fontsDir.isEmpty())
+        return false;
+    return AppPaths::sameDir(path, fontsDir);
+}
+
+bool IsWinFontDir(const QString& path) {
+    return IsWinFontDir(path, WinFontDirPath());
+}
+
+TFontDirItem* AddWinFontDir(TFontDirList& list) {
+    auto item = std::make_unique<TFontDirItem>();
+    item->FDirectory = WinFontDirPath();
+    item->FWinFontDir = true;
+    item->FActive = true;
+    item->FSubDirs = true;
+    list.push_back(std::move(item));
+    return list.back().get();
+}
+
+QStringList FilterSystemFontDirs(const QStringList& candidates, const TFontDirList& list,
+                                 const QString& fontsDir) {
+    QStringList taken;
+    for (const auto& d : list)
+        if (!d->FDirectory.isEmpty())
+            taken << AppPaths::withTrailingSlash(QDir::cleanPath(d->FDirectory));
+    QStringList result;
+    for (const QString& c : candidates) {
+        if (c.isEmpty() || !QDir::isAbsolutePath(c))
+            continue;
+        const QString clean = QDir::cleanPath(c);
+        if (IsWinFontDir(clean, fontsDir) || !QFileInfo(clean).isDir())
+            continue;
+        const QString withSlash = AppPaths::withTrailingSlash(clean);
+        bool inside = false;
+        for (const QString& t : std::as_const(taken))
+            if (withSlash.startsWith(t)) {
+                inside = true;
+                break;
+            }
+        if (inside)
+            continue;
+        taken << withSlash;
+        result << clean;
+    }
+    return result;
+}
+
+void LoadFontDirList(TFontDirList& list, const TCustomIniFile& ini,
+                     const TFontDirLoadOptions& options) {
+    const QString fontsDir = options.fontsDir.isEmpty() ? WinFontDirPath() : options.fontsDir;
+    list.clear();
+    const bool firstStart = !ini.SectionExists(kSection);
+    const int count = ini.ReadInteger(kSection, QStringLiteral("Count"), 0);
+    bool haveWinFontDir = false;
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_unique<TFontDirItem>();
+        item->LoadFromIni(ini, kSection + QString::number(i));
+        item->FWinFontDir = IsWinFontDir(item->FDirectory, fontsDir);
+        haveWinFontDir = haveWinFontDir || item->FWinFontDir;
+        list.push_back(std::move(item));
+    }
+    if (!haveWinFontDir) {
+        TFontDirItem* w = AddWinFontDir(list);
+        w->FDirectory = fontsDir;
+    }
+    if (list.size() <= 1) {
+        auto item = std::make_unique<TFontDirItem>();
+        item->FDirectory = options.programFontsDir.isEmpty()
+                               ? QDir::cleanPath(AppPaths::dataFile(QStringLiteral("Schriften")))
+                               : options.programFontsDir;
+        item->FActive = true;
+        list.push_back(std::move(item));
+    }
+    if (firstStart) {
+        const QStringList candidates = options.systemFontDirs; // fontconfig asked later
+        for (const QString& d : FilterSystemFontDirs(candidates, list, fontsDir)) {
+            auto item = std::make_unique<TFontDirItem>();
+            item->FDirectory = d;
+            item->FActive = true;
+            item->FSubDirs = true;
+            list.push_back(std::move(item));
+        }
+    }
+}
+
+void SaveFontDirList(const TFontDirList& list, TCustomIniFile& ini) {
+    ini.EraseSection(kSection);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i]->SaveToIni(ini, kSection + QString::number(i));
+    ini.WriteInteger(kSection, QStringLiteral("Count"), static_cast<int>(list.size()));
+}

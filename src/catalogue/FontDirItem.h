@@ -1,0 +1,109 @@
+#pragma once
+// The catalogue tree: the configured font folders (TFontDirItem), each owning the font files
+// found in it by the last scan (TFontFileItem), plus the folder list's persistence in the
+// settings file and the rules that keep the user's fonts folder in the list.
+#include "catalogue/ZVFontInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TCustomIniFile;
+
+// One font file: the information read from it plus its full path and two flags.
+class TFontFileItem : public TZVFontInfo {
+public:
+    TFontFileItem() = default;
+    explicit TFontFileItem(const QString& fullFileName) : FFullFileName(fullFileName) {}
+
+    const QString& FullFileName() const { return FFullFileName; }
+    void SetFullFileName(const QString& name) { FFullFileName = name; }
+    bool Installed() const { return FInstalled; }
+    void SetInstalled(bool v) { FInstalled = v; }
+    bool Listed() const { return FListed; }
+    void SetListed(bool v) { FListed = v; }
+    TFontType FontType() const { return FFontType; }
+
+    // Reads the font information of FFullFileName (the reader's result code; throws
+    // EFontReadError for a damaged file).
+    int LoadFromFile();
+    // At least one of full name, family and identifier is known: the item gets a row.
+    bool HasName() const;
+
+    QString FFullFileName; // full path; for a Type 1 pair the ".pfm" file
+    bool FInstalled = false;
+    bool FListed = false;
+};
+
+using TFontFileList = std::vector<std::unique_ptr<TFontFileItem>>;
+
+// One configured folder.
+class TFontDirItem {
+public:
+    TFontDirItem() = default;
+    ~TFontDirItem() = default;
+    TFontDirItem(const TFontDirItem&) = delete;
+    TFontDirItem& operator=(const TFontDirItem&) = delete;
+
+    bool SubDirs() const { return FSubDirs; }
+    void SetSubDirs(bool v) { FSubDirs = v; }
+    const QString& Directory() const { return FDirectory; }
+    void SetDirectory(const QString& d) { FDirectory = d; }
+    TFontFileList& Files() { return FFiles; }
+    const TFontFileList& Files() const { return FFiles; }
+    bool WinFontDir() const { return FWinFontDir; }
+    void SetWinFontDir(bool v) { FWinFontDir = v; }
+    bool Active() const { return FActive; }
+    void SetActive(bool v) { FActive = v; }
+
+    // A copy of the folder settings (path and flags), without files: the folder dialog edits
+    // such copies.
+    std::unique_ptr<TFontDirItem> CloneSettings() const;
+
+    // Frees all file items.
+    void ClearFiles() { FFiles.clear(); }
+    // Section values "Directory", "SubDirs", "Active" (defaults: empty, false, false).
+    void LoadFromIni(const TCustomIniFile& ini, const QString& section);
+    void SaveToIni(TCustomIniFile& ini, const QString& section) const;
+
+    bool FSubDirs = false;
+    QString FDirectory;
+    TFontFileList FFiles;
+    bool FWinFontDir = false; // derived, never stored
+    bool FActive = false;
+};
+
+using TFontDirList = std::vector<std::unique_ptr<TFontDirItem>>;
+
+// The user's fonts folder ("%FONTS%"), without trailing "/".
+QString WinFontDirPath();
+// The path names the user's fonts folder (both with a trailing "/", compared case-sensitively).
+bool IsWinFontDir(const QString& path);
+bool IsWinFontDir(const QString& path, const QString& fontsDir);
+// Appends an item for the user's fonts folder: WinFontDir and Active, with sub-folders (fontconfig
+// reads that folder with its sub-folders). Returns the new item (owned by the list).
+TFontDirItem* AddWinFontDir(TFontDirList& list);
+
+// Settings of the folder list.
+struct TFontDirLoadOptions {
+    QString fontsDir;        // "%FONTS%"; empty: WinFontDirPath()
+    QString programFontsDir; // the program's "Schriften" folder; empty: from AppPaths
+    // First start only: the system's font folders. With askFontconfig the configured folders of
+    // fontconfig are used, else systemFontDirs as given.
+    bool askFontconfig = true;
+    QStringList systemFontDirs;
+};
+// Start-up load: the stored sections, then the user's fonts folder when missing, then
+// "Schriften" when the list holds at most one item, then (first start, no "FontDirs" section)
+// the system's font folders that fontconfig names.
+void LoadFontDirList(TFontDirList& list, const TCustomIniFile& ini,
+                     const TFontDirLoadOptions& options = {});
+// Erases "FontDirs", writes one section per item and "Count". Sections beyond the new count are
+// left as they are.
+void SaveFontDirList(const TFontDirList& list, TCustomIniFile& ini);
+// The system font folders of a first start, filtered: not the fonts folder, not inside another
+// listed folder, existing.
+QStringList FilterSystemFontDirs(const QStringList& candidates, const TFontDirList& list,
+                                 const QString& fontsDir);

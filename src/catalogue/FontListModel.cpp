@@ -1,0 +1,166 @@
+#include "catalogue/FontListModel.h"
+
+#include "catalogue/FontDirItem.h"
+
+TFontListModel::TFontListModel(QObject* parent) : QAbstractTableModel(parent) {
+}
+
+int TFontListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+int TFontListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : (m_fileColumn ? 3 : 2);
+}
+
+QString TFontListModel::typeText(const TFontFileItem& item) {
+    switch (item.FFontType) {
+    case ftTrueType:
+        return QStringLiteral("TrueType");
+    case ftOpenType:
+        return QStringLiteral("OpenType");
+    case ftType1:
+        return QStringLiteral("Type 1");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+int TFontListModel::imageIndex(const TFontFileItem& item) {
+    switch (item.FFontType) {
+    case ftOpenType:
+        return item.FInstalled ? 16 : 31;
+    case ftType1:
+        return item.FInstalled ? 29 : 32;
+    default:
+        return item.FInstalled ? 15 : 22;
+    }
+}
+
+void TFontListModel::setIconProvider(std::function<QIcon(int)> provider) {
+    m_iconProvider = std::move(provider);
+    m_iconCache.clear();
+}
+
+QIcon TFontListModel::iconFor(int imageIndex) const {
+    if (m_iconProvider)
+        return m_iconProvider(imageIndex);
+    return {};
+}
+
+QString TFontListModel::cellText(int row, int column) const {
+    const TFontFileItem* it = item(row);
+    if (!it)
+        return {};
+    switch (column) {
+    case colName:
+        return it->FNiceName;
+    case colType:
+        return typeText(*it);
+    case colFile:
+        return it->FFullFileName;
+    default:
+        return {};
+    }
+}
+
+QVariant TFontListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const TFontFileItem* it = m_items[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(index.row(), index.column());
+    case Qt::DecorationRole:
+        if (index.column() == colName)
+            return iconFor(imageIndex(*it));
+        return {};
+    case ItemRole:
+        return QVariant::fromValue(reinterpret_cast<quintptr>(it));
+    default:
+        return {};
+    }
+}
+
+QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case colName:
+        return QStringLiteral("Name");
+    case colType:
+        return QStringLiteral("Typ");
+    case colFile:
+        return QStringLiteral("Datei");
+    default:
+        return {};
+    }
+}
+
+TFontFileItem* TFontListModel::item(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_items.size()))
+        return nullptr;
+    return m_items[static_cast<std::size_t>(row)];
+}
+
+int TFontListModel::rowOf(const TFontFileItem* it) const {
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i] == it)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TFontListModel::appendItems(const std::vector<TFontFileItem*>& items) {
+    if (items.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
+    m_items.insert(m_items.end(), items.begin(), items.end());
+    endInsertRows();
+}
+
+void TFontListModel::clear() {
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+}
+
+void TFontListModel::reorder(const std::vector<int>& order) {
+    if (order.size() != m_items.size())
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList oldPersistent = persistentIndexList();
+    std::vector<int> newRowOfOld(order.size());
+    for (std::size_t n = 0; n < order.size(); ++n)
+        newRowOfOld[static_cast<std::size_t>(order[n])] = static_cast<int>(n);
+    std::vector<TFontFileItem*> sorted(m_items.size());
+    for (std::size_t n = 0; n < order.size(); ++n)
+        sorted[n] = m_items[static_cast<std::size_t>(order[n])];
+    m_items.swap(sorted);
+    QModelIndexList newPersistent;
+    newPersistent.reserve(oldPersistent.size());
+    for (const QModelIndex& idx : oldPersistent)
+        newPersistent << index(newRowOfOld[static_cast<std::size_t>(idx.row())], idx.column());
+    changePersistentIndexList(oldPersistent, newPersistent);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFontListModel::itemChanged(const TFontFileItem* it) {
+    const int row = rowOf(it);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void TFontListModel::setFileColumnShown(bool shown) {
+    if (shown == m_fileColumn)
+        return;
+    if (shown) {
+        beginInsertColumns({}, 2, 2);
+        m_fileColumn = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, 2, 2);
+        m_fileColumn = false;
+        endRemoveColumns();
+    }
+}

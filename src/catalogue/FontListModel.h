@@ -1,0 +1,60 @@
+#pragma once
+// The rows of the font list: one per listed font file item, in a plain vector of pointers (the
+// items are owned by the folder list). Columns: "Name", "Typ" and, while the file column is on,
+// "Datei".
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <functional>
+#include <vector>
+
+class TFontFileItem;
+
+class TFontListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { colName = 0, colType = 1, colFile = 2 };
+    // Role that returns the row's item as a const TFontFileItem* (in a quintptr).
+    static constexpr int ItemRole = Qt::UserRole + 1;
+
+    explicit TFontListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Type text of a row: "TrueType", "OpenType", "Type 1", "?".
+    static QString typeText(const TFontFileItem& item);
+    // Position of the row icon in the 16-pixel image list: by type and installed state.
+    static int imageIndex(const TFontFileItem& item);
+    // Icons of the image list by position; the default draws its own small type icons.
+    void setIconProvider(std::function<QIcon(int)> provider);
+
+    // Text of a cell as the sorter compares it ("Name", "Typ", full path).
+    QString cellText(int row, int column) const;
+
+    TFontFileItem* item(int row) const;
+    const std::vector<TFontFileItem*>& items() const { return m_items; }
+    // Row of an item, -1 when not listed (linear search).
+    int rowOf(const TFontFileItem* item) const;
+
+    void appendItems(const std::vector<TFontFileItem*>& items);
+    void clear();
+    // Puts the rows into the given order (a permutation of the current rows), keeping the
+    // persistent indexes (selection, current row) on their items.
+    void reorder(const std::vector<int>& newOrderOfOldRows);
+    // The icon or texts of an item changed (installed state after installing/uninstalling).
+    void itemChanged(const TFontFileItem* item);
+
+    bool fileColumnShown() const { return m_fileColumn; }
+    void setFileColumnShown(bool shown);
+
+private:
+    QIcon iconFor(int imageIndex) const;
+
+    std::vector<TFontFileItem*> m_items;
+    bool m_fileColumn = false;
+    std::function<QIcon(int)> m_iconProvider;
+    mutable std::vector<QIcon> m_iconCache;
+};

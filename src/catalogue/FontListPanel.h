@@ -1,0 +1,160 @@
+#pragma once
+// The left column of the main window: the row with the font count label, the busy animation
+// "Ani" and "Abbrechen...", above the font list "lvFonts". The panel owns the folder list, the
+// scan thread and the list of unreadable files of the current scan; the main window embeds it
+// into "pLeft" and binds its actions to the public commands below. The views read the current
+// and selected items and follow the signals.
+#include "catalogue/FontDirItem.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QItemSelection;
+class QLabel;
+class QPushButton;
+class QTreeView;
+class TCustomIniFile;
+class TFontListModel;
+class TFontSearchThread;
+class TBusyAnimation;
+class TTemporaryFontLoader;
+
+class TFontListPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFontListPanel(QWidget* parent = nullptr);
+    // Stops a running scan (without the unreadable-files dialog).
+    ~TFontListPanel() override;
+
+    // --- folder list -----------------------------------------------------------------------
+    TFontDirList& FontDirList() { return m_fontDirList; }
+    const TFontDirList& FontDirList() const { return m_fontDirList; }
+    // Start-up load of the folder list (clears it first).
+    void loadFontDirs(const TCustomIniFile& ini, const TFontDirLoadOptions& options = {});
+    // Writes the folder sections (erases "FontDirs" first).
+    void saveFontDirs(TCustomIniFile& ini) const;
+    // Replaces the folder list by the given items (the old items and their files are freed).
+    // Stops the scan, removes the temporary fonts and empties the list first.
+    void replaceFontDirs(TFontDirList newItems);
+
+    // --- scan ------------------------------------------------------------------------------
+    // Starts a scan: full (update false) or update (only items not yet listed).
+    void FillFontList(bool update);
+    // Stops a running scan and waits for it; only the scan's hand-overs are served meanwhile.
+    // The end handler runs before this returns (its unreadable-files dialog is shown after the
+    // wait when showBadFonts is true).
+    void TerminateFontSearchThread(bool showBadFonts = true);
+    // Removes the fonts loaded for this process (not those of the user's fonts folder).
+    void RemoveFonts();
+    bool isScanning() const;
+    // File masks of the scan, ";"-separated.
+    const QString& FontExt() const { return m_fontExt; }
+    void setFontExt(const QString& ext) { m_fontExt = ext; }
+    // Unreadable files of the running scan (emptied by the end handler).
+    const QStringList& BadFonts() const { return m_badFonts; }
+    // Cancel button "Abbrechen...": asks, then stops. caption: the "Ordner einlesen..." action.
+    void btnTerminateFontThreadClick();
+    void setAddDirCaption(const QString& caption) { m_addDirCaption = caption; }
+
+    // --- temporary fonts -------------------------------------------------------------------
+    // Loads the item's face for this process if it is not installed and not loaded yet (GUI
+    // thread). Views call it before drawing an item. Returns false when loading failed.
+    bool ensureLoaded(const TFontFileItem* item);
+    // Temporary loads still waiting (background loading after a scan).
+    int pendingLoads() const;
+
+    // --- rows and selection ------------------------------------------------------------------
+    QTreeView* lvFonts() const { return m_lvFonts; }
+    TFontListModel* model() const { return m_model; }
+    int rowCount() const;
+    const TFontFileItem* itemAt(int row) const;
+    // The current (focused) row's item, or null.
+    const TFontFileItem* currentItem() const;
+    // The selected items in row order.
+    std::vector<const TFontFileItem*> selectedItems() const;
+    // Same, for the install and uninstall commands, which change Installed.
+    std::vector<TFontFileItem*> selectedItemsMutable() const;
+    int selectedCount() const;
+    // The first selected row's item, or null.
+    const TFontFileItem* firstSelectedItem() const;
+    // Selects exactly the given rows (extended selection), without the per-row event; then
+    // emits selectionDisplayRequested once.
+    void selectRows(const std::vector<int>& rows);
+    // The item's installed state changed: renew its icon.
+    void SetImageIndex(const TFontFileItem* item);
+
+    void acSelAllExecute();
+    void acSelNoneExecute();
+    void acSelInvertExecute();
+    // File column "Datei" on or off.
+    void acShowFontInfoExecute(bool checked);
+    bool fileColumnShown() const;
+    // The count label: "812 Schriftarten" or "3/812 Schriftarten".
+    void UpdLblFontCnt();
+    QString fontCountText() const;
+
+    // Puts the selected cells of a grid (the Info tab) on the clipboard: cells of a row joined
+    // by TAB, rows by line breaks.
+    static void acCopyFontInfoExecute(const QAbstractItemView* grid);
+    static QString selectionText(const QAbstractItemView* grid);
+    // Opens the folder of the font shown last in the file manager (German error box).
+    void acExploreExecute(const QString& activePath);
+
+    bool FontWasSelected() const { return m_fontWasSelected; }
+    void setFontWasSelected(bool v) { m_fontWasSelected = v; }
+    bool CtrlPressed() const { return m_ctrlPressed; }
+    void setCtrlPressed(bool v) { m_ctrlPressed = v; }
+
+    // Sorting: the sort column and direction are the list sorter's; the scan's end re-sorts.
+    void sortByColumn(int column); // header click
+    void resort();
+
+Q_SIGNALS:
+    // A row's selection changed by the user (lvFontsSelectItem): the views run UpdateFont.
+    void fontSelected(const TFontFileItem* item, bool selected);
+    // After a selection command: UpdateFont with the first selected item (or null, false).
+    void selectionDisplayRequested(const TFontFileItem* item, bool selected);
+    // Any change of the selection (count label, status).
+    void selectionChanged();
+    // A font row was added during a scan.
+    void fontFound(const TFontFileItem* item);
+    // EnableThreadActions: false while a scan runs, true when idle.
+    void threadActionsEnabled(bool enable);
+    // A scan started / ended (after sorting, before the unreadable-files dialog).
+    void scanStarted();
+    void scanFinished();
+    // Delete released in the list (no key repeat): run "Deinstallieren...".
+    void unInstallRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void EnableThreadActions(bool enable);
+    void EvFontFound(const std::vector<TFontFileItem*>& items);
+    void EvFontSearchThreadTerminate(bool showBadFonts);
+    void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void emitSelectionDisplay();
+
+    TFontDirList m_fontDirList;
+    QStringList m_badFonts;
+    QString m_fontExt;
+    QString m_addDirCaption;
+    std::unique_ptr<TFontSearchThread> m_thread;
+    std::unique_ptr<TTemporaryFontLoader> m_loader;
+    bool m_endHandled = true;
+    bool m_fontWasSelected = false;
+    bool m_ctrlPressed = false;
+    int m_selectionEventsDetached = 0;
+
+    QWidget* m_pFontNr = nullptr;
+    QLabel* m_lblFontCnt = nullptr;
+    TBusyAnimation* m_ani = nullptr;
+    QPushButton* m_btnTerminate = nullptr;
+    QTreeView* m_lvFonts = nullptr;
+    TFontListModel* m_model = nullptr;
+};
