@@ -1,6 +1,21 @@
 #include "catalogue/ZVFontInfo.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------------
+// Style and type texts
 
 QString FontStyleWords(TFontStyles style) {
     QStringList words;
@@ -43,9 +58,722 @@ EFontReadError::EFontReadError(const QString& fileName, const QString& detail)
       m_fileName(fileName), m_detail(detail) {
 }
 
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Text decoding into UTF-8
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Windows name records: UTF-16BE. A trailing odd byte is dropped, an unpaired surrogate becomes
+// U+FFFD and U+0000 is left out (names are used as C strings by the font machinery).
+std::string decodeUtf16BE(const unsigned char* p, size_t n) {
+    std::string out;
+    out.reserve(n);
+    const size_t units = n / 2;
+    for (size_t i = 0; i < units; ++i) {
+        char32_t u = (char32_t(p[2 * i]) << 8) | p[2 * i + 1];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < units) {
+                const char32_t lo = (char32_t(p[2 * i + 2]) << 8) | p[2 * i + 3];
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                    ++i;
+                    continue;
+                }
+            }
+            u = 0xFFFD;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        if (u != 0)
+            appendUtf8(out, u);
+    }
+    return out;
+}
+
+constexpr std::array<char16_t, 128> kMacRoman = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+// Windows-1252 positions 0x80-0x9F; the unassigned ones become U+FFFD.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+enum class Codepage { MacRoman, Windows1252, Latin1 };
+
+std::string decode8Bit(const unsigned char* p, size_t n, Codepage cp) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c == 0)
+            continue;
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (cp == Codepage::MacRoman)
+            appendUtf8(out, kMacRoman[c - 0x80]);
+        else if (cp == Codepage::Windows1252 && c < 0xA0)
+            appendUtf8(out, kCp1252High[c - 0x80]);
+        else
+            appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string latin1(const std::string& s) {
+    return decode8Bit(reinterpret_cast<const unsigned char*>(s.data()), s.size(), Codepage::Latin1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positioned reads on one open file
+
+quint16 be16(const unsigned char* p) {
+    return quint16((p[0] << 8) | p[1]);
+}
+quint32 be32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
+quint16 le16(const unsigned char* p) {
+    return quint16(p[0] | (p[1] << 8));
+}
+quint32 le32(const unsigned char* p) {
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// Open file descriptor with a few cached windows of the file, so the handful of small reads the
+// reader makes cost one system call per region. Closed on every path by the destructor.
+class FontFile {
+public:
+    explicit FontFile(const QString& displayName) : m_name(displayName) {}
+    void setName(const QString& displayName) { m_name = displayName; }
+    ~FontFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+
+    // Opens read-only; returns 0 or the errno value. O_NONBLOCK keeps a FIFO from blocking.
+    int open(const QByteArray& path) {
+        do
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0)
+            return errno;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return errno;
+        if (!S_ISREG(st.st_mode))
+            fail(QStringLiteral("Die Datei ist keine reguläre Datei."));
+        m_size = quint64(st.st_size);
+        return 0;
+    }
+
+    quint64 size() const { return m_size; }
+
+    [[noreturn]] void fail(const QString& detail) const { throw EFontReadError(m_name, detail); }
+
+    // Reads [off, off + n) into a cached window (clamped to the file's end).
+    void prefetch(quint64 off, quint64 n) {
+        if (off >= m_size)
+            return;
+        n = std::min(n, m_size - off);
+        if (n == 0 || covered(off, n))
+            return;
+        Window w;
+        w.off = off;
+        w.data.resize(size_t(n));
+        w.data.resize(rawRead(off, w.data.data(), size_t(n)));
+        m_windows.push_back(std::move(w));
+    }
+
+    // Reads exactly n bytes or raises the read error.
+    void readExact(quint64 off, unsigned char* out, size_t n, const QString& what) {
+        if (off > m_size || n > m_size - off || readSome(off, out, n) != n)
+            fail(QStringLiteral("Die Datei endet vor dem Ende von %1.").arg(what));
+    }
+
+    // Reads up to n bytes (fewer at the end of the file); never raises for a short file.
+    size_t readSome(quint64 off, unsigned char* out, size_t n) {
+        if (off >= m_size)
+            return 0;
+        n = size_t(std::min<quint64>(n, m_size - off));
+        for (const Window& w : m_windows) {
+            if (off >= w.off && off - w.off <= w.data.size()) {
+                const size_t at = size_t(off - w.off);
+                if (w.data.size() - at >= n) {
+                    std::memcpy(out, w.data.data() + at, n);
+                    return n;
+                }
+            }
+        }
+        return rawRead(off, out, n);
+    }
+
+private:
+    struct Window {
+        quint64 off = 0;
+        std::vector<unsigned char> data;
+    };
+
+    bool covered(quint64 off, quint64 n) const {
+        for (const Window& w : m_windows)
+            if (off >= w.off && off - w.off <= w.data.size() && w.data.size() - (off - w.off) >= n)
+                return true;
+        return false;
+    }
+
+    size_t rawRead(quint64 off, unsigned char* out, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(m_fd, out + done, n - done, off_t(off + done));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(QString::fromLocal8Bit(std::strerror(errno)));
+            }
+            if (r == 0)
+                break;
+            done += size_t(r);
+        }
+        return done;
+    }
+
+    QString m_name;
+    int m_fd = -1;
+    quint64 m_size = 0;
+    std::vector<Window> m_windows;
+};
+
+QByteArray encodePath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Whether the path exists (stat); fills its size.
+int statPath(const QByteArray& path, qint64& size) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    size = qint64(st.st_size);
+    return 0;
+}
+
+bool isMissing(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// Style from a sub-family text; case-sensitive substring test.
+TFontStyles styleFromSubFamily(const std::string& sub) {
+    auto has = [&](const char* word) { return sub.find(word) != std::string::npos; };
+    TFontStyles style = 0;
+    if (has("Bold"))
+        style |= fsBold;
+    if (has("Italic") || has("Oblique"))
+        style |= fsItalic;
+    if (has("Underline"))
+        style |= fsUnderline;
+    if (has("StrikeOut"))
+        style |= fsStrikeOut;
+    return style;
+}
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char a = static_cast<unsigned char>(s[i]);
+        const unsigned char b = static_cast<unsigned char>(prefix[i]);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
+}
+
+bool endsWithNoCase(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    return startsWithNoCase(s.substr(s.size() - n), suffix);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n' || c == 0;
+}
+
+std::string trimLeft(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+std::string trim(const std::string& s) {
+    std::string t = trimLeft(s);
+    while (!t.empty() && isBlank(t.back()))
+        t.pop_back();
+    return t;
+}
+
+// One entry "/Key value" of a PFB header line. Returns false when the line does not carry the
+// key; otherwise value is set (possibly empty).
+bool readEntry(const std::string& line, const char* key, std::string& value) {
+    const std::string k = std::string("/") + key;
+    if (!startsWithNoCase(line, k.c_str()))
+        return false;
+    value.clear();
+    const size_t p = k.size() + 1; // 0-based index after "/", the key and one further character
+    if (line.size() < p + 1)
+        return true;
+    const char c = line[p];
+    if (c == '(') {
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close > p + 1)
+            value = line.substr(p + 1, close - p - 1);
+    } else if (c == '/') {
+        const size_t space = line.find(' ', p + 1);
+        if (space != std::string::npos)
+            value = line.substr(p + 1, space - p - 1);
+    } else if (c != ' ') {
+        const size_t space = line.find(' ', p);
+        if (space != std::string::npos)
+            value = line.substr(p, space - p);
+    }
+    return true;
+}
+
+// Lines of the clear-text part of a PFB file, read in growing chunks up to a limit.
+class LineReader {
+public:
+    LineReader(FontFile& file, quint64 limit) : m_file(file), m_limit(limit) {}
+
+    bool atEnd() {
+        fill();
+        return m_pos >= m_buf.size();
+    }
+
+    // Next line without its line break (CR, LF or CR LF).
+    std::string next() {
+        std::string line;
+        for (;;) {
+            fill();
+            if (m_pos >= m_buf.size())
+                return line;
+            const unsigned char c = m_buf[m_pos++];
+            if (c == '\n')
+                return line;
+            if (c == '\r') {
+                fill();
+                if (m_pos < m_buf.size() && m_buf[m_pos] == '\n')
+                    ++m_pos;
+                return line;
+            }
+            line += static_cast<char>(c);
+        }
+    }
+
+private:
+    void fill() {
+        if (m_pos < m_buf.size() || m_read >= m_limit)
+            return;
+        const quint64 chunk = std::min<quint64>(m_read == 0 ? 4096 : 16384, m_limit - m_read);
+        m_buf.resize(size_t(chunk));
+        m_buf.resize(m_file.readSome(m_read, m_buf.data(), size_t(chunk)));
+        m_read += chunk;
+        m_pos = 0;
+        if (m_buf.size() < chunk)
+            m_read = m_limit; // end of file
+    }
+
+    FontFile& m_file;
+    quint64 m_limit;
+    quint64 m_read = 0;
+    std::vector<unsigned char> m_buf;
+    size_t m_pos = 0;
+};
+
+constexpr quint64 kPfbHeaderMax = 256 * 1024;
+constexpr quint64 kWindowMax = 64 * 1024;
+
+// Opens the partner of a Type 1 file: the path with its extension replaced by newExtLower in
+// the letter case of the given extension, else all lower, else all upper case. Returns 0, the
+// errno value of the first spelling that exists but cannot be opened, or ENOENT.
+int openPartner(FontFile& file, const QString& path, const QString& givenExt,
+                const char* newExtLower) {
+    const QString base = path.left(path.size() - givenExt.size());
+    const QString lower = QString::fromLatin1(newExtLower);
+    QString mirrored = lower;
+    for (int i = 0; i < mirrored.size() && i < givenExt.size(); ++i)
+        if (givenExt[i].isUpper())
+            mirrored[i] = mirrored[i].toUpper();
+    const QString candidates[] = {mirrored, lower, lower.toUpper()};
+    int err = ENOENT;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && candidates[i] == candidates[0])
+            continue;
+        const QString candidate = base + candidates[i];
+        file.setName(candidate);
+        err = file.open(encodePath(candidate));
+        if (!isMissing(err))
+            return err;
+    }
+    return err;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The reader
+
+namespace {
+
+void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
+    std::string* target = nullptr;
+    switch (nameId) {
+    case 0:
+        target = &fi.FCopyright;
+        break;
+    case 1:
+        target = &fi.FFamily;
+        break;
+    case 2:
+        target = &fi.FSubFamily;
+        break;
+    case 3:
+        target = &fi.FIdentifier;
+        break;
+    case 4:
+        target = &fi.FFontName;
+        break;
+    case 5:
+        target = &fi.FVersion;
+        break;
+    case 6:
+        target = &fi.FPSname;
+        break;
+    case 7:
+        target = &fi.FTrademark;
+        break;
+    case 8:
+        target = &fi.FManufacturerName;
+        break;
+    case 9:
+        target = &fi.FDesigner;
+        break;
+    case 10:
+        target = &fi.FDescription;
+        break;
+    case 11:
+        target = &fi.FURLVendor;
+        break;
+    case 12:
+        target = &fi.FURLDesigner;
+        break;
+    case 13:
+        target = &fi.FLicenseDescription;
+        break;
+    case 14:
+        target = &fi.FLicenseInfoURL;
+        break;
+    case 16:
+        target = &fi.FPreferredFamily;
+        break;
+    case 17:
+        target = &fi.FPreferredSubfamily;
+        break;
+    case 19:
+        target = &fi.FSampleText;
+        break;
+    default:
+        return;
+    }
+    *target = std::move(value);
+}
+
+// Reads the `name` table of an sfnt file (single font or the first member of a collection).
+void readSfntNames(TZVFontInfo& fi, FontFile& f) {
+    unsigned char b[16];
+    f.prefetch(0, 4096);
+
+    quint64 base = 0;
+    f.readExact(0, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
+    if (std::memcmp(b, "ttcf", 4) == 0) {
+        f.readExact(0, b, 16, QStringLiteral("des Sammlungskopfes"));
+        if (be32(b + 8) == 0)
+            f.fail(QStringLiteral("Die Schriftsammlung enthält keine Schrift."));
+        base = be32(b + 12);
+        f.prefetch(base, 4096);
+        f.readExact(base, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
+    }
+    const quint16 numTables = be16(b + 4);
+    f.prefetch(base + 12, std::min<quint64>(quint64(numTables) * 16, kWindowMax));
+
+    bool found = false;
+    quint64 tableOffset = 0, tableLength = 0;
+    for (quint32 i = 0; i < numTables; ++i) {
+        f.readExact(base + 12 + quint64(i) * 16, b, 16,
+                    QStringLiteral("des Tabellenverzeichnisses"));
+        if (std::memcmp(b, "name", 4) == 0) {
+            tableOffset = be32(b + 8);
+            tableLength = be32(b + 12);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        f.fail(QStringLiteral("Die Datei hat keine Namenstabelle (name)."));
+
+    f.prefetch(tableOffset, std::clamp<quint64>(tableLength, 6, kWindowMax));
+    f.readExact(tableOffset, b, 6, QStringLiteral("des Kopfes der Namenstabelle"));
+    const quint16 count = be16(b + 2);
+    const quint64 storage = tableOffset + be16(b + 4);
+    f.prefetch(tableOffset + 6, std::min<quint64>(quint64(count) * 12, kWindowMax));
+
+    std::vector<unsigned char> str;
+    for (quint32 i = 0; i < count; ++i) {
+        f.readExact(tableOffset + 6 + quint64(i) * 12, b, 12, QStringLiteral("der Namenseinträge"));
+        const quint16 platform = be16(b), encoding = be16(b + 2), language = be16(b + 4);
+        const quint16 nameId = be16(b + 6), length = be16(b + 8), offset = be16(b + 10);
+        const bool windows =
+            platform == 3 && (encoding == 1 || encoding == 0) && language == 0x0409;
+        const bool mac = platform == 1 && encoding == 0 && language == 0;
+        if (!windows && !mac)
+            continue;
+        str.resize(length);
+        str.resize(f.readSome(storage + offset, str.data(), length));
+        storeName(fi, nameId,
+                  windows ? decodeUtf16BE(str.data(), str.size())
+                          : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
+    }
+    fi.FFontStyle = styleFromSubFamily(fi.FSubFamily);
+}
+
+// PFM header: italic, underline, strike-out bytes and the weight; face name from the 400 bytes
+// at offset 199 (second zero-terminated string).
+struct PfmHeader {
+    unsigned char italic = 0, underline = 0, strikeOut = 0;
+    quint16 weight = 0;
+};
+
+PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
+    unsigned char buf[599] = {};
+    f.prefetch(0, sizeof buf);
+    f.readExact(0, buf, 147, QStringLiteral("des PFM-Kopfes"));
+    f.readSome(199, buf + 199, 400);
+    PfmHeader h;
+    h.italic = buf[80];
+    h.underline = buf[81];
+    h.strikeOut = buf[82];
+    h.weight = le16(buf + 83);
+    const unsigned char* names = buf + 199;
+    const unsigned char* end = names + 400;
+    const unsigned char* p = static_cast<const unsigned char*>(std::memchr(names, 0, 400));
+    if (p) {
+        ++p;
+        const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, 0, end - p));
+        fi.FFontName = decode8Bit(p, size_t((q ? q : end) - p), Codepage::Windows1252);
+    }
+    return h;
+}
+
+// Clear-text header of a PFB file. Returns the style the header itself implies (used when no
+// PFM file is beside it).
+TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
+    unsigned char head[6] = {};
+    quint64 limit = std::min(f.size(), kPfbHeaderMax);
+    if (f.readSome(0, head, 6) == 6 && head[0] == 0x80 && head[1] == 0x01)
+        limit = std::min<quint64>(limit, 6 + quint64(le32(head + 2)));
+    LineReader lines(f, limit);
+
+    while (!lines.atEnd()) {
+        const std::string line = lines.next();
+        const size_t at = line.find("%!");
+        if (at != std::string::npos) {
+            fi.FIdentifier = latin1(line.substr(at + 2));
+            break;
+        }
+    }
+
+    std::string current, comment, value;
+    bool inside = false;
+    bool italicAngle = false;
+    while (!lines.atEnd() && !endsWithNoCase(current, "eexec")) {
+        current = trimLeft(lines.next());
+        if (!current.empty() && current[0] == '%') {
+            if (current.size() >= 2 && current[1] != '%') {
+                const std::string text = trim(current.substr(1));
+                if (!comment.empty() && !text.empty())
+                    comment += ' ';
+                comment += text;
+            }
+            continue;
+        }
+        if (!inside) {
+            if (startsWithNoCase(current, "/FontInfo"))
+                inside = true;
+            else if (readEntry(current, "FontName", value))
+                fi.FPSname = latin1(value);
+        } else if (startsWithNoCase(current, "end")) {
+            inside = false;
+        } else if (readEntry(current, "version", value)) {
+            fi.FVersion = latin1(value);
+        } else if (readEntry(current, "Notice", value)) {
+            fi.FCopyright = latin1(value);
+        } else if (readEntry(current, "FullName", value)) {
+            if (fi.FFontName.empty())
+                fi.FFontName = latin1(value);
+        } else if (readEntry(current, "FamilyName", value)) {
+            fi.FFamily = latin1(value);
+        } else if (readEntry(current, "Weight", value)) {
+            fi.FSubFamily = latin1(value);
+        } else if (readEntry(current, "ItalicAngle", value)) {
+            bool ok = false;
+            const double angle = QByteArray::fromStdString(value).toDouble(&ok);
+            italicAngle = ok && angle != 0.0;
+        }
+    }
+    fi.FLicenseDescription = latin1(comment);
+
+    TFontStyles style = styleFromSubFamily(fi.FSubFamily);
+    if (italicAngle)
+        style |= fsItalic;
+    return style;
+}
+
+} // namespace
+
 int TZVFontInfo::LoadFromFile(const QString& fullPath) {
-    Q_UNUSED(fullPath);
-    return lfUnsupported; // reader follows
+    // Kind of file from the extension: after the last "." that follows the last "/".
+    const int slash = fullPath.lastIndexOf(QLatin1Char('/'));
+    const int dot = fullPath.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > slash ? fullPath.mid(dot) : QString();
+    const QString upper = ext.toUpper();
+    TFontType type;
+    if (upper == QLatin1String(".FON"))
+        return lfBitmapFont;
+    if (upper == QLatin1String(".PFM") || upper == QLatin1String(".PFB"))
+        type = ftType1;
+    else if (upper.contains(QLatin1String("PF")))
+        return lfOtherPF;
+    else if (upper == QLatin1String(".TTF") || upper == QLatin1String(".TTC"))
+        type = ftTrueType;
+    else if (upper == QLatin1String(".OTF") || upper == QLatin1String(".OTC"))
+        type = ftOpenType;
+    else
+        return lfUnsupported;
+    FFontType = type;
+
+    const QByteArray encoded = encodePath(fullPath);
+    qint64 size = 0;
+    const int statError = statPath(encoded, size);
+    if (isMissing(statError))
+        return lfFileNotFound;
+
+    // Common preparation. Every name field is emptied, so a reused object keeps nothing of the
+    // file it described before.
+    if (fullPath.startsWith(QLatin1Char('/'))) {
+        FFilePath = fullPath.left(slash + 1);
+    } else {
+        FFilePath = QFileInfo(fullPath).absolutePath();
+        if (!FFilePath.endsWith(QLatin1Char('/')))
+            FFilePath += QLatin1Char('/');
+    }
+    FFileName = fullPath.mid(slash + 1);
+    FFileSize = size;
+    for (std::string* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
+                           &FPSname, &FTrademark, &FPreferredSubfamily, &FDesigner,
+                           &FPreferredFamily, &FDescription, &FManufacturerName, &FSampleText,
+                           &FURLDesigner, &FLicenseDescription, &FLicenseInfoURL, &FURLVendor})
+        s->clear();
+    FFontStyle = 0;
+    FNiceName.clear();
+    FSystemFont = false;
+    SystemFontDone = false;
+    if (statError != 0)
+        return statError;
+
+    if (type == ftType1) {
+        const bool givenIsPfm = upper == QLatin1String(".PFM");
+        PfmHeader pfm;
+        bool havePfm = false;
+        {
+            FontFile f(fullPath);
+            const int err = givenIsPfm ? f.open(encoded) : openPartner(f, fullPath, ext, ".pfm");
+            if (err != 0 && !isMissing(err))
+                return err;
+            if (err == 0) {
+                pfm = readPfm(*this, f);
+                havePfm = true;
+            }
+        }
+        FontFile f(fullPath);
+        const int err = givenIsPfm ? openPartner(f, fullPath, ext, ".pfb") : f.open(encoded);
+        if (err != 0 && !isMissing(err)) {
+            FFontName.clear();
+            return err;
+        }
+        if (err == 0) {
+            const TFontStyles pfbStyle = readPfb(*this, f);
+            if (havePfm) {
+                FFontStyle = 0;
+                if (pfm.weight == 700)
+                    FFontStyle |= fsBold;
+                if (pfm.italic == 1)
+                    FFontStyle |= fsItalic;
+                if (pfm.underline == 1)
+                    FFontStyle |= fsUnderline;
+                if (pfm.strikeOut == 1)
+                    FFontStyle |= fsStrikeOut;
+            } else {
+                FFontStyle = pfbStyle;
+            }
+        }
+    } else {
+        FontFile f(fullPath);
+        if (const int err = f.open(encoded); err != 0)
+            return err;
+        readSfntNames(*this, f);
+    }
+
+    // Final step.
+    if (FFontName.empty()) {
+        const int nameDot = FFileName.lastIndexOf(QLatin1Char('.'));
+        FFontName = (nameDot >= 0 ? FFileName.left(nameDot) : FFileName).toStdString();
+    }
+    FNiceName = fromNarrow(FFontName);
+    if (type == ftType1 && FFontStyle != 0)
+        FNiceName += QLatin1Char(' ') + FontStyleWords(FFontStyle);
+    return lfOk;
 }
 
 bool TZVFontInfo::IsSystemFont(const std::string& fontName) {
