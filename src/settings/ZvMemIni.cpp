@@ -1,53 +1,383 @@
 #include "settings/ZvMemIni.h"
 
-// Placeholder bodies; the full store follows.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+QString fold(const QString& s) {
+    return s.toCaseFolded();
+}
+
+bool isBlankOrControl(QChar c) {
+    return c.unicode() <= 0x20;
+}
+
+// Blanks and control characters off both ends.
+QStringView trimmed(QStringView s) {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && isBlankOrControl(s[begin]))
+        ++begin;
+    while (end > begin && isBlankOrControl(s[end - 1]))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// A line break inside a name or value would split the line in the file and could even open a
+// section; each one becomes a blank.
+QString oneLine(const QString& s) {
+    if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString out = s;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+QByteArray bomOf(TZvTextEncoding encoding) {
+    switch (encoding) {
+    case TZvTextEncoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case TZvTextEncoding::Utf16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case TZvTextEncoding::Utf16BE:
+        return QByteArray("\xFE\xFF", 2);
+    case TZvTextEncoding::Ansi:
+        break;
+    }
+    return {};
+}
+
+QStringConverter::Encoding converterOf(TZvTextEncoding encoding) {
+    switch (encoding) {
+    case TZvTextEncoding::Utf16LE:
+        return QStringConverter::Utf16LE;
+    case TZvTextEncoding::Utf16BE:
+        return QStringConverter::Utf16BE;
+    default:
+        return QStringConverter::Utf8;
+    }
+}
+
+// The 8-bit code page is UTF-8 here; a file that is not valid UTF-8 (an older file written on
+// Windows) is read as Windows-1252 so its umlauts survive.
+QString decodeAnsi(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid()) {
+        QString t = cp1252.decode(bytes);
+        if (!cp1252.hasError())
+            return t;
+    }
+    return QString::fromLatin1(bytes.data(), bytes.size());
+}
+
+QString decodeIn(TZvTextEncoding encoding, QByteArrayView bytes) {
+    if (encoding == TZvTextEncoding::Ansi)
+        return decodeAnsi(bytes);
+    // The byte-order mark has been skipped; keep a second one as text rather than dropping it.
+    QStringDecoder decoder(converterOf(encoding), QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QString saveErrorText(const QString& fileName, const QFileDevice& file) {
+    QString why;
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        why = QStringLiteral("Zugriff verweigert");
+        break;
+    case QFileDevice::ResourceError:
+    case QFileDevice::WriteError:
+        why = QStringLiteral("Schreibfehler (Datenträger voll?)");
+        break;
+    case QFileDevice::RenameError:
+        why = QStringLiteral("Die Datei kann nicht ersetzt werden");
+        break;
+    case QFileDevice::OpenError:
+        why = QStringLiteral("Die Datei kann nicht angelegt werden");
+        break;
+    default:
+        why = QStringLiteral("Fehler beim Schreiben");
+        break;
+    }
+    const QString detail = file.errorString();
+    if (!detail.isEmpty())
+        why += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+        .arg(QDir::toNativeSeparators(fileName), why);
+}
+
+} // namespace
+
+void TZvMemIniFile::Section::reindex() {
+    // The first line with a name wins: insert from the back.
+    index.clear();
+    for (size_t i = lines.size(); i-- > 0;)
+        if (!lines[i].bare && !lines[i].name.isEmpty())
+            index.insert(fold(lines[i].name), int(i));
+}
+
+int TZvMemIniFile::Section::find(const QString& name) const {
+    if (name.isEmpty())
+        return -1;
+    const auto it = index.constFind(fold(name));
+    return it == index.constEnd() ? -1 : *it;
+}
+
+QString TZvMemIniFile::DecodeBytes(const QByteArray& bytes,
+                                   std::optional<TZvTextEncoding>& encoding) {
+    if (encoding) {
+        const QByteArray bom = bomOf(*encoding);
+        if (!bom.isEmpty() && bytes.startsWith(bom))
+            return decodeIn(*encoding, QByteArrayView(bytes).sliced(bom.size()));
+        return decodeAnsi(bytes);
+    }
+    for (TZvTextEncoding e :
+         {TZvTextEncoding::Utf8, TZvTextEncoding::Utf16LE, TZvTextEncoding::Utf16BE}) {
+        const QByteArray bom = bomOf(e);
+        if (bytes.startsWith(bom)) {
+            encoding = e;
+            return decodeIn(e, QByteArrayView(bytes).sliced(bom.size()));
+        }
+    }
+    encoding = TZvTextEncoding::Ansi;
+    return decodeAnsi(bytes);
+}
+
 TZvMemIniFile::TZvMemIniFile(const QString& fileName, std::optional<TZvTextEncoding> encoding)
     : TCustomIniFile(fileName), FEncoding(encoding.value_or(TZvTextEncoding::Ansi)) {
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZvIniError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray bytes = file.read(MaxLoadBytes);
+    std::optional<TZvTextEncoding> detected = encoding;
+    const QString text = DecodeBytes(bytes, detected);
+    if (!encoding)
+        FEncoding = *detected;
+    SetStrings(text);
 }
+
 TZvMemIniFile::~TZvMemIniFile() = default;
-bool TZvMemIniFile::SectionExists(const QString&) const {
-    return false;
+
+const TZvMemIniFile::Section* TZvMemIniFile::findSection(const QString& name) const {
+    const auto it = FSectionIndex.constFind(fold(name));
+    return it == FSectionIndex.constEnd() ? nullptr : &FSections[size_t(*it)];
 }
-QString TZvMemIniFile::ReadString(const QString&, const QString&, const QString& def) const {
-    return def;
+
+TZvMemIniFile::Section* TZvMemIniFile::findSection(const QString& name) {
+    const auto it = FSectionIndex.constFind(fold(name));
+    return it == FSectionIndex.constEnd() ? nullptr : &FSections[size_t(*it)];
 }
-void TZvMemIniFile::WriteString(const QString&, const QString&, const QString&) {
+
+TZvMemIniFile::Section& TZvMemIniFile::addSection(const QString& name) {
+    const QString key = fold(name);
+    if (!FSectionIndex.contains(key))
+        FSectionIndex.insert(key, int(FSections.size()));
+    FSections.push_back(Section{name, {}, {}});
+    return FSections.back();
 }
-QStringList TZvMemIniFile::ReadSection(const QString&) const {
-    return {};
+
+void TZvMemIniFile::reindexSections() {
+    FSectionIndex.clear();
+    for (size_t i = FSections.size(); i-- > 0;)
+        FSectionIndex.insert(fold(FSections[i].name), int(i));
 }
+
+bool TZvMemIniFile::SectionExists(const QString& section) const {
+    return findSection(section) != nullptr;
+}
+
+QString TZvMemIniFile::ReadString(const QString& section, const QString& name,
+                                  const QString& def) const {
+    const Section* s = findSection(section);
+    if (!s)
+        return def;
+    const int i = s->find(name);
+    return i < 0 ? def : s->lines[size_t(i)].value;
+}
+
+void TZvMemIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
+    const QString sectionName = oneLine(section);
+    Section* s = findSection(sectionName);
+    if (!s)
+        s = &addSection(sectionName);
+    const QString lineName = oneLine(name);
+    const int i = s->find(lineName);
+    if (i >= 0) {
+        s->lines[size_t(i)].value = oneLine(value);
+        return;
+    }
+    s->lines.push_back(Line{lineName, oneLine(value), false});
+    if (!lineName.isEmpty())
+        s->index.insert(fold(lineName), int(s->lines.size() - 1));
+}
+
+QStringList TZvMemIniFile::ReadSection(const QString& section) const {
+    QStringList names;
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (!l.bare && !l.name.isEmpty())
+                names << l.name;
+    return names;
+}
+
 QStringList TZvMemIniFile::ReadSections() const {
-    return {};
+    QStringList names;
+    names.reserve(qsizetype(FSections.size()));
+    for (const Section& s : FSections)
+        names << s.name;
+    return names;
 }
-QStringList TZvMemIniFile::ReadSectionValues(const QString&) const {
-    return {};
+
+QStringList TZvMemIniFile::ReadSectionValues(const QString& section) const {
+    QStringList lines;
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            lines << (l.bare ? l.value : l.name + QLatin1Char('=') + l.value);
+    return lines;
 }
-void TZvMemIniFile::EraseSection(const QString&) {
+
+void TZvMemIniFile::EraseSection(const QString& section) {
+    const auto it = FSectionIndex.constFind(fold(section));
+    if (it == FSectionIndex.constEnd())
+        return;
+    FSections.erase(FSections.begin() + *it);
+    reindexSections();
 }
-void TZvMemIniFile::DeleteKey(const QString&, const QString&) {
+
+void TZvMemIniFile::DeleteKey(const QString& section, const QString& name) {
+    Section* s = findSection(section);
+    if (!s)
+        return;
+    const int i = s->find(name);
+    if (i < 0)
+        return;
+    s->lines.erase(s->lines.begin() + i);
+    s->reindex();
 }
-bool TZvMemIniFile::ValueExists(const QString&, const QString&) const {
-    return false;
+
+bool TZvMemIniFile::ValueExists(const QString& section, const QString& name) const {
+    const Section* s = findSection(section);
+    return s && s->find(name) >= 0;
 }
-void TZvMemIniFile::UpdateFile() {
-}
+
 void TZvMemIniFile::Clear() {
+    FSections.clear();
+    FSectionIndex.clear();
 }
+
 QStringList TZvMemIniFile::GetStrings() const {
-    return {};
+    QStringList out;
+    for (const Section& s : FSections) {
+        out << QLatin1Char('[') + s.name + QLatin1Char(']');
+        for (const Line& l : s.lines)
+            out << (l.bare ? l.value : l.name + QLatin1Char('=') + l.value);
+        out << QString();
+    }
+    return out;
 }
-void TZvMemIniFile::SetStrings(const QStringList&) {
+
+void TZvMemIniFile::SetStrings(const QStringList& lines) {
+    Clear();
+    Section* current = nullptr;
+    for (const QString& raw : lines) {
+        const QStringView line = trimmed(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) &&
+            line.endsWith(QLatin1Char(']'))) {
+            current = &addSection(trimmed(line.mid(1, line.size() - 2)).toString());
+            continue;
+        }
+        if (!current)
+            continue; // lines before the first header are dropped
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            current->lines.push_back(Line{QString(), line.toString(), true});
+            continue;
+        }
+        Line l{trimmed(line.left(eq)).toString(), trimmed(line.mid(eq + 1)).toString(), false};
+        if (!l.name.isEmpty()) {
+            const QString key = fold(l.name);
+            if (!current->index.contains(key))
+                current->index.insert(key, int(current->lines.size()));
+        }
+        current->lines.push_back(std::move(l));
+    }
 }
-void TZvMemIniFile::SetStrings(const QString&) {
+
+void TZvMemIniFile::SetStrings(const QString& text) {
+    // Lines end with CR LF, CR or LF.
+    QStringList lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        lines << all.mid(start, i - start).toString();
+        if (c == QLatin1Char('\r') && i + 1 < all.size() && all[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size())
+        lines << all.mid(start).toString();
+    SetStrings(lines);
 }
+
 QByteArray TZvMemIniFile::ToBytes() const {
-    return {};
+    QString text;
+    for (const QString& line : GetStrings()) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    QStringEncoder encoder(converterOf(FEncoding));
+    QByteArray bytes = bomOf(FEncoding);
+    bytes += QByteArray(encoder.encode(text));
+    return bytes;
 }
-void TZvMemIniFile::SaveToStream(QIODevice&) const {
+
+void TZvMemIniFile::SaveToStream(QIODevice& stream) const {
+    stream.write(ToBytes());
 }
-bool TZvMemIniFile::Save(QString*) const {
+
+bool TZvMemIniFile::Save(QString* error) const {
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (FFileName.isEmpty())
+        return fail(QStringLiteral("Kein Dateiname für die Konfigurationsdatei"));
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(saveErrorText(FFileName, file));
+    const QByteArray bytes = ToBytes();
+    if (file.write(bytes) != bytes.size()) {
+        const QString text = saveErrorText(FFileName, file);
+        file.cancelWriting();
+        return fail(text);
+    }
+    if (!file.commit())
+        return fail(saveErrorText(FFileName, file));
     return true;
 }
-QString TZvMemIniFile::DecodeBytes(const QByteArray&, std::optional<TZvTextEncoding>&) {
-    return {};
+
+void TZvMemIniFile::UpdateFile() {
+    QString error;
+    if (!Save(&error))
+        throw EZvIniError(error);
 }

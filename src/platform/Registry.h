@@ -1,0 +1,86 @@
+#pragma once
+// The registry of this platform: a small key-value store over INI files.
+//
+// Machine root: "Tavelin/registry.ini" in the first folder of $XDG_CONFIG_DIRS (default
+// /etc/xdg), usable for writing only by its owner. User root: $XDG_CONFIG_HOME/Tavelin/
+// registry.ini. "Under the machine root when allowed, else under the user's" means the machine
+// file when it is writable, else the user file.
+//
+// Key paths use "/" or "\" between their parts ("Software/Tavelin/Glyphmoor"); key and value
+// names compare without regard to case. Values are strings. The file is UTF-8, one section per
+// key ("[Software/Tavelin/Glyphmoor/SettingsDir]"), "name=value" lines with "\\", "\n", "\r"
+// (and "\=" in names) escaped, and is written atomically.
+//
+//   Registry::RegistryFile reg(Registry::rootFile(Registry::preferredRoot()));
+//   bool perInstance = reg.readString("Software/Tavelin/Glyphmoor/SettingsDir",
+//                                     "SettingsPerInstance", "0") == "1";
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace Registry {
+
+enum class Root { Machine, User };
+
+// The INI file of a root.
+QString rootFile(Root root);
+// The file could be written: it is writable (or does not exist yet and could be created) and its
+// folder lets it be replaced.
+bool isWritable(const QString& fileName);
+// Machine when its file is writable, else User.
+Root preferredRoot();
+
+// "a\\b//c/" -> "a/b/c".
+QString normalizeKey(const QString& key);
+
+class RegistryFile {
+public:
+    // Loads the file; a missing or unreadable file gives an empty store (see loadError()).
+    explicit RegistryFile(const QString& fileName);
+
+    const QString& fileName() const { return FFileName; }
+    // Empty, or a German text when the file exists but could not be read.
+    const QString& loadError() const { return FLoadError; }
+
+    bool keyExists(const QString& key) const;
+    void createKey(const QString& key);
+    // Names of the direct sub-keys, in file order.
+    QStringList subKeys(const QString& key) const;
+    QStringList valueNames(const QString& key) const;
+    bool valueExists(const QString& key, const QString& name) const;
+    std::optional<QString> value(const QString& key, const QString& name) const;
+    QString readString(const QString& key, const QString& name, const QString& def) const;
+    void setValue(const QString& key, const QString& name, const QString& value);
+    // Both report whether something was removed; deleteKey removes the sub-keys as well.
+    bool deleteValue(const QString& key, const QString& name);
+    bool deleteKey(const QString& key);
+
+    bool modified() const { return FModified; }
+    // Writes the file atomically (creating its folder); false with a German text in *error.
+    bool save(QString* error = nullptr);
+
+    // The file text (exposed for tests).
+    QByteArray toBytes() const;
+    void parse(const QByteArray& bytes);
+
+private:
+    struct Key {
+        QString path; // as first written
+        std::vector<std::pair<QString, QString>> values;
+        int find(const QString& name) const;
+    };
+    Key* findKey(const QString& key);
+    const Key* findKey(const QString& key) const;
+    Key& obtainKey(const QString& key);
+
+    QString FFileName;
+    QString FLoadError;
+    std::vector<Key> FKeys;
+    QHash<QString, int> FIndex; // case-folded normalized path -> entry in FKeys
+    bool FModified = false;
+};
+
+} // namespace Registry
