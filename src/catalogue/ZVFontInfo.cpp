@@ -595,10 +595,24 @@ PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
     h.underline = buf[81];
     h.strikeOut = buf[82];
     h.weight = le16(buf + 83);
+    // The face name is the second zero-terminated string of the 400 bytes at offset 199, where
+    // Windows PFM files keep the device name ("PostScript") and the face name. Files laid out
+    // differently (fontforge puts the names right after the extension) have other data there;
+    // for them, and only when the header's face-name offset points into the file, that offset
+    // is used instead.
     const unsigned char* names = buf + 199;
     const unsigned char* end = names + 400;
     const unsigned char* p = static_cast<const unsigned char*>(std::memchr(names, 0, 400));
-    if (p) {
+    const bool classicLayout =
+        p && p - names == 10 &&
+        startsWithNoCase(std::string(reinterpret_cast<const char*>(names), 10), "PostScript");
+    const quint32 faceOffset = le32(buf + 105);
+    if (!classicLayout && faceOffset >= 147 && faceOffset < f.size()) {
+        unsigned char face[400];
+        const size_t n = f.readSome(faceOffset, face, sizeof face);
+        const unsigned char* q = static_cast<const unsigned char*>(std::memchr(face, 0, n));
+        fi.FFontName = decode8Bit(face, size_t((q ? q : face + n) - face), Codepage::Windows1252);
+    } else if (p) {
         ++p;
         const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, 0, end - p));
         fi.FFontName = decode8Bit(p, size_t((q ? q : end) - p), Codepage::Windows1252);
