@@ -1,0 +1,63 @@
+#pragma once
+// Face resolution: turns a font file's names into a face name the font database can draw with,
+// and combines a font's own style with the user's default styles.
+#include "catalogue/ZVFontInfo.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QFont;
+
+// The face names the font database offers now, for case-insensitive lookups. Qt lists a family
+// that several foundries provide as "Family [Foundry]"; such entries are kept without the
+// bracket part. The list is rebuilt on the next lookup after a font was added or removed
+// (Qt's fontDatabaseChanged, or invalidate() from code that loads fonts itself).
+class TFaceList : public QObject {
+    Q_OBJECT
+public:
+    // The one list of the program (created on first use, lives in the application object).
+    static TFaceList& instance();
+
+    // Whether the font database offers `name` (case-insensitive, "Default" included).
+    bool contains(const QString& name);
+    // The names in database order, "Default" first, without repeats of the previous entry.
+    QStringList names();
+    // Forget the list; the next lookup builds it anew.
+    void invalidate();
+    // How many times the list has been built (for tests of the cache).
+    int buildCount() const { return m_builds; }
+
+    // "Family [Foundry]" -> "Family"; other names unchanged.
+    static QString withoutFoundry(const QString& entry);
+
+private:
+    explicit TFaceList(QObject* parent);
+    void ensureBuilt();
+
+    bool m_valid = false;
+    int m_builds = 0;
+    QStringList m_names;
+    QSet<QString> m_keys; // case-folded names
+};
+
+// Resolves the face name to draw a font file with. Looks up, ignoring case and in this order:
+// the family, the full name, the full name without its last "." part with its first character
+// in upper case, the family followed by " CE". The first hit is returned as the program's own
+// string; without a hit faceName is the family and the result false (a substitute face draws).
+bool GetFontName(const TZVFontInfo& font, QString& faceName);
+bool GetFontName(const QString& family, const QString& fontName, QString& faceName);
+
+// The full name without its "extension" (from the last "." after the last "\", "/" or ":"),
+// first character in upper case.
+QString FontNameWithoutExtension(const QString& fontName);
+
+// `style` with every default style added.
+TFontStyles GetFontStyle(TFontStyles style, TFontStyles defaultStyles);
+// German words of the default styles joined by ", ", or "Normal" when there are none.
+QString GetDefStyleString(TFontStyles defaultStyles);
+
+// Style set of a QFont (bold means a weight above medium) and the reverse.
+TFontStyles StylesOfFont(const QFont& font);
+void ApplyStyles(QFont& font, TFontStyles style);

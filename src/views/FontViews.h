@@ -1,0 +1,91 @@
+#pragma once
+// The font views of the main window: owns the tab pages "Einzelansicht", "Größe", "Stil" and
+// "Info" (placed into the window's page placeholders) and runs the one refresh after a
+// selection change, the page change and the preview's text and size changes.
+//
+// Wiring in TMainDlg (this implements TViewHost):
+//   Views = new TFontViews(*this, tsSingle, tsSizeList, tsStylesList, tsInfo, this);
+//   menuAuswahl->addAction(Views->Info()->acCopyFontInfo());
+//   connect(pcMain, &QTabWidget::currentChanged, Views, &TFontViews::pcMainChange);
+//   connect(fontListPanel, <selection changed>, Views, [..] { Views->SelectionChanged(...); });
+//   FormCreate: Views->ReadFromIni(ini);   WriteToIni: Views->WriteToIni(ini);
+//   FormShow: Views->pcMainChange();
+#include "catalogue/ZVFontInfo.h"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+class TCustomIniFile;
+class TFontFileItem;
+class TInfoPage;
+class TSinglePage;
+class TSizeListPage;
+class TStylesListPage;
+class TViewHost;
+
+class TFontViews : public QObject {
+    Q_OBJECT
+public:
+    // Creates the four pages inside the placeholders (each gets a margin-free layout).
+    TFontViews(TViewHost& host, QWidget* tsSingle, QWidget* tsSizeList, QWidget* tsStylesList,
+               QWidget* tsInfo, QObject* parent = nullptr);
+
+    TSinglePage* Single() const { return m_single; }
+    TSizeListPage* SizeList() const { return m_sizeList; }
+    TStylesListPage* StylesList() const { return m_stylesList; }
+    TInfoPage* Info() const { return m_info; }
+
+    // The refresh after a selection change (item may be null).
+    void UpdateFont(const TFontFileItem* Item, bool Selected);
+    // One call per change of the list's selection: the current row's item when that row is
+    // selected, else the first selected row's item, else none.
+    void SelectionChanged(const TFontFileItem* current, bool currentSelected,
+                          const TFontFileItem* firstSelected);
+    static const TFontFileItem* ShownItem(const TFontFileItem* current, bool currentSelected,
+                                          const TFontFileItem* firstSelected);
+
+    // Sets the preview text and marks the size and style tabs for a rebuild.
+    void SetPreviewText(const QString& text);
+    // Sets the preview size in points and marks the style tab for a size change.
+    void ChangeFontSize(int size);
+    // Lays out the error line (and the compare tab while it is active).
+    void makeAbstand();
+    // Renders the page that became active (also once when the window is first shown).
+    void pcMainChange();
+
+    // The preview: the reference of the other tabs, printing and the export.
+    QString PreviewFace() const;
+    TFontStyles PreviewStyle() const;
+    int PreviewSize() const;
+    // GetFontStyle / GetDefStyleString with the default-style boxes of "Einzelansicht".
+    TFontStyles GetFontStyle(TFontStyles style) const;
+    QString GetDefStyleString() const;
+
+    // The "Font" settings: read in FormCreate, written by WriteToIni.
+    void ReadFromIni(const TCustomIniFile& ini);
+    void WriteToIni(TCustomIniFile& ini) const;
+
+    // The error line text for a font that cannot be drawn in its own face.
+    static QString CannotDisplayText(const QString& fullFileName);
+
+    bool SizeListMustTextChange = false;
+    bool StylesListMustTextChange = false;
+    bool StylesListMustSizeChange = false;
+    bool FontWasSelected = false;
+    QString ActivePath; // folder (with trailing "/") of the font shown last
+
+Q_SIGNALS:
+    // After a refresh that showed a font.
+    void fontShown(const TFontFileItem* item);
+
+private:
+    void setErrorText(const QString& text);
+
+    TViewHost& m_host;
+    TSinglePage* m_single;
+    TSizeListPage* m_sizeList;
+    TStylesListPage* m_stylesList;
+    TInfoPage* m_info;
+    bool m_errorShown = false;
+};

@@ -1,0 +1,193 @@
+#include "views/InfoPage.h"
+
+#include "catalogue/FontDirItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+QString FileSizeText(qint64 bytes, const QLocale& locale) {
+    static const char* const units[] = {" Bytes", " KB", " MB", " GB", " TB", " PB", " EB"};
+    int unit = 0;
+    double scaled = double(bytes);
+    while (unit < 6 && std::fabs(scaled) >= 1024.0) {
+        scaled /= 1024.0;
+        ++unit;
+    }
+    // At most one decimal place: "63,4", but "512" rather than "512,0".
+    QString number = locale.toString(scaled, 'f', 1);
+    const QString zeroTail = locale.decimalPoint() + locale.zeroDigit();
+    if (number.endsWith(zeroTail))
+        number = locale.toString(scaled, 'f', 0);
+    return number + QLatin1String(units[unit]) + QStringLiteral(" (") + locale.toString(bytes) +
+           QStringLiteral(" Bytes)");
+}
+
+QStringList InfoRowCaptions() {
+    return {QStringLiteral("Installiert"),
+            QStringLiteral("Dateiname"),
+            QStringLiteral("Pfad"),
+            QStringLiteral("Dateiname & -pfad"),
+            QStringLiteral("Dateigröße"),
+            QStringLiteral("Voller Name"),
+            QStringLiteral("Schriftfamilie"),
+            QStringLiteral("Schriftschnitt"),
+            QStringLiteral("Postscript-Name"),
+            QStringLiteral("Identifikation"),
+            QStringLiteral("Version"),
+            QStringLiteral("Warenzeichen"),
+            QStringLiteral("Copyright"),
+            QStringLiteral("Hersteller"),
+            QStringLiteral("Designer"),
+            QStringLiteral("Beschreibung"),
+            QStringLiteral("URL Verkäufer"),
+            QStringLiteral("URL Designer"),
+            QStringLiteral("URL Lizenz"),
+            QStringLiteral("Lizenz")};
+}
+
+QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale) {
+    return {f.FInstalled ? QStringLiteral("Ja") : QStringLiteral("Nein"),
+            f.FFileName,
+            f.FFilePath,
+            f.FFullFileName,
+            FileSizeText(f.FFileSize, locale),
+            fromNarrow(f.FFontName),
+            fromNarrow(f.FFamily),
+            fromNarrow(f.FSubFamily),
+            fromNarrow(f.FPSname),
+            fromNarrow(f.FIdentifier),
+            fromNarrow(f.FVersion),
+            fromNarrow(f.FTrademark),
+            fromNarrow(f.FCopyright),
+            fromNarrow(f.FManufacturerName),
+            fromNarrow(f.FDesigner),
+            fromNarrow(f.FDescription),
+            fromNarrow(f.FURLVendor),
+            fromNarrow(f.FURLDesigner),
+            fromNarrow(f.FLicenseInfoURL),
+            fromNarrow(f.FLicenseDescription)};
+}
+
+TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("InfoPage"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(6, 6, 6, 6);
+
+    m_grid = new QTableWidget(kInfoRowCount, 2, this);
+    m_grid->setObjectName(QStringLiteral("AdvStringGrid1"));
+    m_grid->horizontalHeader()->hide(); // no fixed row
+    m_grid->verticalHeader()->hide();
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setWordWrap(true);
+    m_grid->setTextElideMode(Qt::ElideNone);
+    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(0, 120);
+    m_grid->verticalHeader()->setMinimumSectionSize(21);
+    m_grid->verticalHeader()->setDefaultSectionSize(21);
+    lay->addWidget(m_grid);
+
+    // The caption column looks like a fixed column: bold text on the button face.
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    const QStringList captions = InfoRowCaptions();
+    for (int row = 0; row < kInfoRowCount; ++row) {
+        auto* cap = new QTableWidgetItem(captions[row]);
+        cap->setFont(bold);
+        cap->setBackground(palette().button());
+        cap->setForeground(palette().buttonText());
+        cap->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_grid->setItem(row, 0, cap);
+        auto* val = new QTableWidgetItem;
+        val->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_grid->setItem(row, 1, val);
+    }
+
+    m_acCopyFontInfo = new QAction(QStringLiteral("Markierte Info-Zeilen kopieren"), this);
+    m_acCopyFontInfo->setObjectName(QStringLiteral("acCopyFontInfo"));
+    const QString hint = QStringLiteral(
+        "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage");
+    m_acCopyFontInfo->setToolTip(hint);
+    m_acCopyFontInfo->setStatusTip(hint);
+    m_acCopyFontInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_acCopyFontInfo->setEnabled(false);
+    connect(m_acCopyFontInfo, &QAction::triggered, this, &TInfoPage::acCopyFontInfoExecute);
+    // Ctrl+C also works while the grid has the focus and the action is not in a menu yet.
+    m_grid->addAction(m_acCopyFontInfo);
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("popFontInfo"));
+    m_popup->addAction(m_acCopyFontInfo);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitRows(); });
+}
+
+void TInfoPage::AddInfo(int& row, const QString& value) {
+    if (row < kInfoRowCount)
+        m_grid->item(row, 1)->setText(value);
+    ++row;
+}
+
+void TInfoPage::Fill(const TFontFileItem& item) {
+    int row = 0;
+    for (const QString& v : InfoRowValues(item))
+        AddInfo(row, v);
+    fitRows();
+}
+
+void TInfoPage::fitRows() {
+    m_grid->resizeRowsToContents();
+}
+
+void TInfoPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRows();
+}
+
+QString TInfoPage::Value(int row) const {
+    const QTableWidgetItem* it = m_grid->item(row, 1);
+    return it ? it->text() : QString();
+}
+
+QString TInfoPage::Caption(int row) const {
+    const QTableWidgetItem* it = m_grid->item(row, 0);
+    return it ? it->text() : QString();
+}
+
+QString TInfoPage::SelectedRowsText() const {
+    QList<int> rows;
+    for (const QModelIndex& idx : m_grid->selectionModel()->selectedRows())
+        rows.append(idx.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (int row : rows) {
+        QString value = Value(row);
+        value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        lines.append(Caption(row) + QLatin1Char('\t') + value);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TInfoPage::acCopyFontInfoExecute() {
+    const QString text = SelectedRowsText();
+    if (text.isEmpty())
+        return;
+    if (QClipboard* cb = QGuiApplication::clipboard())
+        cb->setText(text);
+}

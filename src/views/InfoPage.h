@@ -1,0 +1,55 @@
+#pragma once
+// The tab "Info" (tsInfo): a two-column grid (AdvStringGrid1) with bold captions and the values
+// the catalogue knows about the font shown last. Rows can be selected and copied as text.
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QTableWidget;
+class TFontFileItem;
+
+// "63,4 KB (64.908 Bytes)" with a German locale: the size in the largest fitting binary unit with
+// at most one decimal place, then the exact byte count.
+QString FileSizeText(qint64 bytes, const QLocale& locale = QLocale());
+
+// The 20 row captions in order.
+inline constexpr int kInfoRowCount = 20;
+QStringList InfoRowCaptions();
+// The 20 values of a font file item, in row order.
+QStringList InfoRowValues(const TFontFileItem& item, const QLocale& locale = QLocale());
+
+class TInfoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TInfoPage(QWidget* parent = nullptr);
+
+    // Writes the values of `item` into column 1 and fits the row heights.
+    void Fill(const TFontFileItem& item);
+    // Row values as shown.
+    QString Value(int row) const;
+    QString Caption(int row) const;
+
+    // "Markierte Info-Zeilen kopieren" (Ctrl+C): the main window puts it into the menu
+    // "Auswahl"; the grid's popup menu holds it too. Enabled only while "Info" is active.
+    QAction* acCopyFontInfo() const { return m_acCopyFontInfo; }
+    void acCopyFontInfoExecute();
+    // The selected rows as "caption TAB value" lines (line breaks inside a value become spaces).
+    QString SelectedRowsText() const;
+
+    QTableWidget* Grid() const { return m_grid; }
+    QMenu* popFontInfo() const { return m_popup; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AddInfo(int& row, const QString& value);
+    void fitRows();
+
+    QTableWidget* m_grid;
+    QAction* m_acCopyFontInfo;
+    QMenu* m_popup;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// Base of the read-only rich-text tabs "Größe" and "Stil": a QTextBrowser whose content is
+// built from numbered, named text styles (the page's style sheet). Every run of text remembers
+// its style number, so changing a style only re-formats the runs, the text stays.
+#include "catalogue/ZVFontInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QWidget>
+
+#include <vector>
+
+class QTextBrowser;
+class QTextCursor;
+
+struct TTextStyle {
+    QString Name;
+    QString FontName = QStringLiteral("Arial");
+    int Size = 10; // points; 10 is the viewer's default
+    TFontStyles Style = 0;
+};
+
+struct TParaStyle {
+    QString Name;
+    bool NoWrap = false;
+    bool Centered = false;
+    QList<double> TabStops; // pixels
+};
+
+// One run of the built content as the tests and the views see it.
+struct TTextRun {
+    QString Text;
+    int StyleNo = -1;
+    QString StyleName;
+    QString FontName;
+    int Size = 0;
+    TFontStyles Style = 0;
+};
+using TTextParagraph = QList<TTextRun>;
+
+class TRichTextPage : public QWidget {
+    Q_OBJECT
+public:
+    TRichTextPage(const QString& viewName, QWidget* parent);
+
+    std::vector<TTextStyle>& TextStyles() { return m_textStyles; }
+    const std::vector<TTextStyle>& TextStyles() const { return m_textStyles; }
+    std::vector<TParaStyle>& ParaStyles() { return m_paraStyles; }
+
+    QTextBrowser* View() const { return m_view; }
+    // The content: paragraphs with their runs (formats read back from the document).
+    QList<TTextParagraph> Paragraphs() const;
+    // Plain text of the document (paragraphs joined by "\n").
+    QString PlainText() const;
+    // How many times the content was built, and re-formatted (for the dirty-flag checks).
+    int BuildCount() const { return m_builds; }
+    int FormatCount() const { return m_formats; }
+
+protected:
+    void Clear();
+    // Starts a new paragraph of paragraph style paraNo (the first one reuses the empty block)
+    // and appends text in style styleNo. Line breaks in text continue as further paragraphs.
+    void AddNL(const QString& text, int styleNo, int paraNo);
+    // Appends text in style styleNo to the current paragraph.
+    void Add(const QString& text, int styleNo);
+    // Applies the current style sheet to every run.
+    void Format();
+    QTextCharFormat CharFormat(int styleNo) const;
+    QTextBlockFormat BlockFormat(int paraNo) const;
+
+    std::vector<TTextStyle> m_textStyles;
+    std::vector<TParaStyle> m_paraStyles;
+    QTextBrowser* m_view;
+    int m_builds = 0;
+    int m_formats = 0;
+
+private:
+    bool m_empty = true;
+};

@@ -1,0 +1,394 @@
+#include "views/SinglePage.h"
+
+#include "views/FontFace.h"
+#include "views/FontSettings.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------------------------------------
+// Sample texts
+
+QString AllCharactersText() {
+    // Unicode values of Windows-1252 0x80...0x9F; the unassigned positions keep their number.
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString s;
+    s.reserve(0xFF - 0x21 + 1);
+    for (int code = 0x21; code <= 0xFF; ++code)
+        s.append(code >= 0x80 && code <= 0x9F ? QChar(high[code - 0x80]) : QChar(code));
+    return s;
+}
+
+QString SampleText(int index, const QString& userText) {
+    switch (index) {
+    case 1:
+        return QStringLiteral("abcdefghijklmnopqrstuvwxyz äöüß");
+    case 2:
+        return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ ÄÖÜ");
+    case 3:
+        return QStringLiteral("AaBbCcDdEeFfGgHhJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz ÄäÖöÜüß");
+    case 4:
+        return AllCharactersText();
+    case 5:
+        return QStringLiteral("0123456789");
+    default:
+        return userText;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size field
+
+bool SizeKeyAllowed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    if (key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+        key == Qt::Key_Escape)
+        return true;
+    if (modifiers & Qt::ControlModifier)
+        return key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_X || key == Qt::Key_Z;
+    if (text.isEmpty())
+        return true; // not a character: cursor keys, Delete, Home...
+    return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+}
+
+namespace {
+class TSizeKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (!SizeKeyAllowed(ke->key(), ke->modifiers(), ke->text()))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void InstallSizeKeyFilter(QLineEdit* edit) {
+    edit->installEventFilter(new TSizeKeyFilter(edit));
+}
+
+bool ParseSizeText(const QString& text, int& value) {
+    for (QChar c : text)
+        if (c.isSpace())
+            return false;
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+TUpDown::TUpDown(QLineEdit* buddy, int min, int max, QWidget* parent)
+    : QWidget(parent), m_buddy(buddy), m_min(min), m_max(max), m_position(min) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto makeButton = [&](Qt::ArrowType arrow, int delta) {
+        auto* b = new QToolButton(this);
+        b->setArrowType(arrow);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(16, 12);
+        connect(b, &QToolButton::clicked, this, [this, delta] { step(delta); });
+        lay->addWidget(b);
+    };
+    makeButton(Qt::UpArrow, 1);
+    makeButton(Qt::DownArrow, -1);
+}
+
+void TUpDown::SetPosition(int position) {
+    m_position = std::clamp(position, m_min, m_max);
+    if (m_buddy)
+        m_buddy->setText(QString::number(m_position)); // no thousands separator
+}
+
+void TUpDown::step(int delta) {
+    // Like the platform's up-down: start from what the buddy field shows now.
+    int shown = m_position;
+    if (m_buddy && ParseSizeText(m_buddy->text(), shown))
+        shown = std::clamp(shown, m_min, m_max);
+    SetPosition(shown + delta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+namespace {
+const char* const kStyleCaptions[4] = {"&Fett", "&Kursiv", "&Unterstrichen", "&Durchgestrichen"};
+const char* const kCurNames[4] = {"cbBold", "cbItalic", "cbUnderline", "cbStrikeout"};
+const char* const kDefNames[4] = {"cbBoldDef", "cbItalicDef", "cbUnderlineDef", "cbStrikeoutDef"};
+const TFontStyles kFlags[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+// Top-down order of the boxes in their groups: italic, bold, underline, strike-out.
+const int kBoxOrder[4] = {1, 0, 2, 3};
+const char* const kTextCaptions[kSampleTextCount] = {
+    "Benutzerdefiniert",         "Alphabet (klein)", "Alphabet (groß)",
+    "Alphabet (groß und klein)", "Alle Zeichen",     "Zahlen"};
+} // namespace
+
+TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SinglePage"));
+    m_previewFont = QApplication::font();
+    m_previewFont.setPointSize(20);
+    m_face = m_previewFont.family();
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setObjectName(QStringLiteral("mPrevSingle"));
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->viewport()->setCursor(Qt::ArrowCursor);
+    m_memo->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    m_memo->setFont(m_previewFont);
+    top->addWidget(m_memo, 1);
+
+    auto* hint =
+        new QLabel(QStringLiteral("Klicken Sie auf den Text oben, um ihn zu bearbeiten."), this);
+    hint->setObjectName(QStringLiteral("lSingleHint"));
+    top->addWidget(hint);
+
+    auto* panel = new QHBoxLayout;
+    top->addLayout(panel);
+
+    auto* gbCur = new QGroupBox(QStringLiteral("&Stil (aktuelle Schrift)"), this);
+    gbCur->setObjectName(QStringLiteral("gbStyleCurrent"));
+    auto* curLay = new QVBoxLayout(gbCur);
+    auto* gbDef = new QGroupBox(QStringLiteral("&Stil (Vorgabe für alle)"), this);
+    gbDef->setObjectName(QStringLiteral("gbStyleDefault"));
+    auto* defLay = new QVBoxLayout(gbDef);
+    for (int k : kBoxOrder) {
+        m_cur[k] = new QCheckBox(QString::fromUtf8(kStyleCaptions[k]), gbCur);
+        m_cur[k]->setObjectName(QLatin1String(kCurNames[k]));
+        curLay->addWidget(m_cur[k]);
+        m_def[k] = new QCheckBox(QString::fromUtf8(kStyleCaptions[k]), gbDef);
+        m_def[k]->setObjectName(QLatin1String(kDefNames[k]));
+        defLay->addWidget(m_def[k]);
+    }
+    curLay->addStretch(1);
+    m_colorButton = new QPushButton(QStringLiteral("&Farbe"), gbDef);
+    m_colorButton->setObjectName(QStringLiteral("Button1"));
+    defLay->addWidget(m_colorButton);
+    panel->addWidget(gbCur);
+    panel->addWidget(gbDef);
+
+    m_rgText = new QGroupBox(QStringLiteral("&Beispieltext"), this);
+    m_rgText->setObjectName(QStringLiteral("rgText"));
+    auto* textLay = new QVBoxLayout(m_rgText);
+    m_textGroup = new QButtonGroup(m_rgText);
+    for (int i = 0; i < kSampleTextCount; ++i) {
+        auto* rb = new QRadioButton(QString::fromUtf8(kTextCaptions[i]), m_rgText);
+        rb->setObjectName(QStringLiteral("rgText%1").arg(i));
+        m_textGroup->addButton(rb, i);
+        textLay->addWidget(rb);
+    }
+    textLay->addStretch(1);
+    panel->addWidget(m_rgText);
+
+    auto* gbSize = new QGroupBox(QStringLiteral("Schrift&größe"), this);
+    gbSize->setObjectName(QStringLiteral("gbSize"));
+    auto* sizeLay = new QHBoxLayout(gbSize);
+    m_groesseEdit = new QLineEdit(gbSize);
+    m_groesseEdit->setObjectName(QStringLiteral("GroesseEdit"));
+    m_groesseEdit->setMaxLength(3);
+    m_groesseEdit->setFixedWidth(
+        m_groesseEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    InstallSizeKeyFilter(m_groesseEdit);
+    m_udSize = new TUpDown(m_groesseEdit, 1, 999, gbSize);
+    m_udSize->setObjectName(QStringLiteral("udSize"));
+    auto* punkt = new QLabel(QStringLiteral("Punkt"), gbSize);
+    punkt->setBuddy(m_groesseEdit);
+    sizeLay->addWidget(m_groesseEdit);
+    sizeLay->addWidget(m_udSize);
+    sizeLay->addWidget(punkt);
+    sizeLay->addStretch(1);
+    auto* sizeCol = new QVBoxLayout;
+    sizeCol->addWidget(gbSize);
+    sizeCol->addStretch(1);
+    panel->addLayout(sizeCol);
+    panel->addStretch(1);
+
+    connect(m_textGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            rgTextClick();
+    });
+    connect(m_memo, &QPlainTextEdit::textChanged, this, &TSinglePage::mPrevSingleChange);
+    connect(m_cur[0], &QCheckBox::toggled, this, &TSinglePage::cbBoldClick);
+    connect(m_cur[1], &QCheckBox::toggled, this, &TSinglePage::cbItalicClick);
+    connect(m_cur[2], &QCheckBox::toggled, this, &TSinglePage::cbUnderlineClick);
+    connect(m_cur[3], &QCheckBox::toggled, this, &TSinglePage::cbStrikeoutClick);
+    connect(m_colorButton, &QPushButton::clicked, this, &TSinglePage::Button1Click);
+    connect(m_groesseEdit, &QLineEdit::textChanged, this, &TSinglePage::GroesseEditChange);
+    // A field left with a number outside 1...999 shows the size actually used.
+    connect(m_groesseEdit, &QLineEdit::editingFinished, this, [this] {
+        int v = 0;
+        if (ParseSizeText(m_groesseEdit->text(), v) && ClampFontSize(v) != v)
+            m_udSize->SetPosition(v);
+    });
+}
+
+void TSinglePage::applyFont() {
+    m_memo->setFont(m_previewFont);
+}
+
+void TSinglePage::SetPreviewColor(const QColor& color) {
+    m_color = color;
+    QPalette pal = m_memo->palette();
+    pal.setColor(QPalette::Text, color);
+    m_memo->setPalette(pal);
+}
+
+QString TSinglePage::PreviewText() const {
+    return m_memo->toPlainText();
+}
+
+TFontStyles TSinglePage::PreviewStyle() const {
+    return StylesOfFont(m_previewFont);
+}
+
+void TSinglePage::SetPreviewFace(const QString& face) {
+    m_face = face;
+    m_previewFont.setFamilies({face});
+    applyFont();
+}
+
+void TSinglePage::SetPreviewStyle(TFontStyles style) {
+    ApplyStyles(m_previewFont, style);
+    applyFont();
+}
+
+void TSinglePage::SetPreviewPointSize(int size) {
+    m_previewFont.setPointSize(ClampFontSize(size));
+    applyFont();
+}
+
+void TSinglePage::SetMemoText(const QString& text) {
+    m_memo->setPlainText(text);
+}
+
+void TSinglePage::ShowFontStyle(TFontStyles own) {
+    const bool allow = AllowCbFontStyle;
+    AllowCbFontStyle = false;
+    for (int k = 0; k < 4; ++k) {
+        QString caption = QString::fromUtf8(kStyleCaptions[k]);
+        if (own & kFlags[k]) {
+            caption += QStringLiteral(" (X)");
+            m_cur[k]->setChecked(true);
+        } else {
+            m_cur[k]->setChecked(m_def[k]->isChecked());
+        }
+        m_cur[k]->setText(caption);
+    }
+    AllowCbFontStyle = allow;
+}
+
+TFontStyles TSinglePage::CurrentStyles() const {
+    TFontStyles s = 0;
+    for (int k = 0; k < 4; ++k)
+        if (m_cur[k]->isChecked())
+            s |= kFlags[k];
+    return s;
+}
+
+TFontStyles TSinglePage::DefaultStyles() const {
+    TFontStyles s = 0;
+    for (int k = 0; k < 4; ++k)
+        if (m_def[k]->isChecked())
+            s |= kFlags[k];
+    return s;
+}
+
+void TSinglePage::SetDefaultStyles(TFontStyles styles) {
+    for (int k = 0; k < 4; ++k)
+        m_def[k]->setChecked(styles & kFlags[k]);
+}
+
+int TSinglePage::TextIndex() const {
+    return m_textGroup->checkedId();
+}
+
+void TSinglePage::SetTextIndex(int index) {
+    if (QAbstractButton* b = m_textGroup->button(index))
+        b->setChecked(true);
+}
+
+void TSinglePage::rgTextClick() {
+    if (!AllowRgTextClick)
+        return;
+    const int index = TextIndex();
+    if (index < 0)
+        return;
+    AllowSetUserText = false;
+    Q_EMIT previewTextChosen(SampleText(index, UserText));
+    AllowSetUserText = true;
+}
+
+void TSinglePage::mPrevSingleChange() {
+    if (!AllowSetUserText)
+        return;
+    AllowRgTextClick = false;
+    SetTextIndex(0);
+    AllowRgTextClick = true;
+    UserText = m_memo->toPlainText();
+}
+
+void TSinglePage::styleBoxClicked(int flag, QCheckBox* box) {
+    if (!AllowCbFontStyle)
+        return;
+    TFontStyles s = PreviewStyle();
+    s = box->isChecked() ? TFontStyles(s | flag) : TFontStyles(s & ~flag);
+    SetPreviewStyle(s);
+    Q_EMIT previewStyleClicked();
+}
+
+void TSinglePage::cbBoldClick() {
+    styleBoxClicked(fsBold, m_cur[0]);
+}
+void TSinglePage::cbItalicClick() {
+    styleBoxClicked(fsItalic, m_cur[1]);
+}
+void TSinglePage::cbUnderlineClick() {
+    styleBoxClicked(fsUnderline, m_cur[2]);
+}
+void TSinglePage::cbStrikeoutClick() {
+    styleBoxClicked(fsStrikeOut, m_cur[3]);
+}
+
+void TSinglePage::Button1Click() {
+    QColor chosen;
+    if (m_colorChooser)
+        chosen = m_colorChooser(m_color, this);
+    else
+        chosen = QColorDialog::getColor(m_color, this, QString());
+    if (!chosen.isValid())
+        return; // cancelled
+    SetPreviewColor(chosen);
+    Q_EMIT previewColorChanged();
+}
+
+void TSinglePage::GroesseEditChange() {
+    int v = 0;
+    if (!ParseSizeText(m_groesseEdit->text(), v))
+        return; // the last valid size stays
+    // A font cannot be drawn at 0 points: sizes outside 1...999 are clamped.
+    m_udSize->SyncPosition(v);
+    Q_EMIT sizeEntered(ClampFontSize(v));
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The tab "Einzelansicht" (tsSingle): an editable sample text (mPrevSingle) in the selected face,
+// with the sample-text choice, the style boxes of the current font and the default styles, the
+// colour button and the size field. The preview's face, size, style, colour and text are the
+// reference the other tabs take over.
+#include "catalogue/ZVFontInfo.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+// The up-down control beside a size field: steps the field's number within min...max.
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    TUpDown(QLineEdit* buddy, int min, int max, QWidget* parent = nullptr);
+    int Position() const { return m_position; }
+    // Clamps to min...max and writes the number into the buddy field.
+    void SetPosition(int position);
+    int Min() const { return m_min; }
+    int Max() const { return m_max; }
+    void step(int delta);
+    // Takes a number typed into the buddy field without writing it back.
+    void SyncPosition(int position) { m_position = std::clamp(position, m_min, m_max); }
+
+private:
+    QLineEdit* m_buddy;
+    int m_min, m_max;
+    int m_position;
+};
+
+// Key filter of the size fields: digits and backspace, Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z pass,
+// every other key that would type a character is swallowed. Returns true when the key may pass.
+bool SizeKeyAllowed(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+// Installs that filter on a size field (also used by the list tab's size field).
+void InstallSizeKeyFilter(QLineEdit* edit);
+// The whole text is an integer without spaces (sign allowed): its value, else nothing.
+bool ParseSizeText(const QString& text, int& value);
+
+// The sample texts of rgText, in order; index 0 is the user's own text.
+inline constexpr int kSampleTextCount = 6;
+QString SampleText(int index, const QString& userText);
+// All characters of the Windows-1252 code page from 0x21 to 0xFF as Unicode characters (the five
+// unassigned positions as the C1 controls of the same number).
+QString AllCharactersText();
+
+class TSinglePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSinglePage(QWidget* parent = nullptr);
+
+    // The preview font (face, size, style) and colour.
+    const QFont& PreviewFont() const { return m_previewFont; }
+    QColor PreviewColor() const { return m_color; }
+    void SetPreviewColor(const QColor& color);
+    QString PreviewText() const;
+    int PreviewSize() const { return m_previewFont.pointSize(); }
+    TFontStyles PreviewStyle() const;
+    QString PreviewFace() const { return m_face; }
+    // The states of the four current-font boxes.
+    TFontStyles CurrentStyles() const;
+
+    // The face of the preview (the style stays).
+    void SetPreviewFace(const QString& face);
+    // The preview's style becomes exactly `style`.
+    void SetPreviewStyle(TFontStyles style);
+    // Sets the point size of the preview (clamped to 1...999).
+    void SetPreviewPointSize(int size);
+    // Sets the memo's text (the text-change handler runs as for any change).
+    void SetMemoText(const QString& text);
+
+    // Current-font boxes for a font of style `own`: plain captions, " (X)" and checked for each
+    // own flag, otherwise the state of the matching default box. Guarded: no click action runs.
+    void ShowFontStyle(TFontStyles own);
+    // The four default boxes.
+    TFontStyles DefaultStyles() const;
+    void SetDefaultStyles(TFontStyles styles);
+
+    // rgText
+    int TextIndex() const;
+    // Selects an entry; runs rgTextClick as a click would (unless the entry is already chosen,
+    // then call rgTextClick yourself).
+    void SetTextIndex(int index);
+
+    // The size field and its up-down.
+    QLineEdit* GroesseEdit() const { return m_groesseEdit; }
+    TUpDown* udSize() const { return m_udSize; }
+
+    // Replaces the colour dialog (tests): returns the chosen colour or an invalid one (cancel).
+    using ColorChooser = std::function<QColor(const QColor& initial, QWidget* parent)>;
+    void SetColorChooser(ColorChooser chooser) { m_colorChooser = std::move(chooser); }
+
+    // Handlers under their names.
+    void rgTextClick();
+    void mPrevSingleChange();
+    void cbBoldClick();
+    void cbItalicClick();
+    void cbUnderlineClick();
+    void cbStrikeoutClick();
+    void Button1Click();
+    void GroesseEditChange();
+
+    QString UserText = QStringLiteral("Beispieltext");
+    bool AllowSetUserText = true;
+    bool AllowRgTextClick = true;
+    bool AllowCbFontStyle = false;
+
+Q_SIGNALS:
+    // A sample text was chosen: the owner runs SetPreviewText with it.
+    void previewTextChosen(const QString& text);
+    // The size field holds a new integer: the owner runs ChangeFontSize with it.
+    void sizeEntered(int size);
+    // A current-font box changed the preview style (compare target and character grid follow).
+    void previewStyleClicked();
+    // The colour was changed through "&Farbe".
+    void previewColorChanged();
+
+private:
+    void styleBoxClicked(int flag, QCheckBox* box);
+    void applyFont();
+
+    QPlainTextEdit* m_memo;
+    std::array<QCheckBox*, 4> m_cur{}; // bold, italic, underline, strike-out
+    std::array<QCheckBox*, 4> m_def{};
+    QPushButton* m_colorButton;
+    QGroupBox* m_rgText;
+    QButtonGroup* m_textGroup;
+    QLineEdit* m_groesseEdit;
+    TUpDown* m_udSize;
+    QFont m_previewFont;
+    QString m_face;
+    QColor m_color = Qt::black;
+    ColorChooser m_colorChooser;
+};

@@ -1,0 +1,38 @@
+#include "views/SizeListPage.h"
+
+#include <QTextBrowser>
+
+TSizeListPage::TSizeListPage(QWidget* parent)
+    : TRichTextPage(QStringLiteral("rvSizeList"), parent) {
+    setObjectName(QStringLiteral("rvsSize"));
+    m_textStyles.push_back({QStringLiteral("Normal text")});
+    m_textStyles.push_back({QStringLiteral("FontSize")});
+    for (int size : {8, 12, 18, 24, 36, 48, 60, 72, 84})
+        m_textStyles.push_back({QStringLiteral("FS%1").arg(size), QStringLiteral("Arial"), size});
+    m_paraStyles.push_back({QStringLiteral("Paragraph Style"), true, false, {18}});
+    m_paraStyles.push_back({QStringLiteral("Centered"), false, true, {}});
+    m_view->setLineWrapMode(QTextEdit::NoWrap);
+}
+
+void TSizeListPage::SizeListTextChange(const QString& previewText) {
+    Clear();
+    for (size_t no = 0; no < m_textStyles.size(); ++no) {
+        const TTextStyle& s = m_textStyles[no];
+        if (!s.Name.startsWith(QLatin1String("FS"), Qt::CaseInsensitive))
+            continue;
+        AddNL(QString::number(s.Size) + QLatin1Char('\t'), 1, 0);
+        Add(previewText, int(no));
+        AddNL(QString(), 0, 0);
+    }
+    ++m_builds;
+}
+
+void TSizeListPage::SizeListFormat(const QString& faceName, TFontStyles style) {
+    for (TTextStyle& s : m_textStyles) {
+        if (!s.Name.startsWith(QLatin1String("FS"), Qt::CaseInsensitive))
+            continue;
+        s.FontName = faceName;
+        s.Style = style;
+    }
+    Format();
+}

@@ -1,0 +1,58 @@
+#include "views/StylesListPage.h"
+
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+
+TStylesListPage::TStylesListPage(QWidget* parent)
+    : TRichTextPage(QStringLiteral("rvStylesList"), parent) {
+    setObjectName(QStringLiteral("rvsStyles"));
+    const QString arial = QStringLiteral("Arial");
+    m_textStyles = {
+        {QStringLiteral("Info"), arial, 10, 0},
+        {QStringLiteral("N"), arial, 10, 0},
+        {QStringLiteral("F"), arial, 10, fsBold},
+        {QStringLiteral("K"), arial, 10, fsItalic},
+        {QStringLiteral("U"), arial, 10, fsUnderline},
+        {QStringLiteral("FK"), arial, 10, fsBold | fsItalic},
+        {QStringLiteral("FU"), arial, 10, fsBold | fsUnderline},
+        {QStringLiteral("KU"), arial, 10, fsItalic | fsUnderline},
+        {QStringLiteral("FKU"), arial, 10, fsBold | fsItalic | fsUnderline},
+    };
+    m_paraStyles.push_back({QStringLiteral("Paragraph Style"), true, false, {}});
+    m_paraStyles.push_back({QStringLiteral("Centered"), false, true, {}});
+    applyMargin();
+    m_view->setLineWrapMode(QTextEdit::NoWrap);
+}
+
+void TStylesListPage::applyMargin() {
+    // The view's left margin of 10; clearing the document resets its frame.
+    QTextFrameFormat frame = m_view->document()->rootFrame()->frameFormat();
+    frame.setLeftMargin(10);
+    m_view->document()->rootFrame()->setFrameFormat(frame);
+}
+
+void TStylesListPage::StylesListTextChange(const QString& previewText) {
+    Clear();
+    applyMargin();
+    for (int no = 1; no <= 8; ++no) {
+        TTextStyle& s = m_textStyles[size_t(no)];
+        s.Size = 20;
+        AddNL(previewText, no, 0);
+        // Strike-out has no row, so the words never include "Durchgestrichen".
+        AddNL(FontStyleText(s.Style), 0, 0);
+        AddNL(QString(), 0, 0);
+    }
+    ++m_builds;
+}
+
+void TStylesListPage::StylesListSizeChange(int pointSize) {
+    for (int no = 1; no <= 8; ++no)
+        m_textStyles[size_t(no)].Size = pointSize;
+}
+
+void TStylesListPage::StylesListFormat(const QString& faceName) {
+    for (int no = 1; no <= 8; ++no)
+        m_textStyles[size_t(no)].FontName = faceName;
+    Format();
+}
