@@ -1,48 +1,195 @@
 #include "catalogue/ListViewSorter.h"
 
-#include <QTreeView>
+#include "settings/CustomIniFile.h"
 
-TListViewSorter::TListViewSorter(QObject* owner) : QObject(owner) {
+#include <QCollatorSortKey>
+#include <QHeaderView>
+
+#include <algorithm>
+#include <numeric>
+
+TListViewSorter::TListViewSorter(QObject* owner) : QObject(owner), FCollator(QLocale()) {
+    FCollator.setCaseSensitivity(Qt::CaseSensitive);
+    FCollator.setNumericMode(false);
+    FCollator.setIgnorePunctuation(false);
 }
+
 TListViewSorter::~TListViewSorter() = default;
+
 void TListViewSorter::setListView(QTreeView* view, ISortableRows* rows) {
+    if (FListView && FListView->header())
+        disconnect(FListView->header(), nullptr, this, nullptr);
     FListView = view;
     FRows = rows;
+    QObject* rowsObject = dynamic_cast<QObject*>(rows);
+    FRowsObject = rowsObject;
+    FRowsIsObject = rowsObject != nullptr;
+    if (view && view->header()) {
+        QHeaderView* header = view->header();
+        header->setSectionsClickable(true);
+        connect(header, &QHeaderView::sectionClicked, this, [this](int section) { Sort(section); });
+    }
 }
+
 ISortableRows* TListViewSorter::Rows() const {
-    return FListView ? FRows : nullptr;
+    if (!FListView || (FRowsIsObject && !FRowsObject))
+        return nullptr;
+    return FRows;
 }
+
+int TListViewSorter::columnCount() const {
+    if (ISortableRows* rows = Rows())
+        return rows->sortColumnCount();
+    if (FListView && FListView->header())
+        return FListView->header()->count();
+    return 0;
+}
+
 void TListViewSorter::setToggleDirection(bool on) {
     FToggleDirection = on;
+    SortDirectionList.clear();
+    FHasDirectionList = on;
+    if (on)
+        SortDirectionList.assign(static_cast<size_t>(std::max(1, columnCount())), true);
 }
-void TListViewSorter::setSortDirection(TSortDirection direction) {
-    FSortDirection = direction;
+
+void TListViewSorter::ensureDirections(int column) {
+    if (FHasDirectionList && column >= 0 && static_cast<size_t>(column) >= SortDirectionList.size())
+        SortDirectionList.resize(static_cast<size_t>(column) + 1, true);
 }
-void TListViewSorter::setLocale(const QLocale& locale) {
-    FCollator = QCollator(locale);
-}
-void TListViewSorter::Sort(int column) {
-    FSortColumn = column;
-}
-void TListViewSorter::DoSort(bool) {
-}
-int TListViewSorter::Compare(int, int) const {
-    return 0;
-}
-void TListViewSorter::LoadFromIni(TCustomIniFile&, const QString&, bool, int) {
-}
-void TListViewSorter::SaveToIni(TCustomIniFile&, const QString&) const {
-}
-QString TListViewSorter::GetIniIdent() const {
-    return {};
-}
-bool TListViewSorter::columnAscending(int) const {
+
+bool TListViewSorter::columnAscending(int column) const {
+    if (FHasDirectionList && column >= 0 && static_cast<size_t>(column) < SortDirectionList.size())
+        return SortDirectionList[static_cast<size_t>(column)];
     return true;
 }
-int TListViewSorter::columnCount() const {
-    return 0;
+
+void TListViewSorter::setSortDirection(TSortDirection direction) {
+    FSortDirection = direction;
+    if (FHasDirectionList && FSortColumn >= 0) {
+        ensureDirections(FSortColumn);
+        SortDirectionList[static_cast<size_t>(FSortColumn)] =
+            direction == TSortDirection::sdAscending;
+    }
+    DoSort(false);
 }
-void TListViewSorter::ensureDirections(int) {
+
+void TListViewSorter::setLocale(const QLocale& locale) {
+    FCollator = QCollator(locale);
+    FCollator.setCaseSensitivity(Qt::CaseSensitive);
+    FCollator.setNumericMode(false);
+    FCollator.setIgnorePunctuation(false);
 }
+
+void TListViewSorter::Sort(int column) {
+    LastSortColumn = FSortColumn;
+    FSortColumn = column;
+    DoSort(true);
+}
+
 void TListViewSorter::markHeader() {
+    QHeaderView* header = FListView ? FListView->header() : nullptr;
+    ISortableRows* rows = Rows();
+    const bool ascending = FSortDirection == TSortDirection::sdAscending;
+    if (FImageIndexAZ != -1) {
+        if (header)
+            header->setSortIndicatorShown(false);
+        if (rows) {
+            const int n = columnCount();
+            for (int c = 0; c < n; ++c)
+                rows->setSortImage(c, -1);
+            if (FSortColumn >= 0 && FSortColumn < n)
+                rows->setSortImage(FSortColumn, ascending ? FImageIndexAZ : FImageIndexZA);
+        }
+    } else if (header) {
+        header->setSortIndicator(FSortColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        header->setSortIndicatorShown(true);
+    }
+}
+
+void TListViewSorter::DoSort(bool allowToggle) {
+    ISortableRows* rows = Rows();
+    if (!rows)
+        return;
+    if (FHasDirectionList && FSortColumn >= 0) {
+        ensureDirections(FSortColumn);
+        FSortDirection = SortDirectionList[static_cast<size_t>(FSortColumn)]
+                             ? TSortDirection::sdAscending
+                             : TSortDirection::sdDescending;
+    }
+    if (allowToggle && FSortColumn == LastSortColumn && FToggleDirection && FHasDirectionList) {
+        FSortDirection = FSortDirection == TSortDirection::sdAscending
+                             ? TSortDirection::sdDescending
+                             : TSortDirection::sdAscending;
+        SortDirectionList[static_cast<size_t>(FSortColumn)] =
+            FSortDirection == TSortDirection::sdAscending;
+    }
+    markHeader();
+
+    // One collation key per row, then a stable sort of the row indices over the keys.
+    const int n = rows->sortRowCount();
+    if (n <= 0)
+        return;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        keys.push_back(FCollator.sortKey(rows->sortText(r, FSortColumn)));
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    const bool descending = !columnAscendingNow();
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
+        return descending ? c > 0 : c < 0;
+    });
+    rows->applyOrder(order);
+}
+
+bool TListViewSorter::columnAscendingNow() const {
+    if (FHasDirectionList)
+        return columnAscending(FSortColumn);
+    return FSortDirection == TSortDirection::sdAscending;
+}
+
+int TListViewSorter::Compare(int rowA, int rowB) const {
+    ISortableRows* rows = Rows();
+    if (!rows)
+        return 0;
+    const int c =
+        FCollator.compare(rows->sortText(rowA, FSortColumn), rows->sortText(rowB, FSortColumn));
+    return columnAscendingNow() ? c : -c;
+}
+
+QString TListViewSorter::GetIniIdent() const {
+    if (!FListView)
+        return QString();
+    const QWidget* parent = FListView->parentWidget();
+    return (parent ? parent->objectName() : QString()) + QLatin1Char('.') + FListView->objectName();
+}
+
+void TListViewSorter::LoadFromIni(TCustomIniFile& ini, const QString& section, bool defDirection,
+                                  int defColumn) {
+    if (!FListView)
+        return;
+    const QString stem = GetIniIdent();
+    int column = ini.ReadInteger(section, stem + QStringLiteral(".Col"), defColumn);
+    const bool ascending = ini.ReadBool(section, stem + QStringLiteral(".Order"), defDirection);
+    if (column < 0 || column >= columnCount()) {
+        column = 0;
+    } else if (FHasDirectionList) {
+        ensureDirections(column);
+        SortDirectionList[static_cast<size_t>(column)] = ascending;
+    }
+    FSortDirection = ascending ? TSortDirection::sdAscending : TSortDirection::sdDescending;
+    LastSortColumn = -1;
+    FSortColumn = column;
+    DoSort(false);
+}
+
+void TListViewSorter::SaveToIni(TCustomIniFile& ini, const QString& section) const {
+    if (!FListView)
+        return;
+    const QString stem = GetIniIdent();
+    ini.WriteInteger(section, stem + QStringLiteral(".Col"), FSortColumn);
+    if (FHasDirectionList)
+        ini.WriteBool(section, stem + QStringLiteral(".Order"), columnAscending(FSortColumn));
 }

@@ -88,6 +88,7 @@ public:
 
 private:
     int columnCount() const;
+    bool columnAscendingNow() const;
     void ensureDirections(int column);
     void markHeader();
 
@@ -98,6 +99,7 @@ private:
     QPointer<QTreeView> FListView;
     ISortableRows* FRows = nullptr;
     QPointer<QObject> FRowsObject; // set when the rows are a QObject, to notice their end
+    bool FRowsIsObject = false;
     int FImageIndexAZ = -1;
     int FImageIndexZA = -1;
     bool FToggleDirection = false;
