@@ -1,0 +1,299 @@
+#include "catalogue/FontSearch.h"
+
+#include "platform/Messages.h"
+#include "services/MountInfo.h"
+#include "settings/PBPathList.h"
+#include "settings/ZvIni.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kSection = QStringLiteral("FontSearch");
+
+// Folders a search never enters (unless it starts inside one).
+const QStringList kSkippedRoots = {QStringLiteral("/proc"), QStringLiteral("/sys"),
+                                   QStringLiteral("/dev"), QStringLiteral("/run")};
+
+bool isBelowOrAt(const QByteArray& path, const QByteArray& root) {
+    return path == root || (path.startsWith(root) && path.size() > root.size() &&
+                            (root.endsWith('/') || path[root.size()] == '/'));
+}
+
+// Recycle-bin folders hold deleted files, not font folders.
+bool isTrashName(const char* name) {
+    const QByteArray n = QByteArray(name).toLower();
+    return n == ".trash" || n.startsWith(".trash-") || n == "trash" || n == "$recycle.bin" ||
+           n == "recycler" || n == "recycled";
+}
+
+std::set<dev_t> defaultSkippedDevices() {
+    std::set<dev_t> devices;
+    for (const MountInfo::Mount& m : MountInfo::read()) {
+        bool skip = MountInfo::isPseudoOrNetworkType(m.fsType);
+        for (const QString& root : kSkippedRoots)
+            skip = skip || isBelowOrAt(m.mountPoint, QFile::encodeName(root));
+        if (skip)
+            devices.insert(m.device);
+    }
+    return devices;
+}
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const FolderId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+} // namespace
+
+TFontFolderFinder::TFontFolderFinder()
+    : FSkippedDevices(defaultSkippedDevices()), FSkippedRoots(kSkippedRoots) {
+}
+
+void TFontFolderFinder::setMasks(const QString& masks) {
+    FExtensions.clear();
+    for (const QString& mask : masks.split(';', Qt::SkipEmptyParts)) {
+        const QString m = mask.trimmed();
+        if (m.startsWith(QStringLiteral("*.")) && m.size() > 2)
+            FExtensions.push_back(m.mid(1).toLower().toUtf8());
+    }
+}
+
+bool TFontFolderFinder::matches(const QString& fileName) const {
+    const QByteArray lower = fileName.toLower().toUtf8();
+    for (const QByteArray& ext : FExtensions) {
+        if (lower.endsWith(ext) && lower.size() > ext.size())
+            return true;
+    }
+    return false;
+}
+
+void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
+    FAborted = false;
+    FFoldersEntered = 0;
+    QByteArray start = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat st {};
+    if (start.isEmpty() || ::stat(start.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+
+    // The folder the user chose is searched even when it lies on a skipped device or in a
+    // skipped root; only what lies below it is kept out.
+    std::set<dev_t> skippedDevices = FSkippedDevices;
+    skippedDevices.erase(st.st_dev);
+    std::vector<QByteArray> skippedRoots;
+    for (const QString& root : FSkippedRoots) {
+        const QByteArray r = QFile::encodeName(root);
+        if (!isBelowOrAt(start, r))
+            skippedRoots.push_back(r);
+    }
+
+    std::set<FolderId> entered;
+    entered.insert({st.st_dev, st.st_ino});
+    std::vector<QByteArray> stack{start};
+    unsigned entries = 0;
+    std::vector<QByteArray> subFolders;
+
+    while (!stack.empty() && !FAborted) {
+        const QByteArray path = std::move(stack.back());
+        stack.pop_back();
+        ++FFoldersEntered;
+        if (OnNewFolder)
+            OnNewFolder(QFile::decodeName(path));
+        if (FAborted)
+            break;
+        DIR* dir = ::opendir(path.constData());
+        if (!dir)
+            continue;
+        const QByteArray prefix = path.endsWith('/') ? path : path + '/';
+        bool hasFont = false;
+        subFolders.clear();
+        while (dirent* e = ::readdir(dir)) {
+            if ((++entries & 255u) == 0 && OnIdle) {
+                OnIdle();
+                if (FAborted)
+                    break;
+            }
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            bool isDir = e->d_type == DT_DIR;
+            bool isFile = e->d_type == DT_REG;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat target {};
+                if (::stat((prefix + name).constData(), &target) == 0) {
+                    isDir = S_ISDIR(target.st_mode);
+                    isFile = S_ISREG(target.st_mode);
+                }
+            }
+            if (isFile && !hasFont)
+                hasFont = matches(QFile::decodeName(name));
+            else if (isDir && recursive && !isTrashName(name))
+                subFolders.push_back(prefix + name);
+        }
+        ::closedir(dir);
+        if (FAborted)
+            break;
+        if (hasFont && OnFontFolder) {
+            OnFontFolder(QFile::decodeName(path));
+            if (FAborted)
+                break;
+        }
+        // Sorted, so that folders are entered (and rows added) in name order.
+        std::sort(subFolders.begin(), subFolders.end(), std::greater<>());
+        for (QByteArray& sub : subFolders) {
+            if (std::any_of(skippedRoots.begin(), skippedRoots.end(),
+                            [&](const QByteArray& r) { return isBelowOrAt(sub, r); }))
+                continue;
+            struct stat sst {};
+            if (::stat(sub.constData(), &sst) != 0 || !S_ISDIR(sst.st_mode))
+                continue;
+            if (skippedDevices.count(sst.st_dev))
+                continue;
+            if (!entered.insert({sst.st_dev, sst.st_ino}).second)
+                continue; // reached before, through a link or a loop
+            stack.push_back(std::move(sub));
+        }
+    }
+}
+
+QString chooseExistingFolder(QWidget* parent, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Ordner auswählen"), start,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+TFontSearchDlg::TFontSearchDlg(QWidget* parent, TPBPathList* paths)
+    : QDialog(parent), FPaths(paths) {
+    setObjectName(QStringLiteral("TFontSearchDlg"));
+    setWindowTitle(QStringLiteral("Schriften suchen"));
+    chooseFolder = chooseExistingFolder;
+
+    lblInfo = new QLabel(
+        QStringLiteral("Der angegebene Ordner und optional Unterordner werden nach Schriften "
+                       "durchsucht. Alle Ordner, die Schriften enthalten, werden in die "
+                       "Schriften-Ordnerliste aufgenommen."),
+        this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setWordWrap(true);
+    lblSearchIn = new QLabel(QStringLiteral("Suchen in"), this);
+    lblSearchIn->setObjectName(QStringLiteral("lblSearchIn"));
+    cbFolder = new QComboBox(this);
+    cbFolder->setObjectName(QStringLiteral("cbFolder"));
+    cbFolder->setEditable(true);
+    cbFolder->setInsertPolicy(QComboBox::NoInsert);
+    cbFolder->lineEdit()->setMaxLength(4096);
+    cbFolder->setMinimumContentsLength(40);
+    cbFolder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* model = new QFileSystemModel(this);
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    model->setRootPath(QString());
+    auto* completer = new QCompleter(model, this);
+    cbFolder->setCompleter(completer);
+    lblSearchIn->setBuddy(cbFolder);
+    btnFolderDlg = new QPushButton(QStringLiteral("..."), this);
+    btnFolderDlg->setObjectName(QStringLiteral("btnFolderDlg"));
+    btnFolderDlg->setFixedWidth(btnFolderDlg->fontMetrics().horizontalAdvance("...") + 24);
+    cbRecursive = new QCheckBox(QStringLiteral("Untergeordnete Ordner durchsuchen"), this);
+    cbRecursive->setObjectName(QStringLiteral("cbRecursive"));
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(cbFolder, 1);
+    folderRow->addWidget(btnFolderDlg);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(lblInfo);
+    main->addSpacing(8);
+    main->addWidget(lblSearchIn);
+    main->addLayout(folderRow);
+    main->addWidget(cbRecursive);
+    main->addSpacing(8);
+    main->addStretch(1);
+    main->addLayout(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, &TFontSearchDlg::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnFolderDlg, &QPushButton::clicked, this, &TFontSearchDlg::btnFolderDlgClick);
+
+    // The home folder rather than the root: a search of "/" walks the whole system.
+    QString folder = QDir::homePath();
+    bool recursive = true;
+    if (FPaths) {
+        TZvIni ini(FPaths->IniName());
+        folder = ini.ReadString(kSection, QStringLiteral("Folder"), folder);
+        recursive = ini.ReadBool(kSection, QStringLiteral("Recursive"), true);
+    }
+    cbFolder->setEditText(folder);
+    cbRecursive->setChecked(recursive);
+    resize(std::max(sizeHint().width(), 460), sizeHint().height());
+}
+
+TFontSearchDlg::~TFontSearchDlg() = default;
+
+QString TFontSearchDlg::Folder() const {
+    return cbFolder->currentText();
+}
+bool TFontSearchDlg::Recursive() const {
+    return cbRecursive->isChecked();
+}
+
+void TFontSearchDlg::btnFolderDlgClick() {
+    const QString chosen = chooseFolder ? chooseFolder(this, Folder()) : QString();
+    if (!chosen.isEmpty())
+        cbFolder->setEditText(QDir::toNativeSeparators(chosen));
+}
+
+void TFontSearchDlg::btnOKClick() {
+    const QString folder = Folder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        Msg::error(QStringLiteral("Der angegbene Ordner \"%1\" ist ungültig. Bitte geben Sie ein "
+                                  "gültiges Ordner an.")
+                       .arg(folder),
+                   this);
+        return;
+    }
+    if (FPaths) {
+        TZvIni ini(FPaths->IniName());
+        ini.WriteString(kSection, QStringLiteral("Folder"), folder);
+        ini.WriteBool(kSection, QStringLiteral("Recursive"), Recursive());
+        QString error;
+        if (!ini.Save(&error))
+            Msg::error(error, this);
+    }
+    accept();
+}
+
+bool TFontSearchDlg::Ask(QWidget* parent, TPBPathList* paths, QString& folder, bool& recursive) {
+    TFontSearchDlg dlg(parent, paths);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    folder = dlg.Folder();
+    recursive = dlg.Recursive();
+    return true;
+}
