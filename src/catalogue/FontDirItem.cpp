@@ -1,6 +1,8 @@
 #include "catalogue/FontDirItem.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FontRegistry.h"
+#include "platform/SystemFontDirs.h"
 #include "settings/CustomIniFile.h"
 
 #include <QDir>
@@ -43,10 +45,7 @@ void TFontDirItem::SaveToIni(TCustomIniFile& ini, const QString& section) const 
 }
 
 QString WinFontDirPath() {
-    QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/fonts"));
+    return FontRegistry::fontsDir();
 }
 
 bool IsWinFontDir(const QString& path, const QString& fontsDir) {
@@ -71,28 +70,37 @@ TFontDirItem* AddWinFontDir(TFontDirList& list) {
 
 QStringList FilterSystemFontDirs(const QStringList& candidates, const TFontDirList& list,
                                  const QString& fontsDir) {
-    QStringList taken;
+    QStringList listed;
     for (const auto& d : list)
         if (!d->FDirectory.isEmpty())
-            taken << AppPaths::withTrailingSlash(QDir::cleanPath(d->FDirectory));
-    QStringList result;
+            listed << AppPaths::withTrailingSlash(QDir::cleanPath(d->FDirectory));
+    QStringList clean;
     for (const QString& c : candidates) {
         if (c.isEmpty() || !QDir::isAbsolutePath(c))
             continue;
-        const QString clean = QDir::cleanPath(c);
-        if (IsWinFontDir(clean, fontsDir) || !QFileInfo(clean).isDir())
+        const QString p = QDir::cleanPath(c);
+        if (!clean.contains(p))
+            clean << p;
+    }
+    // Inside (or equal to) a listed folder or inside another candidate: that folder's walk
+    // already covers it, since system folders are read with their sub-folders.
+    auto covered = [&](const QString& path) {
+        const QString withSlash = AppPaths::withTrailingSlash(path);
+        for (const QString& l : std::as_const(listed))
+            if (withSlash.startsWith(l))
+                return true;
+        for (const QString& other : std::as_const(clean)) {
+            const QString o = AppPaths::withTrailingSlash(other);
+            if (o != withSlash && withSlash.startsWith(o))
+                return true;
+        }
+        return false;
+    };
+    QStringList result;
+    for (const QString& p : std::as_const(clean)) {
+        if (IsWinFontDir(p, fontsDir) || !QFileInfo(p).isDir() || covered(p))
             continue;
-        const QString withSlash = AppPaths::withTrailingSlash(clean);
-        bool inside = false;
-        for (const QString& t : std::as_const(taken))
-            if (withSlash.startsWith(t)) {
-                inside = true;
-                break;
-            }
-        if (inside)
-            continue;
-        taken << withSlash;
-        result << clean;
+        result << p;
     }
     return result;
 }
@@ -124,7 +132,8 @@ void LoadFontDirList(TFontDirList& list, const TCustomIniFile& ini,
         list.push_back(std::move(item));
     }
     if (firstStart) {
-        const QStringList candidates = options.systemFontDirs; // fontconfig asked later
+        const QStringList candidates =
+            options.askFontconfig ? SystemFontDirs::configuredFontDirs() : options.systemFontDirs;
         for (const QString& d : FilterSystemFontDirs(candidates, list, fontsDir)) {
             auto item = std::make_unique<TFontDirItem>();
             item->FDirectory = d;

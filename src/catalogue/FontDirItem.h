@@ -11,6 +11,7 @@
 #include <vector>
 
 class TCustomIniFile;
+class TFontDirItem;
 
 // One font file: the information read from it plus its full path and two flags.
 class TFontFileItem : public TZVFontInfo {
@@ -32,9 +33,14 @@ public:
     // At least one of full name, family and identifier is known: the item gets a row.
     bool HasName() const;
 
+    // The folder item whose file list holds this item (set by the scan; not owned).
+    const TFontDirItem* Folder() const { return FFolder; }
+    void SetFolder(const TFontDirItem* folder) { FFolder = folder; }
+
     QString FFullFileName; // full path; for a Type 1 pair the ".pfm" file
     bool FInstalled = false;
     bool FListed = false;
+    const TFontDirItem* FFolder = nullptr;
 };
 
 using TFontFileList = std::vector<std::unique_ptr<TFontFileItem>>;

@@ -2,6 +2,9 @@
 
 #include "catalogue/FontDirItem.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 TFontListModel::TFontListModel(QObject* parent) : QAbstractTableModel(parent) {
 }
 
@@ -42,10 +45,86 @@ void TFontListModel::setIconProvider(std::function<QIcon(int)> provider) {
     m_iconCache.clear();
 }
 
-QIcon TFontListModel::iconFor(int imageIndex) const {
+namespace {
+
+// The built-in pictures: a letter on a coloured square, pale for fonts that are not installed,
+// and the two sort arrows.
+QIcon drawIcon(int imageIndex) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (imageIndex == 20 || imageIndex == 21) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(90, 90, 90));
+        const bool up = imageIndex == 20;
+        const QPointF tri[3] = {{4, up ? 11.0 : 5.0}, {12, up ? 11.0 : 5.0}, {8, up ? 5.0 : 11.0}};
+        p.drawPolygon(tri, 3);
+        return QIcon(pm);
+    }
+    QColor colour;
+    QString letter;
+    bool installed = true;
+    switch (imageIndex) {
+    case 16:
+    case 31:
+        colour = QColor(0, 128, 64);
+        letter = QStringLiteral("O");
+        installed = imageIndex == 16;
+        break;
+    case 29:
+    case 32:
+        colour = QColor(176, 32, 32);
+        letter = QStringLiteral("1");
+        installed = imageIndex == 29;
+        break;
+    default:
+        colour = QColor(32, 64, 176);
+        letter = QStringLiteral("T");
+        installed = imageIndex != 22;
+        break;
+    }
+    if (installed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+    } else {
+        p.setPen(QPen(colour, 1.2));
+        p.setBrush(colour.lighter(185));
+    }
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(installed ? Qt::white : colour.darker(120));
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    return QIcon(pm);
+}
+
+} // namespace
+
+QIcon TFontListModel::icon(int imageIndex) const {
+    if (imageIndex < 0)
+        return {};
     if (m_iconProvider)
         return m_iconProvider(imageIndex);
-    return {};
+    if (static_cast<std::size_t>(imageIndex) >= m_iconCache.size())
+        m_iconCache.resize(static_cast<std::size_t>(imageIndex) + 1);
+    QIcon& cached = m_iconCache[static_cast<std::size_t>(imageIndex)];
+    if (cached.isNull())
+        cached = drawIcon(imageIndex);
+    return cached;
+}
+
+void TFontListModel::setSortImage(int column, int imageIndex) {
+    if (column < 0)
+        return;
+    if (static_cast<std::size_t>(column) >= m_sortImages.size())
+        m_sortImages.resize(static_cast<std::size_t>(column) + 1, -1);
+    if (m_sortImages[static_cast<std::size_t>(column)] == imageIndex)
+        return;
+    m_sortImages[static_cast<std::size_t>(column)] = imageIndex;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 QString TFontListModel::cellText(int row, int column) const {
@@ -73,7 +152,7 @@ QVariant TFontListModel::data(const QModelIndex& index, int role) const {
         return cellText(index.row(), index.column());
     case Qt::DecorationRole:
         if (index.column() == colName)
-            return iconFor(imageIndex(*it));
+            return icon(imageIndex(*it));
         return {};
     case ItemRole:
         return QVariant::fromValue(reinterpret_cast<quintptr>(it));
@@ -83,7 +162,14 @@ QVariant TFontListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DecorationRole) {
+        if (section >= 0 && static_cast<std::size_t>(section) < m_sortImages.size())
+            return icon(m_sortImages[static_cast<std::size_t>(section)]);
+        return {};
+    }
+    if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case colName:

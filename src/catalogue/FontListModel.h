@@ -2,6 +2,8 @@
 // The rows of the font list: one per listed font file item, in a plain vector of pointers (the
 // items are owned by the folder list). Columns: "Name", "Typ" and, while the file column is on,
 // "Datei".
+#include "catalogue/ListViewSorter.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 
@@ -10,7 +12,7 @@
 
 class TFontFileItem;
 
-class TFontListModel : public QAbstractTableModel {
+class TFontListModel : public QAbstractTableModel, public ISortableRows {
     Q_OBJECT
 public:
     enum Column { colName = 0, colType = 1, colFile = 2 };
@@ -50,11 +52,20 @@ public:
     bool fileColumnShown() const { return m_fileColumn; }
     void setFileColumnShown(bool shown);
 
-private:
-    QIcon iconFor(int imageIndex) const;
+    // The sorter's view of the rows.
+    int sortRowCount() const override { return rowCount(); }
+    int sortColumnCount() const override { return columnCount(); }
+    QString sortText(int row, int column) const override { return cellText(row, column); }
+    void applyOrder(const std::vector<int>& newOrder) override { reorder(newOrder); }
+    void setSortImage(int column, int imageIndex) override;
 
+    // The icon of an image list position (provider or the built-in drawing).
+    QIcon icon(int imageIndex) const;
+
+private:
     std::vector<TFontFileItem*> m_items;
     bool m_fileColumn = false;
     std::function<QIcon(int)> m_iconProvider;
     mutable std::vector<QIcon> m_iconCache;
+    std::vector<int> m_sortImages; // per column, -1 none
 };

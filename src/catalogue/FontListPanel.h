@@ -19,6 +19,8 @@ class QPushButton;
 class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
+class TListViewSorter;
+class TPBPathList;
 class TFontSearchThread;
 class TBusyAnimation;
 class TTemporaryFontLoader;
@@ -109,9 +111,16 @@ public:
     bool CtrlPressed() const { return m_ctrlPressed; }
     void setCtrlPressed(bool v) { m_ctrlPressed = v; }
 
-    // Sorting: the sort column and direction are the list sorter's; the scan's end re-sorts.
-    void sortByColumn(int column); // header click
-    void resort();
+    // Sorting: the list sorter "lvsFonts" (bound to lvFonts) keeps the column and direction and
+    // its "Sort" settings; header clicks sort while no scan runs, the scan's end re-sorts.
+    TListViewSorter* sorter() const { return m_sorter; }
+    void sortByColumn(int column); // like a header click
+    void resort();                 // the sort step without toggling
+
+    // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
+    void setPaths(TPBPathList* paths) { m_paths = paths; }
+    // Background loading of the temporary fonts after a scan (on by default).
+    void setBackgroundLoading(bool on);
 
 Q_SIGNALS:
     // A row's selection changed by the user (lvFontsSelectItem): the views run UpdateFont.
@@ -139,6 +148,8 @@ private:
     void EvFontSearchThreadTerminate(bool showBadFonts);
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void emitSelectionDisplay();
+    void layoutFontNr(bool running);
+    void showBadFontsDialog(const QStringList& files);
 
     TFontDirList m_fontDirList;
     QStringList m_badFonts;
@@ -146,7 +157,12 @@ private:
     QString m_addDirCaption;
     std::unique_ptr<TFontSearchThread> m_thread;
     std::unique_ptr<TTemporaryFontLoader> m_loader;
+    TListViewSorter* m_sorter = nullptr;
+    TPBPathList* m_paths = nullptr;
     bool m_endHandled = true;
+    bool m_destroying = false;
+    quint64 m_scanGeneration = 0;
+    bool m_firstBatchSized = false;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;

@@ -33,11 +33,25 @@ public:
     const QStringList& badFonts() const { return m_badFonts; }
     // Items handed over so far (for figures).
     int handedOver() const { return m_handedOver; }
+    // Hand-over batching: at most this many items, and at the latest after this many
+    // milliseconds since the previous hand-over (the first readable font goes at once).
+    void setBatching(int maxItems, int maxDelayMs) {
+        m_batchMax = maxItems;
+        m_batchDelayMs = maxDelayMs;
+    }
+    // Whether the pair rule drops a ".pfb" found beside a ".pfm" of the same base name (the
+    // ".pfm" lists the pair). Exposed for tests.
+    static void dropPairedPfb(TFontFileList& files);
 
 protected:
     void run() override;
 
 private:
+    void searchPhase();
+    void readingPhase();
+    // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
+    void handOver(std::vector<TFontFileItem*>& batch);
+
     TFontDirList& m_list;
     bool m_update;
     QString m_fontExt;
@@ -50,4 +64,6 @@ private:
     std::vector<TFontFileItem*> m_pending; // the hand-over in flight
     bool m_pendingSet = false;
     bool m_finished = false;
+    int m_batchMax = 200;
+    int m_batchDelayMs = 25;
 };
