@@ -1,0 +1,525 @@
+// The main window offscreen: first-start defaults, the settings round trip, closing, the frame's
+// behaviours (stay on top, error line, hints, splitter limit) and the start-up helpers.
+#include "app/MainDlg.h"
+#include "app/AppGuard.h"
+#include "app/MainActions.h"
+#include "app/ProcessFormats.h"
+#include "catalogue/FontListPanel.h"
+#include "platform/Messages.h"
+#include "settings/ZvIni.h"
+
+#include "common/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+QString settingsFile() {
+    return gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
+}
+
+struct TKeyValue {
+    const char* section;
+    const char* key;
+    QString value;
+};
+
+// A settings file with the given values and a folder list that names one empty folder only,
+// so nothing of the machine's fonts is involved.
+void writeSettings(const std::vector<TKeyValue>& values) {
+    gmtest::resetSettings();
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    TZvIni ini(settingsFile());
+    ini.WriteInteger("FontDirs", "Count", 1);
+    ini.WriteString("FontDirs0", "Directory", gmtest::makeTempDir("fonts-empty"));
+    ini.WriteBool("FontDirs0", "Active", true);
+    ini.WriteBool("FontDirs0", "SubDirs", false);
+    for (const TKeyValue& kv : values)
+        ini.WriteString(kv.section, kv.key, kv.value);
+    QString error;
+    ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+}
+
+// Records every message box instead of showing it.
+struct TBoxRecorder {
+    std::vector<std::pair<Msg::Kind, QString>> boxes;
+    TBoxRecorder() {
+        Msg::setHook([this](Msg::Kind kind, const QString& text) {
+            boxes.emplace_back(kind, text);
+            return false;
+        });
+    }
+    ~TBoxRecorder() { Msg::setHook({}); }
+};
+
+int expectedDefaultLeft() {
+    return defaultLeftWidth(QGuiApplication::primaryScreen()->availableGeometry().width());
+}
+
+template <typename T> T* child(QWidget& w, const char* name) {
+    return w.findChild<T*>(QLatin1String(name));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pure helpers
+
+TEST(MainActions, HintSplitsIntoTooltipAndStatusText) {
+    struct Case {
+        QString hint, shortHint, longHint;
+    } cases[] = {
+        {"Beenden|Beendet dieses Programm", "Beenden", "Beendet dieses Programm"},
+        {"|Wählt alle Schriften aus", "", "Wählt alle Schriften aus"},
+        {"Hilfe", "Hilfe", "Hilfe"},
+        {"", "", ""},
+        {"a|b|c", "a", "b|c"},
+    };
+    for (const Case& c : cases) {
+        const THintParts p = splitHint(c.hint);
+        EXPECT_EQ(p.shortHint, c.shortHint) << c.hint.toStdString();
+        EXPECT_EQ(p.longHint, c.longHint) << c.hint.toStdString();
+    }
+}
+
+TEST(MainActions, TableNamesAreUniqueAndComplete) {
+    QStringList names;
+    for (const TActionSpec& s : mainActionSpecs())
+        names << QString::fromLatin1(s.name);
+    EXPECT_EQ(names.size(), 21);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+}
+
+TEST(MainSettingsFormats, DefaultLeftWidthFollowsWorkArea) {
+    EXPECT_EQ(defaultLeftWidth(1280), 350);
+    EXPECT_EQ(defaultLeftWidth(801), 350);
+    EXPECT_EQ(defaultLeftWidth(800), 175);
+    EXPECT_EQ(defaultLeftWidth(640), 175);
+}
+
+TEST(ProcessFormats, SeparatorsAndShortDate) {
+    struct Case {
+        QChar dec, group, wantDec, wantGroup;
+    } cases[] = {
+        {'.', ',', '.', ','},
+        {',', '.', ',', '.'},
+        {',', ',', ',', '.'},
+        {'.', '.', ',', '.'},
+        {',', QChar(0x00A0), ',', QChar(0x00A0)},
+    };
+    for (const Case& c : cases) {
+        const TProcessFormats f = makeProcessFormats(c.dec, c.group);
+        EXPECT_EQ(f.decimalSeparator, c.wantDec);
+        EXPECT_EQ(f.thousandSeparator, c.wantGroup);
+    }
+    fixProcessFormats();
+    EXPECT_EQ(formatShortDate(QDate(2014, 12, 31)), QStringLiteral("31.12.2014"));
+    EXPECT_EQ(formatShortDate(QDate(2026, 1, 5)), QStringLiteral("05.01.2026"));
+}
+
+TEST(AppGuard, ExceptionBecomesGermanErrorBox) {
+    TBoxRecorder rec;
+    EXPECT_FALSE(runGuarded([]() -> bool { throw std::runtime_error("Datei fehlt"); }));
+    EXPECT_TRUE(runGuarded([]() -> bool { throw 42; }, true));
+    EXPECT_TRUE(runGuarded([] { return true; }));
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(rec.boxes[0].second, QStringLiteral("Datei fehlt"));
+    EXPECT_EQ(rec.boxes[1].second, QStringLiteral("Ein unerwarteter Fehler ist aufgetreten."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TEST(MainDlg, FirstStartDefaults) {
+    gmtest::resetSettings();
+    TMainDlg dlg;
+    dlg.SetTitle();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tavelin Glyphmoor 4.5"));
+
+    const TMainSettings& s = dlg.settings();
+    EXPECT_EQ(dlg.leftWidth(), expectedDefaultLeft());
+    EXPECT_EQ(s.Size, 20);
+    EXPECT_EQ(s.ListFontSize, 20);
+    EXPECT_EQ(s.UserText, QStringLiteral("Beispieltext"));
+    EXPECT_EQ(s.Color, QColor(Qt::black));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.CompareName[i], QStringLiteral("Arial"));
+        EXPECT_EQ(s.CompareFullName[i], QStringLiteral("Arial"));
+        EXPECT_EQ(s.CompareStyle[i], 0);
+    }
+    EXPECT_TRUE(s.FileNames);
+    EXPECT_FALSE(s.Compact);
+    EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
+    EXPECT_FALSE(dlg.action("menChooseFontDirAtStart")->isChecked());
+    EXPECT_TRUE(dlg.action("acShowFontInfo")->isChecked());
+    EXPECT_TRUE(dlg.action("menShowFontInfo")->isChecked());
+    EXPECT_TRUE(dlg.fontList().fileColumnShown());
+    EXPECT_FALSE(dlg.action("acStayOnTop")->isChecked());
+    EXPECT_FALSE(dlg.errorLineVisible());
+    EXPECT_EQ(dlg.pages()->currentIndex(), 0);
+
+    // The user's fonts folder is always in the folder list.
+    bool hasFontsDir = false;
+    for (const auto& item : dlg.fontList().FontDirList())
+        hasFontsDir = hasFontsDir || item->WinFontDir();
+    EXPECT_TRUE(hasFontsDir);
+
+    // Creating the window reads and writes nothing.
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+
+    dlg.show();
+    EXPECT_EQ(dlg.leftWidth(), expectedDefaultLeft());
+}
+
+TEST(MainDlg, TabsInOrderWithNamesAndCaptions) {
+    writeSettings({});
+    TMainDlg dlg;
+    const char* names[] = {"tsSingle",  "tsSizeList", "tsStylesList", "tsCharMap",
+                           "tsCompare", "tsListe",    "tsInfo"};
+    const char* captions[] = {"Einzelansicht", "Größe", "Stil", "Zeichentabelle",
+                              "Vergleich",     "Liste", "Info"};
+    QTabWidget* pc = child<QTabWidget>(dlg, "pcMain");
+    ASSERT_NE(pc, nullptr);
+    ASSERT_EQ(pc->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(pc->widget(i)->objectName(), QLatin1String(names[i]));
+        EXPECT_EQ(pc->tabText(i), QString::fromUtf8(captions[i]));
+        EXPECT_EQ(dlg.pagePlaceholder(TMainPage(i)), pc->widget(i));
+    }
+    // A page placed into its tab replaces the empty-state text.
+    auto* page = new QLabel("Seite");
+    dlg.setPage(pgInfo, page);
+    EXPECT_EQ(page->parentWidget(), pc->widget(pgInfo));
+    EXPECT_EQ(pc->widget(pgInfo)->findChild<QLabel*>("lEmptyPage"), nullptr);
+}
+
+TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
+    writeSettings({});
+    TMainDlg dlg;
+    struct Case {
+        const char* name;
+        QString caption, toolTip, statusTip, shortcut;
+    } cases[] = {
+        {"acExit", "Beenden", "Beenden", "Beendet dieses Programm", ""},
+        {"acPrint", "Drucken...", "", "Druckt die links ausgewählen Schriften aus", "Ctrl+P"},
+        {"acSelAll", "Alle", "", "Wählt alle Schriften aus", "Ctrl+A"},
+        {"acCopyFontInfo", "Markierte Info-Zeilen kopieren",
+         "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage",
+         "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage", "Ctrl+C"},
+        {"acStayOnTop", "Immer im Vordergrund", "Immer im Vordergrund",
+         "Platziert das Programmfenster immer über allen anderen Fenstern", ""},
+        {"acExplore", "Verzeichnis im Explorer öffnen...",
+         "Öffnet das Verzechnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+         "Öffnet das Verzechnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+         ""},
+    };
+    for (const Case& c : cases) {
+        QAction* a = dlg.action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->objectName(), QLatin1String(c.name));
+        EXPECT_EQ(a->text(), c.caption) << c.name;
+        EXPECT_EQ(a->statusTip(), c.statusTip) << c.name;
+        EXPECT_EQ(a->property("gmShortHint").toString(), c.toolTip) << c.name;
+        EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), c.shortcut) << c.name;
+    }
+    // Later parts' actions exist and do nothing until their handler is set.
+    int runs = 0;
+    dlg.action("acInstall")->trigger();
+    dlg.setActionHandler("acInstall", [&] { ++runs; });
+    dlg.action("acInstall")->trigger();
+    EXPECT_EQ(runs, 1);
+
+    // Toolbar: the buttons in order, two with captions of their own.
+    QToolBar* tb = child<QToolBar>(dlg, "AdvToolBar1");
+    ASSERT_NE(tb, nullptr);
+    QStringList order;
+    for (QAction* a : tb->actions())
+        order << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(order.join(' '), QStringLiteral("acAddDir - acInstall acUnInstall acCopyFonts - "
+                                              "acPrint - acSelAll acSelNone acSelExtended - "
+                                              "acStayOnTop"));
+    auto* addDir = qobject_cast<QToolButton*>(tb->widgetForAction(dlg.action("acAddDir")));
+    auto* top = qobject_cast<QToolButton*>(tb->widgetForAction(dlg.action("acStayOnTop")));
+    ASSERT_TRUE(addDir && top);
+    EXPECT_EQ(addDir->text(), QStringLiteral("Ordner..."));
+    EXPECT_EQ(top->text(), QStringLiteral("Vordergrund"));
+    for (QAction* a : tb->actions())
+        if (!a->isSeparator())
+            EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+
+    // Menus: the four menus and the explore item under its own caption.
+    QStringList menus;
+    for (QAction* a : dlg.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&Datei", "Auswahl", "&Einstellungen", "&Extras"}));
+    EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Explorer öffnen..."));
+}
+
+TEST(MainDlg, SettingsRoundTrip) {
+    writeSettings({{"Sort", "pLeft.lvFonts.Col", "1"}, {"Print", "Other", "kept"}});
+    {
+        TMainDlg dlg;
+        dlg.show();
+        TMainSettings& s = dlg.settings();
+        s.Color = QColor(0x12, 0x34, 0x56);
+        s.UserText = "Zwölf Boxkämpfer";
+        s.Text = 2;
+        s.Size = 48;
+        s.ListFontSize = 11;
+        s.StyleDef = 1 | 4;
+        s.CompareName = {"DejaVu Sans", "B", "C", "D"};
+        s.CompareStyle = {2, 0, 8, 3};
+        s.CompareFullName = {"DejaVu Sans Book", "B1", "C1", "D1"};
+        s.ColorizeCharMapBlock = true;
+        s.CharMapAutoAdd = true;
+        s.FileNames = false;
+        s.Compact = true;
+        dlg.pages()->setCurrentIndex(pgCompare);
+        dlg.action("acStayOnTop")->trigger();
+        dlg.action("acShowFontInfo")->trigger();
+        dlg.action("SetupSaveExit")->setChecked(false);
+        dlg.action("menChooseFontDirAtStart")->setChecked(true);
+        dlg.action("IconImSystemTray1")->setChecked(true);
+        child<QSplitter>(dlg, "Splitter1")->setSizes({260, 500});
+        QString error;
+        ASSERT_TRUE(dlg.WriteToIni(&error)) << error.toStdString();
+    }
+    TZvIni ini(settingsFile());
+    EXPECT_EQ(ini.ReadString("Font", "Color", ""), QStringLiteral("563412"));
+    EXPECT_EQ(ini.ReadString("Font", "StyleDef", ""), QStringLiteral("B, U"));
+    EXPECT_EQ(ini.ReadString("Compare", "Style5", ""), QStringLiteral("B, I"));
+    // Sections of other parts and the folder list are left as they were.
+    EXPECT_EQ(ini.ReadString("Print", "Other", ""), QStringLiteral("kept"));
+    EXPECT_EQ(ini.ReadString("Sort", "pLeft.lvFonts.Col", ""), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadInteger("FontDirs", "Count", 0), 1);
+
+    TMainDlg again;
+    const TMainSettings& s = again.settings();
+    EXPECT_EQ(s.Color, QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(s.UserText, QStringLiteral("Zwölf Boxkämpfer"));
+    EXPECT_EQ(s.Text, 2);
+    EXPECT_EQ(s.Size, 48);
+    EXPECT_EQ(s.ListFontSize, 11);
+    EXPECT_EQ(s.StyleDef, 1 | 4);
+    EXPECT_EQ(s.CompareName[0], QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(s.CompareStyle[2], 8);
+    EXPECT_EQ(s.CompareStyle[3], 3);
+    EXPECT_EQ(s.CompareFullName[3], QStringLiteral("D1"));
+    EXPECT_TRUE(s.ColorizeCharMapBlock);
+    EXPECT_TRUE(s.CharMapAutoAdd);
+    EXPECT_FALSE(s.FileNames);
+    EXPECT_TRUE(s.Compact);
+    EXPECT_EQ(again.pages()->currentIndex(), int(pgCompare));
+    EXPECT_TRUE(again.action("acStayOnTop")->isChecked());
+    EXPECT_FALSE(again.action("acShowFontInfo")->isChecked());
+    EXPECT_FALSE(again.fontList().fileColumnShown());
+    EXPECT_FALSE(again.action("SetupSaveExit")->isChecked());
+    EXPECT_TRUE(again.action("menChooseFontDirAtStart")->isChecked());
+    EXPECT_TRUE(again.action("IconImSystemTray1")->isChecked());
+    EXPECT_EQ(again.leftWidth(), 260);
+}
+
+TEST(MainDlg, SaveExitOffWritesNothingOnCloseButSaveNowDoes) {
+    writeSettings({{"Main", "SaveExit", "0"}, {"Font", "Size", "33"}});
+    TMainDlg dlg;
+    EXPECT_FALSE(dlg.action("SetupSaveExit")->isChecked());
+    dlg.show();
+    dlg.settings().Size = 70;
+    QSignalSpy closed(&dlg, &TMainDlg::closed);
+    dlg.close();
+    EXPECT_EQ(closed.count(), 1);
+    // The geometry is the only thing closing writes.
+    TZvIni ini(settingsFile());
+    EXPECT_EQ(ini.ReadString("Font", "Size", ""), QStringLiteral("33"));
+    EXPECT_NE(ini.ReadString("WndStates", "TMainDlgWidth", ""), QString());
+
+    dlg.action("Setupspeichern1")->trigger();
+    TZvIni after(settingsFile());
+    EXPECT_EQ(after.ReadString("Font", "Size", ""), QStringLiteral("70"));
+    EXPECT_EQ(after.ReadString("Main", "SaveExit", ""), QStringLiteral("0"));
+}
+
+TEST(MainDlg, CloseWritesSettingsWhenSaveExitIsOn) {
+    writeSettings({});
+    {
+        TMainDlg dlg;
+        dlg.show();
+        dlg.settings().UserText = "Beim Beenden";
+        dlg.close();
+    }
+    TZvIni ini(settingsFile());
+    EXPECT_EQ(ini.ReadString("Font", "UserText", ""), QStringLiteral("Beim Beenden"));
+    EXPECT_EQ(ini.ReadString("Main", "SaveExit", ""), QStringLiteral("1"));
+}
+
+TEST(MainDlg, WriteFailureOnCloseIsShownAndTheWindowClosesAnyway) {
+    gmtest::resetSettings();
+    // A folder where the settings file should be: reading gives the defaults, writing fails.
+    QDir().mkpath(settingsFile());
+    TBoxRecorder rec;
+    {
+        TMainDlg dlg;
+        EXPECT_EQ(dlg.settings().Size, 20);
+        dlg.show();
+        QSignalSpy closed(&dlg, &TMainDlg::closed);
+        EXPECT_TRUE(dlg.close());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
+    EXPECT_FALSE(rec.boxes.front().second.isEmpty());
+    QDir(settingsFile()).removeRecursively();
+}
+
+TEST(MainDlg, TopWinStartsOnTop) {
+    writeSettings({{"Main", "TopWin", "1"}});
+    TMainDlg dlg;
+    dlg.show();
+    EXPECT_TRUE(dlg.stayOnTop());
+    ASSERT_NE(dlg.windowHandle(), nullptr);
+    EXPECT_TRUE(dlg.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QToolBar* tb = child<QToolBar>(dlg, "AdvToolBar1");
+    auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(dlg.action("acStayOnTop")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+
+    // Turning it off keeps the window visible.
+    dlg.action("acStayOnTop")->trigger();
+    EXPECT_FALSE(dlg.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(button->isChecked());
+}
+
+TEST(MainDlg, BadStoredValuesGiveDefaultsOrClamp) {
+    struct Case {
+        const char* section;
+        const char* key;
+        QString stored;
+        int wantSize, wantListSize;
+        QColor wantColor;
+    } cases[] = {
+        {"Font", "Size", "abc", 20, 20, Qt::black},
+        {"Font", "Size", "5000", 999, 20, Qt::black},
+        {"Font", "Size", "0", 1, 20, Qt::black},
+        {"Font", "Size", "-7", 1, 20, Qt::black},
+        {"Main", "ListFontSize", "1200", 20, 999, Qt::black},
+        {"Main", "ListFontSize", "x1", 20, 20, Qt::black},
+        {"Font", "Color", "FF0000", 20, 20, QColor(0, 0, 255)},
+        {"Font", "Color", "0000FF", 20, 20, QColor(255, 0, 0)},
+        {"Font", "Color", "12", 20, 20, Qt::black},
+        {"Font", "Color", "GGHHII", 20, 20, Qt::black},
+    };
+    for (const Case& c : cases) {
+        writeSettings({{c.section, c.key, c.stored}});
+        TMainDlg dlg;
+        const std::string what = std::string(c.key) + "=" + c.stored.toStdString();
+        EXPECT_EQ(dlg.settings().Size, c.wantSize) << what;
+        EXPECT_EQ(dlg.settings().ListFontSize, c.wantListSize) << what;
+        EXPECT_EQ(dlg.settings().Color, c.wantColor) << what;
+    }
+    // An out-of-range page index and a non-"1" boolean.
+    writeSettings({{"Main", "Register", "42"}, {"Main", "TopWin", "true"}});
+    TMainDlg dlg;
+    EXPECT_EQ(dlg.pages()->currentIndex(), int(pgInfo));
+    EXPECT_FALSE(dlg.action("acStayOnTop")->isChecked());
+}
+
+TEST(MainDlg, ErrorLineLayoutStep) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.show();
+    QWidget* bottom = child<QWidget>(dlg, "pBottom");
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->height(), 8);
+    QSignalSpy steps(&dlg, &TMainDlg::layoutStepDone);
+    dlg.showErrorLine("Die Schrift \"X\" kann nicht angezeigt werden.");
+    EXPECT_TRUE(dlg.errorLineVisible());
+    EXPECT_TRUE(child<QLabel>(dlg, "iError")->isVisibleTo(&dlg));
+    const int oneLine = bottom->maximumHeight();
+    EXPECT_GT(oneLine, 16 + 4);
+    dlg.showErrorLine(QString("Sehr langer Fehlertext ").repeated(40));
+    EXPECT_GT(bottom->maximumHeight(), oneLine); // wrapped over several lines
+    dlg.hideErrorLine();
+    EXPECT_FALSE(dlg.errorLineVisible());
+    EXPECT_EQ(bottom->maximumHeight(), 8);
+    EXPECT_GE(steps.count(), 3);
+}
+
+TEST(MainDlg, StatusTipGoesIntoSecondPanel) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.show();
+    QStatusTipEvent tip(QStringLiteral("Beendet dieses Programm"));
+    QCoreApplication::sendEvent(dlg.menuBar(), &tip);
+    EXPECT_EQ(dlg.statusText(), QStringLiteral(" Beendet dieses Programm"));
+    EXPECT_EQ(child<QLabel>(dlg, "StatusBarPanel1")->text(), dlg.statusText());
+    EXPECT_TRUE(child<QLabel>(dlg, "StatusBarPanel1")->isVisible());
+    dlg.setStatusFontName("DejaVu Sans");
+    EXPECT_EQ(child<QLabel>(dlg, "StatusBarPanel0")->text(), QStringLiteral("DejaVu Sans"));
+}
+
+TEST(MainDlg, SplitterKeepsRoomForThePages) {
+    writeSettings({{"Main", "LeftWidth", "5000"}});
+    TMainDlg dlg;
+    dlg.resize(1000, 750);
+    dlg.show();
+    QSplitter* sp = child<QSplitter>(dlg, "Splitter1");
+    const int limit = dlg.centralWidget()->width() - 10 - 10 - 8 - 345;
+    EXPECT_LE(dlg.leftWidth(), limit);
+    sp->setSizes({100000, 1});
+    EXPECT_LE(dlg.leftWidth(), limit);
+    sp->setSizes({1, 100000});
+    EXPECT_GE(dlg.leftWidth(), 100);
+}
+
+TEST(MainDlg, TrayOptionNeedsATray) {
+    writeSettings({{"Main", "SysIco", "1"}});
+    TMainDlg dlg;
+    QAction* tray = dlg.action("IconImSystemTray1");
+    EXPECT_EQ(tray->isEnabled(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_TRUE(tray->isChecked()); // kept, so it is written back unchanged
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(dlg.trayOptionChecked());
+        // Minimizing must not hide the window for good when there is no tray.
+        dlg.show();
+        dlg.showMinimized();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dlg.isHidden());
+    }
+}
+
+TEST(MainDlg, MissingHelpFileNamesItsPath) {
+    writeSettings({});
+    TMainDlg dlg;
+    const QString help = QCoreApplication::applicationDirPath() + "/Hilfe.html";
+    if (QFile::exists(help) || QFile::exists(QStringLiteral(GLYPHMOOR_DATADIR "/Hilfe.html")))
+        GTEST_SKIP() << "a help file is installed";
+    TBoxRecorder rec;
+    dlg.action("acHelp")->trigger();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(rec.boxes[0].second,
+              QStringLiteral("Die Hilfe-Datei \"%1\" wurde nicht gefunden!").arg(help));
+}
