@@ -29,6 +29,10 @@ void TListViewEdit::SetListView(QTreeWidget* listView) {
     }
 }
 
+QTreeWidget* TListViewEdit::ListView() const {
+    return FListView.data();
+}
+
 bool TListViewEdit::TimerPending() const {
     return NewOrSelTimer->isActive();
 }

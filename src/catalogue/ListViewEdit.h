@@ -34,7 +34,7 @@ public:
     // The list edited; its selection changes are forwarded to SelectItem. New rows appended by
     // Post get a check box when the list has check boxes (NewRowsCheckable).
     void SetListView(QTreeWidget* listView);
-    QTreeWidget* ListView() const { return FListView.data(); }
+    QTreeWidget* ListView() const;
     bool NewRowsCheckable = true;
 
     TRowEvent OnCancel;
