@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,12 +41,19 @@ TFontViews::TFontViews(TViewHost& host, QWidget* tsSingle, QWidget* tsSizeList,
       m_sizeList(placeInto<TSizeListPage>(tsSizeList)),
       m_stylesList(placeInto<TStylesListPage>(tsStylesList)), m_info(placeInto<TInfoPage>(tsInfo)) {
     setObjectName(QStringLiteral("FontViews"));
+    m_pages = {m_single, m_sizeList, m_stylesList, m_info};
     connect(m_single, &TSinglePage::previewTextChosen, this, &TFontViews::SetPreviewText);
     connect(m_single, &TSinglePage::sizeEntered, this, &TFontViews::ChangeFontSize);
     connect(m_single, &TSinglePage::previewStyleClicked, this, [this] {
         m_host.changeCmpFont();
         m_host.charMapSetFontStyle();
     });
+}
+
+TFontViews::~TFontViews() {
+    for (const QPointer<QWidget>& page : m_pages)
+        if (page && !page->parent())
+            delete page.data();
 }
 
 QString TFontViews::CannotDisplayText(const QString& fullFileName) {
@@ -86,13 +94,13 @@ void TFontViews::UpdateFont(const TFontFileItem* Item, bool Selected) {
         }
     }
     switch (m_host.activePage()) {
-    case pgListe:
+    case ViewPage::Liste:
         m_host.listTabRefresh();
         break;
-    case pgSizeList:
+    case ViewPage::SizeList:
         m_sizeList->SizeListFormat(PreviewFace(), PreviewStyle());
         break;
-    case pgStylesList:
+    case ViewPage::StylesList:
         m_stylesList->StylesListFormat(PreviewFace());
         break;
     default:
@@ -129,28 +137,28 @@ void TFontViews::ChangeFontSize(int size) {
 
 void TFontViews::makeAbstand() {
     m_host.layoutBottomLine();
-    if (m_host.activePage() == pgCompare)
+    if (m_host.activePage() == ViewPage::Compare)
         m_host.layoutCompare();
 }
 
 void TFontViews::pcMainChange() {
     const int page = m_host.activePage();
-    m_host.setFontListDragEnabled(page == pgCompare);
+    m_host.setFontListDragEnabled(page == ViewPage::Compare);
     switch (page) {
-    case pgCompare:
+    case ViewPage::Compare:
         m_host.compareActivated();
         break;
-    case pgListe:
+    case ViewPage::Liste:
         m_host.listTabActivated();
         break;
-    case pgSizeList:
+    case ViewPage::SizeList:
         if (SizeListMustTextChange) {
             m_sizeList->SizeListTextChange(m_single->PreviewText());
             SizeListMustTextChange = false;
         }
         m_sizeList->SizeListFormat(PreviewFace(), PreviewStyle());
         break;
-    case pgStylesList:
+    case ViewPage::StylesList:
         // The size mark stays set; a rebuild puts the samples back to 20 points until the
         // tab is activated again.
         if (StylesListMustSizeChange)
@@ -164,7 +172,8 @@ void TFontViews::pcMainChange() {
     default:
         break;
     }
-    m_info->acCopyFontInfo()->setEnabled(page == pgInfo);
+    if (QAction* copy = m_info->acCopyFontInfo())
+        copy->setEnabled(page == ViewPage::Info);
     makeAbstand();
 }
 
@@ -187,24 +196,35 @@ QString TFontViews::GetDefStyleString() const {
 }
 
 void TFontViews::ReadFromIni(const TCustomIniFile& ini) {
-    const TFontSettings s = ReadFontSettings(ini);
+    ApplyFontSettings(ReadFontSettings(ini));
+}
+
+void TFontViews::ApplyFontSettings(const TFontSettings& s) {
     m_single->SetPreviewColor(s.Color);
     m_single->UserText = s.UserText;
     m_single->AllowRgTextClick = false;
-    m_single->SetTextIndex(s.Text);
+    m_single->SetTextIndex(s.Text >= 0 && s.Text < kSampleTextCount ? s.Text : 0);
     m_single->AllowRgTextClick = true;
     m_single->rgTextClick();
-    m_single->udSize()->SetPosition(s.Size);
+    m_single->udSize()->SetPosition(ClampFontSize(s.Size));
     ChangeFontSize(m_single->udSize()->Position());
     m_single->SetDefaultStyles(TFontStyles(s.StyleDef));
 }
 
-void TFontViews::WriteToIni(TCustomIniFile& ini) const {
+TFontSettings TFontViews::CurrentFontSettings() const {
     TFontSettings s;
     s.Color = m_single->PreviewColor();
     s.UserText = m_single->UserText;
     s.Text = std::max(0, m_single->TextIndex());
     s.Size = m_single->udSize()->Position();
     s.StyleDef = m_single->DefaultStyles();
-    WriteFontSettings(ini, s, m_single->GroesseEdit()->text());
+    return s;
+}
+
+QString TFontViews::SizeText() const {
+    return m_single->GroesseEdit()->text();
+}
+
+void TFontViews::WriteToIni(TCustomIniFile& ini) const {
+    WriteFontSettings(ini, CurrentFontSettings(), SizeText());
 }

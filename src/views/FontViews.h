@@ -13,10 +13,15 @@
 #include "catalogue/ZVFontInfo.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
+
 #include <QString>
+#include <array>
 
 class QWidget;
 class TCustomIniFile;
+struct TFontSettings;
 class TFontFileItem;
 class TInfoPage;
 class TSinglePage;
@@ -27,9 +32,13 @@ class TViewHost;
 class TFontViews : public QObject {
     Q_OBJECT
 public:
-    // Creates the four pages inside the placeholders (each gets a margin-free layout).
-    TFontViews(TViewHost& host, QWidget* tsSingle, QWidget* tsSizeList, QWidget* tsStylesList,
-               QWidget* tsInfo, QObject* parent = nullptr);
+    // Creates the four pages inside the placeholders (each gets a margin-free layout when it
+    // has no layout). A null placeholder leaves that page without parent, for the caller to
+    // place (TMainDlg::setPage); a page nobody placed is freed with the views.
+    TFontViews(TViewHost& host, QWidget* tsSingle = nullptr, QWidget* tsSizeList = nullptr,
+               QWidget* tsStylesList = nullptr, QWidget* tsInfo = nullptr,
+               QObject* parent = nullptr);
+    ~TFontViews() override;
 
     TSinglePage* Single() const { return m_single; }
     TSizeListPage* SizeList() const { return m_sizeList; }
@@ -62,9 +71,14 @@ public:
     TFontStyles GetFontStyle(TFontStyles style) const;
     QString GetDefStyleString() const;
 
-    // The "Font" settings: read in FormCreate, written by WriteToIni.
+    // The "Font" settings: read in FormCreate, written by WriteToIni. Either through a store,
+    // or as values (the main window's settings record).
     void ReadFromIni(const TCustomIniFile& ini);
     void WriteToIni(TCustomIniFile& ini) const;
+    void ApplyFontSettings(const TFontSettings& values);
+    TFontSettings CurrentFontSettings() const;
+    // The size field's text as it stands (what "Size" stores).
+    QString SizeText() const;
 
     // The error line text for a font that cannot be drawn in its own face.
     static QString CannotDisplayText(const QString& fullFileName);
@@ -88,4 +102,5 @@ private:
     TStylesListPage* m_stylesList;
     TInfoPage* m_info;
     bool m_errorShown = false;
+    std::array<QPointer<QWidget>, 4> m_pages;
 };

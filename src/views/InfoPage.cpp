@@ -115,25 +115,29 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
         m_grid->setItem(row, 1, val);
     }
 
-    m_acCopyFontInfo = new QAction(QStringLiteral("Markierte Info-Zeilen kopieren"), this);
-    m_acCopyFontInfo->setObjectName(QStringLiteral("acCopyFontInfo"));
-    const QString hint = QStringLiteral(
-        "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage");
-    m_acCopyFontInfo->setToolTip(hint);
-    m_acCopyFontInfo->setStatusTip(hint);
-    m_acCopyFontInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    m_acCopyFontInfo->setEnabled(false);
-    connect(m_acCopyFontInfo, &QAction::triggered, this, &TInfoPage::acCopyFontInfoExecute);
-    // Ctrl+C also works while the grid has the focus and the action is not in a menu yet.
-    m_grid->addAction(m_acCopyFontInfo);
-
-    m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("popFontInfo"));
-    m_popup->addAction(m_acCopyFontInfo);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (m_popup)
+            m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitRows(); });
+}
+
+void TInfoPage::SetCopyAction(QAction* acCopyFontInfo, QMenu* popup) {
+    if (m_acCopyFontInfo)
+        disconnect(m_acCopyFontInfo, nullptr, this, nullptr);
+    m_acCopyFontInfo = acCopyFontInfo;
+    m_popup = popup;
+    if (!acCopyFontInfo)
+        return;
+    connect(acCopyFontInfo, &QAction::triggered, this, &TInfoPage::acCopyFontInfoExecute);
+    if (!m_popup) {
+        m_popup = new QMenu(this);
+        m_popup->addAction(acCopyFontInfo);
+    }
+    // Ctrl+C reaches the action while the grid has the focus, also when it is in no menu.
+    if (!m_grid->actions().contains(acCopyFontInfo))
+        m_grid->addAction(acCopyFontInfo);
 }
 
 void TInfoPage::AddInfo(int& row, const QString& value) {

@@ -32,8 +32,11 @@ public:
     QString Value(int row) const;
     QString Caption(int row) const;
 
-    // "Markierte Info-Zeilen kopieren" (Ctrl+C): the main window puts it into the menu
-    // "Auswahl"; the grid's popup menu holds it too. Enabled only while "Info" is active.
+    // "Markierte Info-Zeilen kopieren" (Ctrl+C) is the main window's action (menu "Auswahl");
+    // the page runs acCopyFontInfoExecute when it fires and shows `popup` (popFontInfo, which
+    // holds the action) as the grid's popup menu; without a popup the page makes one with the
+    // action. The views enable the action only while "Info" is active.
+    void SetCopyAction(QAction* acCopyFontInfo, QMenu* popup = nullptr);
     QAction* acCopyFontInfo() const { return m_acCopyFontInfo; }
     void acCopyFontInfoExecute();
     // The selected rows as "caption TAB value" lines (line breaks inside a value become spaces).
@@ -50,6 +53,6 @@ private:
     void fitRows();
 
     QTableWidget* m_grid;
-    QAction* m_acCopyFontInfo;
-    QMenu* m_popup;
+    QAction* m_acCopyFontInfo = nullptr;
+    QMenu* m_popup = nullptr;
 };

@@ -3,22 +3,24 @@
 // views call it and never reach into the window otherwise.
 #include <QString>
 
-// Pages of pcMain in their order.
-enum TMainPage {
-    pgSingle = 0,     // tsSingle "Einzelansicht"
-    pgSizeList = 1,   // tsSizeList "Größe"
-    pgStylesList = 2, // tsStylesList "Stil"
-    pgCharMap = 3,    // tsCharMap "Zeichentabelle"
-    pgCompare = 4,    // tsCompare "Vergleich"
-    pgListe = 5,      // tsListe "Liste"
-    pgInfo = 6        // tsInfo "Info"
+// Pages of pcMain in their order (the same indices as the main window's page enum).
+namespace ViewPage {
+enum : int {
+    Single = 0,     // tsSingle "Einzelansicht"
+    SizeList = 1,   // tsSizeList "Größe"
+    StylesList = 2, // tsStylesList "Stil"
+    CharMap = 3,    // tsCharMap "Zeichentabelle"
+    Compare = 4,    // tsCompare "Vergleich"
+    Liste = 5,      // tsListe "Liste"
+    Info = 6        // tsInfo "Info"
 };
+} // namespace ViewPage
 
 class TViewHost {
 public:
     virtual ~TViewHost() = default;
 
-    // Index (TMainPage) of the active page of pcMain.
+    // Index (ViewPage) of the active page of pcMain.
     virtual int activePage() const = 0;
     // Status bar panel 0: the full name of the font shown.
     virtual void setStatusFontName(const QString& name) = 0;

@@ -1,0 +1,128 @@
+// The Info grid: rows, captions, values, size text, row heights and the copied text.
+#include "ViewsTestSupport.h"
+#include "views/FontViews.h"
+#include "views/InfoPage.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTableWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace viewstest;
+
+TEST(InfoGrid, FileSizeText) {
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } cases[] = {
+        {64908, "63,4 KB (64.908 Bytes)"},
+        {512, "512 Bytes (512 Bytes)"},
+        {0, "0 Bytes (0 Bytes)"},
+        {1023, "1.023 Bytes (1.023 Bytes)"},
+        {1024, "1 KB (1.024 Bytes)"},
+        {1048575, "1.024 KB (1.048.575 Bytes)"}, // 1023,999 rounds up
+        {1048576, "1 MB (1.048.576 Bytes)"},
+        {5ll * 1024 * 1024 * 1024 + 512ll * 1024 * 1024, "5,5 GB (5.905.580.032 Bytes)"},
+        {qint64(1) << 50, "1 PB (1.125.899.906.842.624 Bytes)"},
+        {qint64(1) << 61, "2 EB (2.305.843.009.213.693.952 Bytes)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileSizeText(c.bytes, de), QString::fromUtf8(c.text)) << c.bytes;
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(FileSizeText(64908, en), QStringLiteral("63.4 KB (64,908 Bytes)"));
+}
+
+TEST(InfoGrid, RowsCaptionsAndValues) {
+    TInfoPage page;
+    const QStringList caps = InfoRowCaptions();
+    ASSERT_EQ(caps.size(), 20);
+    EXPECT_EQ(page.Grid()->rowCount(), 20);
+    EXPECT_EQ(page.Grid()->columnCount(), 2);
+    EXPECT_EQ(page.Grid()->columnWidth(0), 120);
+    EXPECT_TRUE(page.Grid()->item(0, 0)->font().bold());
+    EXPECT_EQ(page.Caption(3), QStringLiteral("Dateiname & -pfad"));
+    EXPECT_EQ(page.Caption(16), QStringLiteral("URL Verkäufer"));
+
+    TFontFileItem item = makeItem(QStringLiteral("Fam"), QStringLiteral("Fam Bold"), fsBold,
+                                  QStringLiteral("fam.ttf"));
+    item.FSubFamily = "Bold";
+    item.FPSname = "Fam-Bold";
+    item.FIdentifier = "id";
+    item.FVersion = "Version 1.0";
+    item.FTrademark = "tm";
+    item.FCopyright = "(c) ÄÖÜ";
+    item.FManufacturerName = "maker";
+    item.FDesigner = "designer";
+    item.FDescription = "desc";
+    item.FURLVendor = "https://v";
+    item.FURLDesigner = "https://d";
+    item.FLicenseInfoURL = "https://l";
+    item.FLicenseDescription = "license";
+    item.FFileSize = 512;
+    page.Fill(item);
+    const QStringList expected = {
+        "Nein",        "fam.ttf",   "/fonts/",   "/fonts/fam.ttf", "512 Bytes (512 Bytes)",
+        "Fam Bold",    "Fam",       "Bold",      "Fam-Bold",       "id",
+        "Version 1.0", "tm",        "(c) ÄÖÜ",   "maker",          "designer",
+        "desc",        "https://v", "https://d", "https://l",      "license"};
+    for (int row = 0; row < 20; ++row)
+        EXPECT_EQ(page.Value(row), expected[row]) << row;
+}
+
+TEST(InfoGrid, MultiLineValueGrowsItsRow) {
+    TInfoPage page;
+    page.resize(500, 600);
+    TFontFileItem item = makeItem(QStringLiteral("Fam"), QStringLiteral("Fam"));
+    page.Fill(item);
+    const int plain = page.Grid()->rowHeight(15);
+    EXPECT_GE(plain, 21);
+    item.FDescription = "line one\nline two\nline three";
+    page.Fill(item);
+    EXPECT_GT(page.Grid()->rowHeight(15), plain);
+    item.FDescription = "";
+    page.Fill(item);
+    EXPECT_EQ(page.Value(15), QString()) << "an absent field shows an empty cell";
+}
+
+TEST(InfoGrid, CopySelectedRowsOnlyOnInfoTab) {
+    TRecordingHost host;
+    QWidget a, b, c, d;
+    TFontViews views(host, &a, &b, &c, &d);
+    QAction copy(QStringLiteral("Markierte Info-Zeilen kopieren"));
+    QMenu popup;
+    popup.addAction(&copy);
+    views.Info()->SetCopyAction(&copy, &popup);
+
+    TFontFileItem item = makeItem(QStringLiteral("Fam"), QStringLiteral("Fam Bold"));
+    item.FDescription = "two\nlines";
+    views.UpdateFont(&item, true);
+
+    for (int page : {ViewPage::Single, ViewPage::SizeList, ViewPage::Info, ViewPage::Compare,
+                     ViewPage::Liste}) {
+        host.page = page;
+        views.pcMainChange();
+        EXPECT_EQ(copy.isEnabled(), page == ViewPage::Info) << page;
+        EXPECT_EQ(host.dragEnabled, page == ViewPage::Compare) << page;
+    }
+    host.page = ViewPage::Info;
+    views.pcMainChange();
+
+    QTableWidget* grid = views.Info()->Grid();
+    grid->selectRow(6);
+    grid->selectionModel()->select(grid->model()->index(5, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(15, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString expected =
+        QStringLiteral("Voller Name\tFam Bold\nSchriftfamilie\tFam\nBeschreibung\ttwo lines");
+    EXPECT_EQ(views.Info()->SelectedRowsText(), expected);
+    QGuiApplication::clipboard()->clear();
+    copy.trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+}
