@@ -9,6 +9,12 @@
 #include "settings/PBPathList.h"
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
+#include "views/FontSettings.h"
+#include "views/FontViews.h"
+#include "views/InfoPage.h"
+#include "views/SinglePage.h"
+#include "views/SizeListPage.h"
+#include "views/StylesListPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +101,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createStatusBar();
     createTray();
     wireFontList();
+    wireViews();
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -129,6 +136,8 @@ void TMainDlg::createActions() {
             a->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
         a->setIcon(themedIcon(spec.themeIcon, spec.fallback));
         a->setCheckable(spec.checkable);
+        // Toolbar buttons show the whole caption (Qt would drop a trailing "...").
+        a->setIconText(a->text());
         FActions.insert(name, a);
         addAction(a); // shortcuts work whether or not a menu shows the action
     }
@@ -399,10 +408,57 @@ void TMainDlg::wireFontList() {
     setActionHandler(QStringLiteral("acShowFontInfo"), [this] {
         FontList->acShowFontInfoExecute(action(QStringLiteral("acShowFontInfo"))->isChecked());
     });
-    setActionHandler(QStringLiteral("acExplore"),
-                     [this] { FontList->acExploreExecute(ActivePath); });
+    setActionHandler(QStringLiteral("acExplore"), [this] {
+        FontList->acExploreExecute(Views ? Views->ActivePath : ActivePath);
+    });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
+}
+
+void TMainDlg::wireViews() {
+    // The pages are created without a parent and placed into their tabs here.
+    Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
+    Views->setObjectName(QStringLiteral("Views"));
+    setPage(pgSingle, Views->Single());
+    setPage(pgSizeList, Views->SizeList());
+    setPage(pgStylesList, Views->StylesList());
+    setPage(pgInfo, Views->Info());
+    Views->Info()->SetCopyAction(action(QStringLiteral("acCopyFontInfo")), popFontInfo);
+    connect(this, &TMainDlg::pageChanged, Views, [this] { Views->pcMainChange(); });
+    auto show = [this](const TFontFileItem* item, bool selected) {
+        Views->UpdateFont(item, selected);
+    };
+    connect(FontList, &TFontListPanel::fontSelected, Views, show);
+    connect(FontList, &TFontListPanel::selectionDisplayRequested, Views, show);
+    // The preview's values are the ones WriteToIni stores.
+    connect(this, &TMainDlg::aboutToWriteSettings, Views, [this] {
+        const TFontSettings f = Views->CurrentFontSettings();
+        FSettings.Color = f.Color;
+        FSettings.UserText = f.UserText;
+        FSettings.Text = f.Text;
+        FSettings.Size = f.Size;
+        FSettings.StyleDef = f.StyleDef;
+        FSettings.SizeText = Views->SizeText();
+    });
+}
+
+int TMainDlg::activePage() const {
+    return pcMain->currentIndex();
+}
+
+void TMainDlg::setErrorLine(const QString& message) {
+    if (message.isEmpty())
+        hideErrorLine();
+    else
+        showErrorLine(message);
+}
+
+bool TMainDlg::terminating() const {
+    return FClosed || QCoreApplication::closingDown();
+}
+
+void TMainDlg::updateFontCount() {
+    FontList->UpdLblFontCnt();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,6 +489,13 @@ void TMainDlg::FormCreate() {
 }
 
 void TMainDlg::applySettings() {
+    TFontSettings font;
+    font.Color = FSettings.Color;
+    font.UserText = FSettings.UserText;
+    font.Text = FSettings.Text;
+    font.Size = FSettings.Size;
+    font.StyleDef = FSettings.StyleDef;
+    Views->ApplyFontSettings(font);
     pcMain->setCurrentIndex(std::clamp(FSettings.Register, 0, pgCount - 1));
     IconImSystemTray1->setChecked(FSettings.SysIco);
     if (FSettings.TopWin)

@@ -6,6 +6,7 @@
 // setActionHandler); the left column holds the font list panel, which owns the folder list and
 // the scan.
 #include "app/MainSettings.h"
+#include "views/ViewHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -24,6 +25,7 @@ class QTabWidget;
 class QToolBar;
 class TCustomIniFile;
 class TFontListPanel;
+class TFontViews;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -49,7 +51,7 @@ struct TMainDlgHooks {
     std::function<void(TCustomIniFile& ini)> writeMoreSettings;
 };
 
-class TMainDlg : public QMainWindow {
+class TMainDlg : public QMainWindow, public TViewHost {
     Q_OBJECT
 public:
     // Creates the window's components, runs FormCreate (reads the settings and the folder list)
@@ -70,6 +72,8 @@ public:
     TMainDlgHooks& hooks() { return FHooks; }
     TPBPathList& Paths() { return *FPaths; }
     TFontListPanel& fontList() { return *FontList; }
+    // The tabs "Einzelansicht", "Größe", "Stil" and "Info".
+    TFontViews& views() { return *Views; }
     // The action named like the table ("acInstall") or a menu item ("SetupSaveExit");
     // nullptr for an unknown name.
     QAction* action(const QString& name) const;
@@ -92,7 +96,7 @@ public:
     void hideErrorLine();
     bool errorLineVisible() const;
     // Status bar: panel 0 the full name of the font shown, panel 1 hints and progress texts.
-    void setStatusFontName(const QString& text);
+    void setStatusFontName(const QString& text) override;
     void setStatusText(const QString& text, bool repaintNow = false);
     QString statusText() const;
     // The Info grid's popup menu (popFontInfo).
@@ -101,6 +105,13 @@ public:
     QPrinter& printer();
     bool stayOnTop() const { return FTopMost; }
     bool trayOptionChecked() const;
+    // TViewHost: what the font views ask of the window.
+    int activePage() const override;
+    void setErrorLine(const QString& message) override;
+    void layoutBottomLine() override { layoutBottom(); }
+    bool terminating() const override;
+    void updateFontCount() override;
+
     // Width of the left column (the stored one until the window has been laid out).
     int leftWidth() const;
     // The bottom line's layout step (runs on resize, splitter moves and error line changes).
@@ -132,6 +143,7 @@ private:
     void createStatusBar();
     void createTray();
     void wireFontList();
+    void wireViews();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -167,6 +179,7 @@ private:
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;
     TFontListPanel* FontList = nullptr;
+    TFontViews* Views = nullptr;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* pcMain = nullptr;
     QWidget* pBottom = nullptr;

@@ -66,7 +66,8 @@ void TMainSettings::write(TCustomIniFile& ini) const {
     ini.WriteString(kFont, QStringLiteral("UserText"), UserText);
     ini.WriteInteger(kFont, QStringLiteral("Text"), Text);
     // Written as the text of the size field, which holds the clamped number.
-    ini.WriteString(kFont, QStringLiteral("Size"), QString::number(clampFontSize(Size)));
+    ini.WriteString(kFont, QStringLiteral("Size"),
+                    SizeText.isEmpty() ? QString::number(clampFontSize(Size)) : SizeText);
     ini.WriteString(kFont, QStringLiteral("StyleDef"), SettingFormats::styleToId(StyleDef));
     for (int i = 0; i < 4; ++i)
         ini.WriteString(kCompare, slotKey("Name", i), CompareName[i]);

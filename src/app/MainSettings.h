@@ -25,6 +25,8 @@ struct TMainSettings {
     QString UserText = QStringLiteral("Beispieltext");
     int Text = 0;
     int Size = 20;
+    // The size field's text as it stands, written instead of Size when not empty.
+    QString SizeText;
     int StyleDef = 0; // style flags: bold 1, italic 2, underline 4, strike-out 8
     // "Compare": slots 2 to 5 (index 0 is slot 2)
     std::array<QString, 4> CompareName;

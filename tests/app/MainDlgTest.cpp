@@ -7,6 +7,8 @@
 #include "catalogue/FontListPanel.h"
 #include "platform/Messages.h"
 #include "settings/ZvIni.h"
+#include "views/FontSettings.h"
+#include "views/FontViews.h"
 
 #include "common/TestEnv.h"
 
@@ -264,6 +266,8 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
     ASSERT_TRUE(addDir && top);
     EXPECT_EQ(addDir->text(), QStringLiteral("Ordner..."));
     EXPECT_EQ(top->text(), QStringLiteral("Vordergrund"));
+    EXPECT_EQ(tb->widgetForAction(dlg.action("acInstall"))->property("text").toString(),
+              QStringLiteral("Installieren..."));
     for (QAction* a : tb->actions())
         if (!a->isSeparator())
             EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
@@ -281,13 +285,16 @@ TEST(MainDlg, SettingsRoundTrip) {
     {
         TMainDlg dlg;
         dlg.show();
+        // The preview's values come from its page, the others from the settings record.
+        TFontSettings font;
+        font.Color = QColor(0x12, 0x34, 0x56);
+        font.UserText = "Zwölf Boxkämpfer";
+        font.Text = 2;
+        font.Size = 48;
+        font.StyleDef = 1 | 4;
+        dlg.views().ApplyFontSettings(font);
         TMainSettings& s = dlg.settings();
-        s.Color = QColor(0x12, 0x34, 0x56);
-        s.UserText = "Zwölf Boxkämpfer";
-        s.Text = 2;
-        s.Size = 48;
         s.ListFontSize = 11;
-        s.StyleDef = 1 | 4;
         s.CompareName = {"DejaVu Sans", "B", "C", "D"};
         s.CompareStyle = {2, 0, 8, 3};
         s.CompareFullName = {"DejaVu Sans Book", "B1", "C1", "D1"};
@@ -345,7 +352,9 @@ TEST(MainDlg, SaveExitOffWritesNothingOnCloseButSaveNowDoes) {
     TMainDlg dlg;
     EXPECT_FALSE(dlg.action("SetupSaveExit")->isChecked());
     dlg.show();
-    dlg.settings().Size = 70;
+    TFontSettings font = dlg.views().CurrentFontSettings();
+    font.Size = 70;
+    dlg.views().ApplyFontSettings(font);
     QSignalSpy closed(&dlg, &TMainDlg::closed);
     dlg.close();
     EXPECT_EQ(closed.count(), 1);
@@ -365,7 +374,9 @@ TEST(MainDlg, CloseWritesSettingsWhenSaveExitIsOn) {
     {
         TMainDlg dlg;
         dlg.show();
-        dlg.settings().UserText = "Beim Beenden";
+        TFontSettings font = dlg.views().CurrentFontSettings();
+        font.UserText = "Beim Beenden";
+        dlg.views().ApplyFontSettings(font);
         dlg.close();
     }
     TZvIni ini(settingsFile());
