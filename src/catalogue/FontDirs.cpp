@@ -388,13 +388,13 @@ int TFontDirsDlg::SearchFontFolders(const QString& folder, bool recursive) {
     QElapsedTimer pumpClock;
     pumpClock.start();
     finder.OnNewFolder = [&](const QString& path) {
-        if (pumpClock.elapsed() >= 40) {
+        if (pumpClock.elapsed() >= SearchPumpInterval) {
             pumpClock.restart();
             ProgressDlg1->MainCaption(path);
         }
     };
     finder.OnIdle = [&] {
-        if (pumpClock.elapsed() >= 40) {
+        if (pumpClock.elapsed() >= SearchPumpInterval) {
             pumpClock.restart();
             QCoreApplication::processEvents();
         }

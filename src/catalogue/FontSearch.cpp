@@ -89,7 +89,7 @@ bool TFontFolderFinder::matches(const QString& fileName) const {
 }
 
 void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
-    FAborted = false;
+    // FAborted is not cleared: a cancel that came before the walk started still counts.
     FFoldersEntered = 0;
     QByteArray start = QFile::encodeName(QDir::cleanPath(folder));
     struct stat st {};
@@ -109,13 +109,39 @@ void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
 
     std::set<FolderId> entered;
     entered.insert({st.st_dev, st.st_ino});
+    // Folders reached through a link wait until every real folder has been walked, so that a
+    // folder is listed under its own path rather than a link's.
     std::vector<QByteArray> stack{start};
+    std::vector<QByteArray> linkStack;
     unsigned entries = 0;
     std::vector<QByteArray> subFolders;
 
-    while (!stack.empty() && !FAborted) {
-        const QByteArray path = std::move(stack.back());
-        stack.pop_back();
+    // Whether a folder may be entered; marks it as entered.
+    auto admit = [&](const QByteArray& sub) {
+        if (std::any_of(skippedRoots.begin(), skippedRoots.end(),
+                        [&](const QByteArray& r) { return isBelowOrAt(sub, r); }))
+            return false;
+        struct stat sst {};
+        if (::stat(sub.constData(), &sst) != 0 || !S_ISDIR(sst.st_mode))
+            return false;
+        if (skippedDevices.count(sst.st_dev))
+            return false;
+        return entered.insert({sst.st_dev, sst.st_ino}).second;
+    };
+
+    while (!FAborted) {
+        QByteArray path;
+        if (!stack.empty()) {
+            path = std::move(stack.back());
+            stack.pop_back();
+        } else if (!linkStack.empty()) {
+            path = std::move(linkStack.back());
+            linkStack.pop_back();
+            if (!admit(path))
+                continue; // reached before, through its own path or another link
+        } else {
+            break;
+        }
         ++FFoldersEntered;
         if (OnNewFolder)
             OnNewFolder(QFile::decodeName(path));
@@ -127,6 +153,7 @@ void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
         const QByteArray prefix = path.endsWith('/') ? path : path + '/';
         bool hasFont = false;
         subFolders.clear();
+        std::vector<QByteArray> linkedFolders;
         while (dirent* e = ::readdir(dir)) {
             if ((++entries & 255u) == 0 && OnIdle) {
                 OnIdle();
@@ -136,19 +163,31 @@ void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            bool isDir = e->d_type == DT_DIR;
-            bool isFile = e->d_type == DT_REG;
-            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat lst {};
+                if (::lstat((prefix + name).constData(), &lst) == 0)
+                    type = S_ISLNK(lst.st_mode)   ? DT_LNK
+                           : S_ISDIR(lst.st_mode) ? DT_DIR
+                           : S_ISREG(lst.st_mode) ? DT_REG
+                                                  : DT_UNKNOWN;
+            }
+            bool isDir = type == DT_DIR;
+            bool isFile = type == DT_REG;
+            const bool isLink = type == DT_LNK;
+            if (isLink) {
                 struct stat target {};
                 if (::stat((prefix + name).constData(), &target) == 0) {
                     isDir = S_ISDIR(target.st_mode);
                     isFile = S_ISREG(target.st_mode);
                 }
             }
-            if (isFile && !hasFont)
-                hasFont = matches(QFile::decodeName(name));
-            else if (isDir && recursive && !isTrashName(name))
-                subFolders.push_back(prefix + name);
+            if (isFile) {
+                if (!hasFont)
+                    hasFont = matches(QFile::decodeName(name));
+            } else if (isDir && recursive && !isTrashName(name)) {
+                (isLink ? linkedFolders : subFolders).push_back(prefix + name);
+            }
         }
         ::closedir(dir);
         if (FAborted)
@@ -158,21 +197,16 @@ void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
             if (FAborted)
                 break;
         }
-        // Sorted, so that folders are entered (and rows added) in name order.
+        // Pushed in reverse name order, so that folders are entered (and rows added) in name
+        // order.
         std::sort(subFolders.begin(), subFolders.end(), std::greater<>());
         for (QByteArray& sub : subFolders) {
-            if (std::any_of(skippedRoots.begin(), skippedRoots.end(),
-                            [&](const QByteArray& r) { return isBelowOrAt(sub, r); }))
-                continue;
-            struct stat sst {};
-            if (::stat(sub.constData(), &sst) != 0 || !S_ISDIR(sst.st_mode))
-                continue;
-            if (skippedDevices.count(sst.st_dev))
-                continue;
-            if (!entered.insert({sst.st_dev, sst.st_ino}).second)
-                continue; // reached before, through a link or a loop
-            stack.push_back(std::move(sub));
+            if (admit(sub))
+                stack.push_back(std::move(sub));
         }
+        std::sort(linkedFolders.begin(), linkedFolders.end(), std::greater<>());
+        for (QByteArray& sub : linkedFolders)
+            linkStack.push_back(std::move(sub));
     }
 }
 

@@ -35,7 +35,8 @@ public:
     // Folders that are not entered (with all below them) unless the search starts inside one.
     void setSkippedRoots(const QStringList& roots) { FSkippedRoots = roots; }
 
-    // Walks folder (recursive: all sub-folders, else the folder alone).
+    // Walks folder (recursive: all sub-folders, else the folder alone). Returns at once when
+    // Abort was called before.
     void Execute(const QString& folder, bool recursive);
     void Abort() { FAborted = true; }
     bool Aborted() const { return FAborted; }
