@@ -1,0 +1,179 @@
+// `glyphmoor --info` end to end: the built program is run as a separate process.
+#include "common/TestEnv.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ProgramRun runProgram(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display at all
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GM_BINARY_DIR "/glyphmoor"), args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
+    ProgramRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString fixture(const char* name) {
+    return gmtest::fixturesDir() + QLatin1Char('/') + name;
+}
+
+TEST(ZVFontInfoCli, HelpListsTheOptions) {
+    const ProgramRun r = runProgram({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--info", "--json", "--help"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
+}
+
+TEST(ZVFontInfoCli, TextLinesPerFileWithBlankLineBetween) {
+    const ProgramRun r = runProgram({QStringLiteral("--info"), fixture("GlyphmoorSans-Regular.ttf"),
+                                     fixture("GlyphmoorType1-Bold.pfb")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList blocks = r.out.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(blocks.size(), 2);
+    const QStringList first = blocks[0].split(QLatin1Char('\n'));
+    const QStringList names = {"File",
+                               "Result",
+                               "FFontName",
+                               "FFamily",
+                               "FSubFamily",
+                               "FIdentifier",
+                               "FPSname",
+                               "FVersion",
+                               "FTrademark",
+                               "FCopyright",
+                               "FManufacturerName",
+                               "FDesigner",
+                               "FDescription",
+                               "FURLVendor",
+                               "FURLDesigner",
+                               "FLicenseDescription",
+                               "FLicenseInfoURL",
+                               "FPreferredFamily",
+                               "FPreferredSubfamily",
+                               "FSampleText",
+                               "FFontStyle",
+                               "FFontType",
+                               "FNiceName",
+                               "FFileSize",
+                               "SystemFont"};
+    ASSERT_EQ(first.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(first[i].startsWith(names[i] + QStringLiteral(": "))) << first[i].toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Result: 0")));
+    EXPECT_TRUE(first.contains(QStringLiteral("FFontName: Glyphmoor Sans Regular")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("FDescription: Fixture font for the Glyphmoor tests\\nsecond line")))
+        << "line breaks in values are escaped";
+    EXPECT_TRUE(first.contains(QStringLiteral("FFontStyle: Normal")));
+    EXPECT_TRUE(first.contains(QStringLiteral("FFontType: TrueType")));
+    EXPECT_TRUE(first.contains(QStringLiteral("SystemFont: false")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("FSampleText: Falsches Üben von Xylophonmusik quält jeden größeren Zwerg")));
+    const QStringList second = blocks[1].split(QLatin1Char('\n'));
+    EXPECT_TRUE(second.contains(QStringLiteral("FFontType: Type 1")));
+    EXPECT_TRUE(second.contains(QStringLiteral("FFontStyle: Fett")));
+    EXPECT_TRUE(second.contains(QStringLiteral("FNiceName: Glyphmoor Type1 Fett")));
+}
+
+TEST(ZVFontInfoCli, JsonObjectPerFile) {
+    const ProgramRun r = runProgram({QStringLiteral("--json"), QStringLiteral("--info"),
+                                     fixture("LodzSans-Regular.ttf"),
+                                     fixture("GlyphmoorDuoSerif.otc"), fixture("fehlt.ttf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    const QJsonObject lodz = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(lodz.value(QStringLiteral("FFontName")).toString(),
+              QStringLiteral("Łódź Sans Regular"));
+    EXPECT_EQ(lodz.value(QStringLiteral("Result")).toInt(), 0);
+    EXPECT_EQ(lodz.value(QStringLiteral("FFontStyle")).toString(), QStringLiteral("Normal"));
+    EXPECT_GT(lodz.value(QStringLiteral("FFileSize")).toInteger(), 0);
+    EXPECT_TRUE(lodz.value(QStringLiteral("SystemFont")).isBool());
+    for (const char* key :
+         {"FFamily", "FSubFamily", "FIdentifier", "FPSname", "FVersion", "FTrademark", "FCopyright",
+          "FManufacturerName", "FDesigner", "FDescription", "FURLVendor", "FURLDesigner",
+          "FLicenseDescription", "FLicenseInfoURL", "FPreferredFamily", "FPreferredSubfamily",
+          "FSampleText", "FFontType", "FNiceName"})
+        EXPECT_TRUE(lodz.contains(QLatin1String(key))) << key;
+    const QJsonObject otc = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(otc.value(QStringLiteral("FFontType")).toString(), QStringLiteral("OpenType"));
+    const QJsonObject missing = QJsonDocument::fromJson(lines[2].toUtf8()).object();
+    EXPECT_EQ(missing.value(QStringLiteral("Result")).toInt(), 19);
+}
+
+TEST(ZVFontInfoCli, ReadErrorNamesTheFileAndOthersAreStillRead) {
+    const ProgramRun r = runProgram({QStringLiteral("--info"), fixture("GlyphmoorNoName.ttf"),
+                                     fixture("GlyphmoorSans-Bold.ttf")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(fixture("GlyphmoorNoName.ttf")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("kann nicht gelesen werden")));
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("File: ")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("FFontName: Glyphmoor Sans Bold")));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("GlyphmoorNoName")));
+}
+
+TEST(ZVFontInfoCli, UsageErrors) {
+    const QList<QStringList> cases = {
+        {QStringLiteral("--frobnicate")},
+        {QStringLiteral("--info")},
+        {QStringLiteral("--json"), fixture("GlyphmoorSans-Bold.ttf")},
+        {QStringLiteral("--info"), QStringLiteral("--INFO"), fixture("GlyphmoorSans-Bold.ttf")},
+    };
+    for (const QStringList& args : cases) {
+        const ProgramRun r = runProgram(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--info"))) << "help follows the message";
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_TRUE(runProgram({QStringLiteral("--frobnicate")})
+                    .err.startsWith(QStringLiteral("Unbekannte Option \"--frobnicate\"")));
+}
+
+TEST(ZVFontInfoCli, DoubleDashEndsTheOptions) {
+    const ProgramRun r = runProgram(
+        {QStringLiteral("--info"), QStringLiteral("--"), QStringLiteral("--kein-schalter.ttf")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Result: 19")));
+}
+
+TEST(ZVFontInfoCli, GuiSwitchesStartTheWindowInstead) {
+    // "debug" in any spelling is the window's switch: no help, no usage error. The window runs
+    // until stopped, so a still-running process is the expected outcome.
+    for (const char* arg : {"debug", "-DEBUG", "/Debug", "--debug"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GM_BINARY_DIR "/glyphmoor"), {QString::fromLatin1(arg)});
+        ASSERT_TRUE(p.waitForStarted());
+        if (!p.waitForFinished(1500)) {
+            p.kill();
+            p.waitForFinished();
+            continue;
+        }
+        EXPECT_NE(p.exitCode(), 2) << arg;
+        EXPECT_FALSE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("--info")))
+            << arg;
+    }
+}
+
+} // namespace
