@@ -66,17 +66,29 @@ qsizetype findSeparator(QStringView line) {
 }
 
 QString fileErrorText(const QFileDevice& file) {
+    QString why;
     switch (file.error()) {
     case QFileDevice::PermissionsError:
-        return QStringLiteral("Zugriff verweigert");
+        why = QStringLiteral("Zugriff verweigert");
+        break;
     case QFileDevice::ResourceError:
     case QFileDevice::WriteError:
-        return QStringLiteral("Schreibfehler (Datenträger voll?)");
+        why = QStringLiteral("Schreibfehler (Datenträger voll?)");
+        break;
     case QFileDevice::RenameError:
-        return QStringLiteral("Die Datei kann nicht ersetzt werden");
+        why = QStringLiteral("Die Datei kann nicht ersetzt werden");
+        break;
+    case QFileDevice::OpenError:
+        why = QStringLiteral("Die Datei kann nicht angelegt werden");
+        break;
     default:
-        return file.errorString();
+        why = QStringLiteral("Fehler beim Zugriff auf die Datei");
+        break;
     }
+    const QString detail = file.errorString();
+    if (!detail.isEmpty())
+        why += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return why;
 }
 
 } // namespace
@@ -303,29 +315,41 @@ bool RegistryFile::deleteKey(const QString& key) {
 }
 
 bool RegistryFile::save(QString* error) {
+    const QString dir = QFileInfo(FFileName).absolutePath();
+    if (!FFileName.isEmpty() && !QDir().mkpath(dir)) {
+        if (error)
+            *error = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                         .arg(QDir::toNativeSeparators(dir));
+        return false;
+    }
+    if (!writeFileAtomically(FFileName, toBytes(), error))
+        return false;
+    FModified = false;
+    return true;
+}
+
+bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error) {
     auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                         .arg(QDir::toNativeSeparators(FFileName), why);
+                         .arg(QDir::toNativeSeparators(fileName), why);
         return false;
     };
-    if (FFileName.isEmpty())
+    if (fileName.isEmpty())
         return fail(QStringLiteral("kein Dateiname"));
-    const QString dir = QFileInfo(FFileName).absolutePath();
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("Der Ordner kann nicht angelegt werden"));
-    QSaveFile file(FFileName);
+    QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return fail(fileErrorText(file));
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit() of Qt 6.4 ignores a failing flush of its buffer (a full disk would
+    // leave a truncated file), so flush and check first.
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0) {
         const QString why = fileErrorText(file);
         file.cancelWriting();
         return fail(why);
     }
     if (!file.commit())
         return fail(fileErrorText(file));
-    FModified = false;
     return true;
 }
 

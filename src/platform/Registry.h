@@ -33,6 +33,13 @@ bool isWritable(const QString& fileName);
 // Machine when its file is writable, else User.
 Root preferredRoot();
 
+// Replaces a file atomically (temporary file in the same folder, flushed and synced, then
+// renamed), so a crash or a full disk never leaves a truncated file; the old file stays as it
+// was on failure. False with a German text in *error ("Die Datei ... kann nicht geschrieben
+// werden: ..."). Used by the registry files and the settings store.
+bool writeFileAtomically(const QString& fileName, const QByteArray& bytes,
+                         QString* error = nullptr);
+
 // "a\\b//c/" -> "a/b/c".
 QString normalizeKey(const QString& key);
 

@@ -62,7 +62,8 @@ public:
     bool SimulateNotFound() const { return FSimulateNotFound; }
     void SetSimulateNotFound(bool on) { FSimulateNotFound = on; }
     QString SubDirDocSettings() const { return FSubDirDocSettings; }
-    void SetSubDirDocSettings(const QString& subDir) { FSubDirDocSettings = subDir; }
+    // "\\" is taken as "/".
+    void SetSubDirDocSettings(const QString& subDir);
     QString SubDirLocal() const { return FSubDirLocal; }
     void SetSubDirLocal(const QString& subDir) { FSubDirLocal = subDir; }
     QString SubDirGlobal() const { return FSubDirGlobal; }

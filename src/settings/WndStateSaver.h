@@ -121,4 +121,5 @@ private:
     bool FAutoLoadStateProp = true;
     TZvIniFormat FIniFormat = sifUnicode;
     QString FIniName;
+    QString FClassName; // taken while the window is fully constructed
 };

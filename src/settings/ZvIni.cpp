@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -237,16 +236,7 @@ public:
         return bytes;
     }
     bool save(QString* error) const {
-        QSaveFile file(FFileName);
-        const QByteArray bytes = toBytes();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            if (error)
-                *error = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                             .arg(QDir::toNativeSeparators(FFileName), file.errorString());
-            return false;
-        }
-        return true;
+        return Registry::writeFileAtomically(FFileName, toBytes(), error);
     }
 
 private:

@@ -1,9 +1,10 @@
 #include "settings/ZvMemIni.h"
 
+#include "platform/Registry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -86,33 +87,6 @@ QString decodeIn(TZvTextEncoding encoding, QByteArrayView bytes) {
     // The byte-order mark has been skipped; keep a second one as text rather than dropping it.
     QStringDecoder decoder(converterOf(encoding), QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
-}
-
-QString saveErrorText(const QString& fileName, const QFileDevice& file) {
-    QString why;
-    switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        why = QStringLiteral("Zugriff verweigert");
-        break;
-    case QFileDevice::ResourceError:
-    case QFileDevice::WriteError:
-        why = QStringLiteral("Schreibfehler (Datenträger voll?)");
-        break;
-    case QFileDevice::RenameError:
-        why = QStringLiteral("Die Datei kann nicht ersetzt werden");
-        break;
-    case QFileDevice::OpenError:
-        why = QStringLiteral("Die Datei kann nicht angelegt werden");
-        break;
-    default:
-        why = QStringLiteral("Fehler beim Schreiben");
-        break;
-    }
-    const QString detail = file.errorString();
-    if (!detail.isEmpty())
-        why += QStringLiteral(" (") + detail + QLatin1Char(')');
-    return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-        .arg(QDir::toNativeSeparators(fileName), why);
 }
 
 } // namespace
@@ -355,25 +329,12 @@ void TZvMemIniFile::SaveToStream(QIODevice& stream) const {
 }
 
 bool TZvMemIniFile::Save(QString* error) const {
-    auto fail = [&](const QString& text) {
+    if (FFileName.isEmpty()) {
         if (error)
-            *error = text;
+            *error = QStringLiteral("Kein Dateiname für die Konfigurationsdatei");
         return false;
-    };
-    if (FFileName.isEmpty())
-        return fail(QStringLiteral("Kein Dateiname für die Konfigurationsdatei"));
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(saveErrorText(FFileName, file));
-    const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size()) {
-        const QString text = saveErrorText(FFileName, file);
-        file.cancelWriting();
-        return fail(text);
     }
-    if (!file.commit())
-        return fail(saveErrorText(FFileName, file));
-    return true;
+    return Registry::writeFileAtomically(FFileName, ToBytes(), error);
 }
 
 void TZvMemIniFile::UpdateFile() {
