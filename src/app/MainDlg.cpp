@@ -2,7 +2,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainActions.h"
+#include "catalogue/FontDirs.h"
 #include "catalogue/FontListPanel.h"
+#include "catalogue/ListViewSorter.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -402,6 +404,9 @@ void TMainDlg::createTray() {
 
 void TMainDlg::wireFontList() {
     FontList->setAddDirCaption(action(QStringLiteral("acAddDir"))->text());
+    FontList->setPaths(FPaths.get());
+    setActionHandler(QStringLiteral("acAddDir"),
+                     [this] { acAddDirExecute(this, *FontList, *FPaths); });
     setActionHandler(QStringLiteral("acSelAll"), [this] { FontList->acSelAllExecute(); });
     setActionHandler(QStringLiteral("acSelNone"), [this] { FontList->acSelNoneExecute(); });
     setActionHandler(QStringLiteral("acSelInvert"), [this] { FontList->acSelInvertExecute(); });
@@ -476,8 +481,7 @@ void TMainDlg::FormCreate() {
         TZvIni ini(FPaths->IniName());
         FSettings.read(ini, defLeft);
         FontList->loadFontDirs(ini);
-        if (FHooks.readMoreSettings)
-            FHooks.readMoreSettings(ini);
+        FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
     } catch (const std::exception&) {
         // An unreadable settings file gives the defaults (and the default folder list).
         FSettings = TMainSettings();
@@ -519,6 +523,7 @@ bool TMainDlg::WriteToIni(QString* error) {
     try {
         TZvIni ini(FPaths->IniName());
         FSettings.write(ini);
+        FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
         if (FHooks.writeMoreSettings)
             FHooks.writeMoreSettings(ini);
         return ini.Save(error);

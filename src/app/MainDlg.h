@@ -45,9 +45,7 @@ enum TMainPage {
 struct TMainDlgHooks {
     // FormShow: the automatic update check.
     std::function<void()> autoUpdateCheck;
-    // FormCreate, after the folder list: further settings of other parts (sorter, char map).
-    std::function<void(const TCustomIniFile& ini)> readMoreSettings;
-    // WriteToIni, last: the list sorter writes its "Sort" section.
+    // WriteToIni, after the sorter's "Sort" section: settings of pages that keep their own keys.
     std::function<void(TCustomIniFile& ini)> writeMoreSettings;
 };
 

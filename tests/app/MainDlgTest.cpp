@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -533,4 +535,32 @@ TEST(MainDlg, MissingHelpFileNamesItsPath) {
     EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
     EXPECT_EQ(rec.boxes[0].second,
               QStringLiteral("Die Hilfe-Datei \"%1\" wurde nicht gefunden!").arg(help));
+}
+
+TEST(MainDlg, FolderDialogAtStartCancelledLeavesEmptyListAndNoScan) {
+    writeSettings({{"Main", "ChooseFontDirAtStart", "1"}});
+    TMainDlg dlg;
+    EXPECT_TRUE(dlg.action("menChooseFontDirAtStart")->isChecked());
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialogSeen = true;
+            d->reject();
+        }
+    });
+    dlg.startUp();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_FALSE(dlg.fontList().isScanning());
+    EXPECT_EQ(dlg.fontList().rowCount(), 0);
+}
+
+TEST(MainDlg, StartUpScansTheConfiguredFoldersAndCloseStopsIt) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.startUp();
+    dlg.show();
+    QSignalSpy closed(&dlg, &TMainDlg::closed);
+    dlg.close(); // stops and waits for the scan before writing
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(dlg.fontList().isScanning());
 }
