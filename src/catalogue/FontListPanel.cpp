@@ -681,14 +681,14 @@ void TFontListPanel::resort() {
 bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_lvFonts) {
         if (event->type() == QEvent::KeyPress) {
+            // Qt reports the Ctrl key's own press with or without the modifier, depending on
+            // the platform: the key itself counts too.
             auto* ke = static_cast<QKeyEvent*>(event);
-            if (ke->modifiers() & Qt::ControlModifier)
+            if ((ke->modifiers() & Qt::ControlModifier) || ke->key() == Qt::Key_Control)
                 m_ctrlPressed = true;
         } else if (event->type() == QEvent::KeyRelease) {
             auto* ke = static_cast<QKeyEvent*>(event);
-            if (!(ke->modifiers() & Qt::ControlModifier) && ke->key() != Qt::Key_Control)
-                m_ctrlPressed = false;
-            if (ke->key() == Qt::Key_Control)
+            if (ke->key() == Qt::Key_Control || !(ke->modifiers() & Qt::ControlModifier))
                 m_ctrlPressed = false;
             if (ke->key() == Qt::Key_Delete && !ke->isAutoRepeat() && !isScanning()) {
                 Q_EMIT unInstallRequested();
