@@ -33,8 +33,8 @@ qint64 msecs(const struct statx_timestamp& t) {
 }
 
 // Fills an entry from the directory stream's folder; follows symbolic links (a dangling link
-// gives false and is passed over).
-bool statEntry(DIR* dir, const char* name, TFindEntry& entry) {
+// gives false and is passed over). dType is the directory entry's type.
+bool statEntry(DIR* dir, const char* name, unsigned char dType, TFindEntry& entry) {
     struct statx sx {};
     const int fd = ::dirfd(dir);
     if (::statx(fd, name, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
@@ -50,9 +50,13 @@ bool statEntry(DIR* dir, const char* name, TFindEntry& entry) {
         attr |= FindAttr::Compressed;
     if (sx.stx_attributes_mask & STATX_ATTR_ENCRYPTED && sx.stx_attributes & STATX_ATTR_ENCRYPTED)
         attr |= FindAttr::Encrypted;
-    struct stat ls {};
-    if (::fstatat(fd, name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode))
+    if (dType == DT_LNK) {
         attr |= FindAttr::ReparsePoint;
+    } else if (dType == DT_UNKNOWN) {
+        struct stat ls {};
+        if (::fstatat(fd, name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode))
+            attr |= FindAttr::ReparsePoint;
+    }
     entry.Attributes = attr;
     entry.Size = S_ISDIR(sx.stx_mode) ? 0 : static_cast<qint64>(sx.stx_size);
     entry.LastWriteTime = msecs(sx.stx_mtime);
@@ -221,6 +225,31 @@ void TFindFile::Execute() {
     FActDeep = 0;
 }
 
+bool TFindFile::needsStat() const {
+    const TBoolean3 attrs[] = {AttrArchive,      AttrReadOnly,  AttrSystem,    AttrHidden,
+                               AttrSparseFile,   AttrTemporary, AttrEncrypted, AttrCompressed,
+                               AttrReparsePoint, AttrOffline};
+    for (TBoolean3 a : attrs)
+        if (a != TBoolean3::blUnknown)
+            return true;
+    return FileSizeMinUse || FileSizeMaxUse || FileDateType != TFileDateType::ftUnknown;
+}
+
+bool TFindFile::nameMatches(const QString& name) const {
+    const QString upper = name.toUpper();
+    bool match = false;
+    for (const QString& m : FileMaskList)
+        if (matchesMask(upper, m)) {
+            match = true;
+            break;
+        }
+    if (match)
+        for (const QString& m : FileMaskListExclude)
+            if (matchesMask(upper, m))
+                return false;
+    return match;
+}
+
 bool TFindFile::passesFilters(const TFindEntry& e) const {
     if (FileSizeMinUse && !(e.Size > FileSizeMin))
         return false;
@@ -289,7 +318,7 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                 if (FListFolders == TListFolders::lfAll && OnFound) {
                     TFindEntry entry;
                     entry.Name = name;
-                    if (!statEntry(dir.get(), e->d_name, entry))
+                    if (!statEntry(dir.get(), e->d_name, e->d_type, entry))
                         entry.Attributes = FindAttr::Directory;
                     entry.Size = 0;
                     OnFound(*this, folder, 0, entry);
@@ -312,29 +341,25 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
         DirHandle dir = openDir(folderWithSlash);
         if (dir) {
             const bool withFolders = FListFolders == TListFolders::lfSearched;
+            // A stat costs more than everything else per entry: names are checked first, and
+            // without filters a plain file of a known type needs none when FStatFiles is off.
+            const bool filters = needsStat();
             while (const dirent* e = ::readdir(dir.get())) {
-                if (!isDotOrDotDot(e->d_name) && OnFound) {
+                if (!isDotOrDotDot(e->d_name) && OnFound && (withFolders || e->d_type != DT_DIR)) {
                     TFindEntry entry;
-                    if (statEntry(dir.get(), e->d_name, entry) &&
-                        (withFolders || !entry.isDirectory())) {
-                        entry.Name = QFile::decodeName(e->d_name);
-                        if (passesFilters(entry) && !FIgnoreFile.contains(entry.Name)) {
-                            const QString upper = entry.Name.toUpper();
-                            bool match = false;
-                            for (const QString& m : std::as_const(FileMaskList))
-                                if (matchesMask(upper, m)) {
-                                    match = true;
-                                    break;
-                                }
-                            if (match)
-                                for (const QString& m : std::as_const(FileMaskListExclude))
-                                    if (matchesMask(upper, m)) {
-                                        match = false;
-                                        break;
-                                    }
-                            if (match)
-                                OnFound(*this, folder, entry.Size, entry);
+                    entry.Name = QFile::decodeName(e->d_name);
+                    if (!FIgnoreFile.contains(entry.Name) && nameMatches(entry.Name)) {
+                        bool ok = true;
+                        if (filters || FStatFiles || e->d_type != DT_REG) {
+                            ok = statEntry(dir.get(), e->d_name, e->d_type, entry) &&
+                                 (withFolders || !entry.isDirectory()) && passesFilters(entry);
+                        } else {
+                            entry.Size = -1;
+                            if (e->d_name[0] == '.')
+                                entry.Attributes |= FindAttr::Hidden;
                         }
+                        if (ok)
+                            OnFound(*this, folder, entry.Size, entry);
                     }
                 }
                 if (QueryAbort())

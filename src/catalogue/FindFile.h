@@ -127,6 +127,11 @@ public:
     void setListFolders(TListFolders mode) { FListFolders = mode; }
     TListFolders ListFolders() const { return FListFolders; }
     void setListFolderFirst(bool on) { FListFolderFirst = on; }
+    // On (default): every reported entry carries its size, times and attributes. Off, and with
+    // no size, date or attribute filter set: a regular file is reported without asking the file
+    // system (Size -1, times 0, only the hidden attribute), which halves the cost of a walk.
+    void setStatFiles(bool on) { FStatFiles = on; }
+    bool StatFiles() const { return FStatFiles; }
     bool ListFolderFirst() const { return FListFolderFirst; }
 
     // Attribute filters.
@@ -171,6 +176,8 @@ private:
     struct Walk;
     void searchFolder(Walk& walk, const QString& folderWithSlash);
     bool passesFilters(const TFindEntry& entry) const;
+    bool needsStat() const;
+    bool nameMatches(const QString& name) const;
     bool abortPending() const;
 
     QString FLocation;
@@ -185,6 +192,7 @@ private:
     TListFolders FListFolders = TListFolders::lfNone;
     bool FIgnoreRecycler = true;
     bool FListFolderFirst = false;
+    bool FStatFiles = true;
     QStringList FLocations;
     QString FFileMask;
     QString FFileMaskExclude;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -327,6 +328,35 @@ TEST(FindFileSearch, SizeFilterBoundsAreExclusive) {
     ff.FileSizeMaxUse = true;
     ff.FileSizeMax = 30;
     EXPECT_EQ(run(ff, root), QStringList({"s20.bin"}));
+}
+
+TEST(FindFileSearch, WithoutStatSizesAreUnknownUnlessAFilterNeedsThem) {
+    const QString root = gmtest::makeTempDir("ff-nostat");
+    touch(root + "/a.ttf", 5);
+    touch(root + "/.b.ttf", 7);
+    touch(root + "/dir.ttf/c.ttf", 1);
+    ASSERT_EQ(::symlink("a.ttf", QFile::encodeName(root + "/l.ttf").constData()), 0);
+    TFindFile ff;
+    ff.setLocation(root);
+    ff.setFileMask("*.ttf");
+    ff.setStatFiles(false);
+    QMap<QString, qint64> sizes;
+    QMap<QString, quint32> attrs;
+    ff.OnFound = [&](TFindFile&, const QString&, qint64 size, const TFindEntry& e) {
+        sizes[e.Name] = size;
+        attrs[e.Name] = e.Attributes;
+    };
+    ff.Execute();
+    EXPECT_EQ(sizes.keys(), QStringList({".b.ttf", "a.ttf", "l.ttf"}));
+    EXPECT_EQ(sizes["a.ttf"], -1);
+    EXPECT_EQ(attrs[".b.ttf"], FindAttr::Hidden);
+    EXPECT_EQ(sizes["l.ttf"], 5); // a link is looked at: it might name a folder
+    EXPECT_TRUE(attrs["l.ttf"] & FindAttr::ReparsePoint);
+    sizes.clear();
+    ff.FileSizeMinUse = true;
+    ff.FileSizeMin = 5;
+    ff.Execute();
+    EXPECT_EQ(sizes.keys(), QStringList({".b.ttf"}));
 }
 
 TEST(FindFileLinked, SameBaseNameAndOneExtension) {
