@@ -2,6 +2,7 @@
 // behaviours (stay on top, error line, hints, splitter limit) and the start-up helpers.
 #include "app/MainDlg.h"
 #include "app/AppGuard.h"
+#include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "app/ProcessFormats.h"
 #include "catalogue/FontListPanel.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,15 @@ TEST(AppGuard, ExceptionBecomesGermanErrorBox) {
     EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
     EXPECT_EQ(rec.boxes[0].second, QStringLiteral("Datei fehlt"));
     EXPECT_EQ(rec.boxes[1].second, QStringLiteral("Ein unerwarteter Fehler ist aufgetreten."));
+}
+
+TEST(AppSetup, QtStandardButtonsReadGerman) {
+    QTranslator translator;
+    ASSERT_TRUE(installQtGermanTranslation(translator)) << "qt6-translations-l10n missing";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Nein"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -363,6 +374,8 @@ TEST(MainDlg, SaveExitOffWritesNothingOnCloseButSaveNowDoes) {
     // The geometry is the only thing closing writes.
     TZvIni ini(settingsFile());
     EXPECT_EQ(ini.ReadString("Font", "Size", ""), QStringLiteral("33"));
+    EXPECT_FALSE(ini.ValueExists("Main", "Register"));
+    EXPECT_FALSE(ini.ValueExists("Compare", "Name2"));
     EXPECT_NE(ini.ReadString("WndStates", "TMainDlgWidth", ""), QString());
 
     dlg.action("Setupspeichern1")->trigger();
