@@ -46,8 +46,9 @@ int wndStateToStored(Qt::WindowStates state, bool storeMinimized);
 class TWndStateSaver : public QObject {
     Q_OBJECT
 public:
-    // Owned by (a child of) the window. SaveState and SaveSize default from the window: both on
-    // for an ordinary resizable window, SaveSize off for a fixed-size one.
+    // Owned by (a child of) the window; create it in the window's constructor, so the class name
+    // it keys by is the window's own. SaveState defaults on; SaveSize defaults on unless the
+    // window already has a fixed size when the saver is created.
     explicit TWndStateSaver(QWidget* window);
     ~TWndStateSaver() override;
 

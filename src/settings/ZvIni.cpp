@@ -77,6 +77,11 @@ public:
         QString out;
         for (qsizetype i = 0; i < name.size(); ++i) {
             const QChar c = name[i];
+            // A value called "section" must not look like a section element.
+            if (i == 0 && name.compare(QLatin1String("section"), Qt::CaseInsensitive) == 0) {
+                out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                continue;
+            }
             const bool literalUnderscoreX =
                 c == QLatin1Char('_') && i + 1 < name.size() && name[i + 1] == QLatin1Char('x');
             const bool ok = (out.isEmpty() ? isNameStart(c) : isNameChar(c)) && !literalUnderscoreX;
@@ -142,9 +147,9 @@ public:
         return nullptr;
     }
     static Node* value(const Node& section, const QString& name) {
-        const QString tag = fold(encodeName(name));
+        const QString wanted = fold(name);
         for (const auto& c : section.children)
-            if (!c->isSection() && fold(c->tag) == tag)
+            if (!c->isSection() && fold(decodeName(c->tag)) == wanted)
                 return c.get();
         return nullptr;
     }
@@ -218,9 +223,9 @@ public:
         if (!s)
             return;
         auto& ch = s->children;
-        const QString tag = fold(encodeName(name));
+        const QString wanted = fold(name);
         for (auto it = ch.begin(); it != ch.end(); ++it)
-            if (!(*it)->isSection() && fold((*it)->tag) == tag) {
+            if (!(*it)->isSection() && fold(decodeName((*it)->tag)) == wanted) {
                 ch.erase(it);
                 return;
             }
@@ -290,9 +295,6 @@ private:
             } else if (token == QXmlStreamReader::EndElement) {
                 if (!stack.empty())
                     stack.pop_back();
-            } else if (token == QXmlStreamReader::Characters && !r.isWhitespace() &&
-                       stack.size() > 1) {
-                stack.back()->text += r.text();
             } else if (token == QXmlStreamReader::Characters && stack.size() > 1 &&
                        !stack.back()->isSection()) {
                 stack.back()->text += r.text();

@@ -264,52 +264,55 @@ QStringList TZvMemIniFile::GetStrings() const {
     return out;
 }
 
+void TZvMemIniFile::parseLine(QStringView raw, Section*& current) {
+    const QStringView line = trimmed(raw);
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+        return;
+    if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+        current = &addSection(trimmed(line.mid(1, line.size() - 2)).toString());
+        return;
+    }
+    if (!current)
+        return; // lines before the first header are dropped
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        current->lines.push_back(Line{QString(), line.toString(), true});
+        return;
+    }
+    Line l{trimmed(line.left(eq)).toString(), trimmed(line.mid(eq + 1)).toString(), false};
+    if (!l.name.isEmpty()) {
+        // The first line with a name wins.
+        auto it = current->index.find(fold(l.name));
+        if (it == current->index.end())
+            current->index.insert(fold(l.name), int(current->lines.size()));
+    }
+    current->lines.push_back(std::move(l));
+}
+
 void TZvMemIniFile::SetStrings(const QStringList& lines) {
     Clear();
     Section* current = nullptr;
-    for (const QString& raw : lines) {
-        const QStringView line = trimmed(raw);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) &&
-            line.endsWith(QLatin1Char(']'))) {
-            current = &addSection(trimmed(line.mid(1, line.size() - 2)).toString());
-            continue;
-        }
-        if (!current)
-            continue; // lines before the first header are dropped
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            current->lines.push_back(Line{QString(), line.toString(), true});
-            continue;
-        }
-        Line l{trimmed(line.left(eq)).toString(), trimmed(line.mid(eq + 1)).toString(), false};
-        if (!l.name.isEmpty()) {
-            const QString key = fold(l.name);
-            if (!current->index.contains(key))
-                current->index.insert(key, int(current->lines.size()));
-        }
-        current->lines.push_back(std::move(l));
-    }
+    for (const QString& line : lines)
+        parseLine(line, current);
 }
 
 void TZvMemIniFile::SetStrings(const QString& text) {
     // Lines end with CR LF, CR or LF.
-    QStringList lines;
+    Clear();
+    Section* current = nullptr;
     const QStringView all(text);
     qsizetype start = 0;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QChar c = all[i];
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             continue;
-        lines << all.mid(start, i - start).toString();
+        parseLine(all.mid(start, i - start), current);
         if (c == QLatin1Char('\r') && i + 1 < all.size() && all[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < all.size())
-        lines << all.mid(start).toString();
-    SetStrings(lines);
+        parseLine(all.mid(start), current);
 }
 
 QByteArray TZvMemIniFile::ToBytes() const {

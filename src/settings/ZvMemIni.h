@@ -77,6 +77,7 @@ private:
     Section* findSection(const QString& name);
     Section& addSection(const QString& name);
     void reindexSections();
+    void parseLine(QStringView line, Section*& current);
 
     std::vector<Section> FSections;
     QHash<QString, int> FSectionIndex; // case-folded name -> first section with that name

@@ -305,6 +305,8 @@ TEST(ZvIni, XmlForm) {
         ini.WriteString("Main", "42", "answer");
         ini.WriteString("Main", "With Blank", "<&>");
         ini.WriteString("A\\B", "Deep", "1");
+        ini.WriteString("A\\B", "section", "not a section");
+        ini.WriteString("A\\B", "Text", " two\nlines ");
         ini.WriteString("A\\C", "Other", "2");
         EXPECT_THROW(ini.WriteFloat("Main", "F", 1.0), EZvIniError);
         EXPECT_THROW(ini.GetStrings(), EZvIniError);
@@ -321,6 +323,8 @@ TEST(ZvIni, XmlForm) {
     EXPECT_EQ(ini.ReadString("Main", "42", ""), "answer");
     EXPECT_EQ(ini.ReadString("Main", "With Blank", ""), "<&>");
     EXPECT_EQ(ini.ReadString("a\\b", "deep", ""), "1");
+    EXPECT_EQ(ini.ReadString("A\\B", "Section", ""), "not a section");
+    EXPECT_EQ(ini.ReadString("A\\B", "Text", ""), " two\nlines ");
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Main", "A\\B", "A\\C"}));
     EXPECT_EQ(ini.ReadSection("A"), (QStringList{"B", "C"}));
     EXPECT_EQ(ini.ReadSection("Main"), (QStringList{"LeftWidth", "42", "With Blank"}));

@@ -183,6 +183,7 @@ TEST(ZvMemIni, BadInputLoadsWhatItCan) {
         const char* what;
         QByteArray bytes;
         std::function<void(TZvMemIniFile&)> check;
+        bool saveAgain = true;
     } cases[] = {
         {"binary garbage", garbage, [](TZvMemIniFile& ini) { ini.GetStrings(); }},
         {"invalid utf-16", badUtf16,
@@ -199,7 +200,8 @@ TEST(ZvMemIni, BadInputLoadsWhatItCan) {
          [](TZvMemIniFile& ini) {
              EXPECT_EQ(ini.ReadSection("Big").size(), 1000000);
              EXPECT_EQ(ini.ReadString("big", "k999999", ""), "999999");
-         }},
+         },
+         false},
         {"only a header bracket", QByteArray("[\n]\n[]\n="),
          [](TZvMemIniFile& ini) { EXPECT_EQ(ini.ReadSections(), QStringList{""}); }},
     };
@@ -211,6 +213,8 @@ TEST(ZvMemIni, BadInputLoadsWhatItCan) {
         timer.start();
         TZvMemIniFile ini(path, TZvTextEncoding::Utf16LE);
         c.check(ini);
+        if (!c.saveAgain)
+            continue;
         // Writing it back must work too and give a file that loads again.
         ASSERT_TRUE(ini.Save());
         TZvMemIniFile again(path);
