@@ -277,7 +277,7 @@ void TMainDlg::createToolBar() {
     AdvToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     AdvToolBar1->toggleViewAction()->setVisible(false);
     AdvToolBar1->setIconSize(QSize(24, 24));
-    AdvToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AdvToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     addToolBar(Qt::TopToolBarArea, AdvToolBar1);
 
     const char* const buttons[] = {"acAddDir",    nullptr,     "acInstall",     "acUnInstall",
