@@ -118,8 +118,17 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
 }
 
 TMainDlg::~TMainDlg() {
-    // FormDestroy: the folder list and its files go with the font list panel (a child). A scan
-    // that is still running (window destroyed without closing) is stopped by the panel.
+    // FormDestroy. The children go while this window is still whole, so no signal of a dying tab
+    // or of the font list reaches a half-destroyed window. The font list panel frees the folder
+    // list with its files and stops a scan that still runs (window destroyed without closing).
+    FClosed = true;
+    pcMain->disconnect(this);
+    FontList->disconnect();
+    delete centralWidget();
+    FontList = nullptr;
+    pcMain = nullptr;
+    delete Views;
+    Views = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

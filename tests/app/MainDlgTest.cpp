@@ -577,3 +577,18 @@ TEST(MainDlg, StartUpScansTheConfiguredFoldersAndCloseStopsIt) {
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(dlg.fontList().isScanning());
 }
+
+TEST(MainDlg, DestroyedWhileScanningWithoutClosing) {
+    // A folder with a few files, so the scan is still busy when the window goes.
+    const QString dir = gmtest::makeTempDir("fonts-some");
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"})
+        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + name, dir + "/" + name);
+    writeSettings({{"FontDirs0", "Directory", dir}});
+    for (int i = 0; i < 3; ++i) {
+        auto dlg = std::make_unique<TMainDlg>();
+        dlg->startUp();
+        dlg->show();
+        dlg.reset();
+    }
+    SUCCEED();
+}
