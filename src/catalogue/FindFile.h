@@ -77,7 +77,9 @@ public:
     // Runs the search; returns when it is complete or aborted. Exceptions of event handlers pass
     // out of Execute.
     void Execute();
-    // Ends the location being searched at the next check. Any thread.
+    // Ends the location being searched at the next check. Any thread. Execute clears this flag
+    // at the start of each location, so a thread that must stop a walk that may not have begun
+    // yet uses setExternalAbortFlag instead.
     void Abort() { FAborted.store(true, std::memory_order_relaxed); }
     bool Aborted() const { return FAborted.load(std::memory_order_relaxed); }
     // A stop flag owned by the caller (for example a thread's termination flag), checked with the

@@ -4,8 +4,9 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QtConcurrent>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -60,7 +61,9 @@ TEST(TemporaryFonts, BadInputAndOtherThreads) {
 
     // Off the GUI thread nothing is loaded.
     const QString good = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const bool loaded = QtConcurrent::run([&] { return TemporaryFonts::addFont(good); }).result();
+    bool loaded = true;
+    std::thread other([&] { loaded = TemporaryFonts::addFont(good); });
+    other.join();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(TemporaryFonts::useCount(good), 0);
 
