@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,37 +64,44 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Text decoding into UTF-8
 
-void appendUtf8(std::string& out, char32_t cp) {
+// Writes cp as UTF-8 at p and returns the position after it.
+inline char* putUtf8(char* p, char32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *p++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return p;
 }
 
 // Windows name records: UTF-16BE. A trailing odd byte is dropped, an unpaired surrogate becomes
 // U+FFFD and U+0000 is left out (names are used as C strings by the font machinery).
-std::string decodeUtf16BE(const unsigned char* p, size_t n) {
-    std::string out;
-    out.reserve(n);
+std::string decodeUtf16BE(const unsigned char* src, size_t n) {
     const size_t units = n / 2;
+    std::string out(units * 3, '\0'); // no unit needs more than 3 bytes (a pair needs 4 for 2)
+    char* p = out.data();
     for (size_t i = 0; i < units; ++i) {
-        char32_t u = (char32_t(p[2 * i]) << 8) | p[2 * i + 1];
+        char32_t u = (char32_t(src[2 * i]) << 8) | src[2 * i + 1];
+        if (u < 0x80) { // the common case
+            if (u != 0)
+                *p++ = static_cast<char>(u);
+            continue;
+        }
         if (u >= 0xD800 && u <= 0xDBFF) {
             if (i + 1 < units) {
-                const char32_t lo = (char32_t(p[2 * i + 2]) << 8) | p[2 * i + 3];
+                const char32_t lo = (char32_t(src[2 * i + 2]) << 8) | src[2 * i + 3];
                 if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                    appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                    p = putUtf8(p, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                     ++i;
                     continue;
                 }
@@ -103,8 +111,9 @@ std::string decodeUtf16BE(const unsigned char* p, size_t n) {
             u = 0xFFFD;
         }
         if (u != 0)
-            appendUtf8(out, u);
+            p = putUtf8(p, u);
     }
+    out.resize(size_t(p - out.data()));
     return out;
 }
 
@@ -131,22 +140,23 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 enum class Codepage { MacRoman, Windows1252, Latin1 };
 
-std::string decode8Bit(const unsigned char* p, size_t n, Codepage cp) {
-    std::string out;
-    out.reserve(n);
+std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
+    std::string out(n * 3, '\0');
+    char* p = out.data();
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = p[i];
+        const unsigned char c = src[i];
         if (c == 0)
             continue;
         if (c < 0x80)
-            out += static_cast<char>(c);
+            *p++ = static_cast<char>(c);
         else if (cp == Codepage::MacRoman)
-            appendUtf8(out, kMacRoman[c - 0x80]);
+            p = putUtf8(p, kMacRoman[c - 0x80]);
         else if (cp == Codepage::Windows1252 && c < 0xA0)
-            appendUtf8(out, kCp1252High[c - 0x80]);
+            p = putUtf8(p, kCp1252High[c - 0x80]);
         else
-            appendUtf8(out, c);
+            p = putUtf8(p, c);
     }
+    out.resize(size_t(p - out.data()));
     return out;
 }
 
@@ -307,24 +317,22 @@ TFontStyles styleFromSubFamily(const std::string& sub) {
     return style;
 }
 
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (s.size() < n)
+inline char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether s, from position at, begins with prefix (ASCII letters compared without case).
+bool startsWithNoCase(std::string_view s, std::string_view prefix, size_t at = 0) {
+    if (s.size() < at || s.size() - at < prefix.size())
         return false;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char a = static_cast<unsigned char>(s[i]);
-        const unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if (std::tolower(a) != std::tolower(b))
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (asciiLower(s[at + i]) != asciiLower(prefix[i]))
             return false;
-    }
     return true;
 }
 
-bool endsWithNoCase(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (s.size() < n)
-        return false;
-    return startsWithNoCase(s.substr(s.size() - n), suffix);
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && startsWithNoCase(s, suffix, s.size() - suffix.size());
 }
 
 bool isBlank(char c) {
@@ -347,12 +355,11 @@ std::string trim(const std::string& s) {
 
 // One entry "/Key value" of a PFB header line. Returns false when the line does not carry the
 // key; otherwise value is set (possibly empty).
-bool readEntry(const std::string& line, const char* key, std::string& value) {
-    const std::string k = std::string("/") + key;
-    if (!startsWithNoCase(line, k.c_str()))
+bool readEntry(const std::string& line, std::string_view key, std::string& value) {
+    if (line.empty() || line[0] != '/' || !startsWithNoCase(line, key, 1))
         return false;
     value.clear();
-    const size_t p = k.size() + 1; // 0-based index after "/", the key and one further character
+    const size_t p = key.size() + 2; // 0-based index after "/", the key and one further character
     if (line.size() < p + 1)
         return true;
     const char c = line[p];
@@ -389,16 +396,22 @@ public:
             fill();
             if (m_pos >= m_buf.size())
                 return line;
-            const unsigned char c = m_buf[m_pos++];
-            if (c == '\n')
-                return line;
-            if (c == '\r') {
+            const unsigned char* begin = m_buf.data() + m_pos;
+            const unsigned char* end = m_buf.data() + m_buf.size();
+            const unsigned char* p = begin;
+            while (p != end && *p != '\n' && *p != '\r')
+                ++p;
+            line.append(reinterpret_cast<const char*>(begin), size_t(p - begin));
+            m_pos += size_t(p - begin);
+            if (p == end)
+                continue; // the line goes on in the next chunk
+            ++m_pos;
+            if (*p == '\r') {
                 fill();
                 if (m_pos < m_buf.size() && m_buf[m_pos] == '\n')
                     ++m_pos;
-                return line;
             }
-            line += static_cast<char>(c);
+            return line;
         }
     }
 
@@ -559,21 +572,33 @@ void readSfntNames(TZVFontInfo& fi, FontFile& f) {
     const quint64 storage = tableOffset + be16(b + 4);
     f.prefetch(tableOffset + 6, std::min<quint64>(quint64(count) * 12, kWindowMax));
 
-    std::vector<unsigned char> str;
+    // A later used record overwrites an earlier one with the same name ID, so only the last
+    // used record of each ID is read and decoded.
+    struct Chosen {
+        bool used = false, windows = false;
+        quint16 length = 0, offset = 0;
+    };
+    std::array<Chosen, 20> chosen{};
     for (quint32 i = 0; i < count; ++i) {
         f.readExact(tableOffset + 6 + quint64(i) * 12, b, 12, QStringLiteral("der Namenseinträge"));
         const quint16 platform = be16(b), encoding = be16(b + 2), language = be16(b + 4);
-        const quint16 nameId = be16(b + 6), length = be16(b + 8), offset = be16(b + 10);
+        const quint16 nameId = be16(b + 6);
         const bool windows =
             platform == 3 && (encoding == 1 || encoding == 0) && language == 0x0409;
         const bool mac = platform == 1 && encoding == 0 && language == 0;
-        if (!windows && !mac)
+        if ((windows || mac) && nameId < chosen.size())
+            chosen[nameId] = {true, windows, be16(b + 8), be16(b + 10)};
+    }
+    std::vector<unsigned char> str;
+    for (quint16 id = 0; id < chosen.size(); ++id) {
+        const Chosen& c = chosen[id];
+        if (!c.used)
             continue;
-        str.resize(length);
-        str.resize(f.readSome(storage + offset, str.data(), length));
-        storeName(fi, nameId,
-                  windows ? decodeUtf16BE(str.data(), str.size())
-                          : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
+        str.resize(c.length);
+        str.resize(f.readSome(storage + c.offset, str.data(), c.length));
+        storeName(fi, id,
+                  c.windows ? decodeUtf16BE(str.data(), str.size())
+                            : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
     }
     fi.FFontStyle = styleFromSubFamily(fi.FSubFamily);
 }
@@ -605,7 +630,7 @@ PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
     const unsigned char* p = static_cast<const unsigned char*>(std::memchr(names, 0, 400));
     const bool classicLayout =
         p && p - names == 10 &&
-        startsWithNoCase(std::string(reinterpret_cast<const char*>(names), 10), "PostScript");
+        startsWithNoCase(std::string_view(reinterpret_cast<const char*>(names), 10), "PostScript");
     const quint32 faceOffset = le32(buf + 105);
     if (!classicLayout && faceOffset >= 147 && faceOffset < f.size()) {
         unsigned char face[400];
@@ -624,6 +649,7 @@ PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
 // PFM file is beside it).
 TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
     unsigned char head[6] = {};
+    f.prefetch(0, 4096);
     quint64 limit = std::min(f.size(), kPfbHeaderMax);
     if (f.readSome(0, head, 6) == 6 && head[0] == 0x80 && head[1] == 0x01)
         limit = std::min<quint64>(limit, 6 + quint64(le32(head + 2)));
@@ -707,10 +733,11 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
         return lfUnsupported;
     FFontType = type;
 
+    // The given file is opened first; it stays open while its partner (Type 1) is read.
     const QByteArray encoded = encodePath(fullPath);
-    qint64 size = 0;
-    const int statError = statPath(encoded, size);
-    if (isMissing(statError))
+    FontFile given(fullPath);
+    const int openError = given.open(encoded);
+    if (isMissing(openError))
         return lfFileNotFound;
 
     // Common preparation. Every name field is emptied, so a reused object keeps nothing of the
@@ -723,6 +750,9 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
             FFilePath += QLatin1Char('/');
     }
     FFileName = fullPath.mid(slash + 1);
+    qint64 size = qint64(given.size());
+    if (openError != 0 && statPath(encoded, size) != 0)
+        size = 0;
     FFileSize = size;
     for (std::string* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
                            &FPSname, &FTrademark, &FPreferredSubfamily, &FDesigner,
@@ -733,16 +763,18 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
     FNiceName.clear();
     FSystemFont = false;
     SystemFontDone = false;
-    if (statError != 0)
-        return statError;
+    if (openError != 0)
+        return openError;
 
     if (type == ftType1) {
         const bool givenIsPfm = upper == QLatin1String(".PFM");
         PfmHeader pfm;
-        bool havePfm = false;
-        {
+        bool havePfm = givenIsPfm;
+        if (givenIsPfm) {
+            pfm = readPfm(*this, given);
+        } else {
             FontFile f(fullPath);
-            const int err = givenIsPfm ? f.open(encoded) : openPartner(f, fullPath, ext, ".pfm");
+            const int err = openPartner(f, fullPath, ext, ".pfm");
             if (err != 0 && !isMissing(err))
                 return err;
             if (err == 0) {
@@ -750,14 +782,18 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
                 havePfm = true;
             }
         }
-        FontFile f(fullPath);
-        const int err = givenIsPfm ? openPartner(f, fullPath, ext, ".pfb") : f.open(encoded);
-        if (err != 0 && !isMissing(err)) {
-            FFontName.clear();
-            return err;
+        FontFile partner(fullPath);
+        FontFile* pfb = &given;
+        if (givenIsPfm) {
+            const int err = openPartner(partner, fullPath, ext, ".pfb");
+            if (err != 0 && !isMissing(err)) {
+                FFontName.clear();
+                return err;
+            }
+            pfb = err == 0 ? &partner : nullptr;
         }
-        if (err == 0) {
-            const TFontStyles pfbStyle = readPfb(*this, f);
+        if (pfb) {
+            const TFontStyles pfbStyle = readPfb(*this, *pfb);
             if (havePfm) {
                 FFontStyle = 0;
                 if (pfm.weight == 700)
@@ -773,10 +809,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
             }
         }
     } else {
-        FontFile f(fullPath);
-        if (const int err = f.open(encoded); err != 0)
-            return err;
-        readSfntNames(*this, f);
+        readSfntNames(*this, given);
     }
 
     // Final step.
