@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -95,6 +98,27 @@ int main(int argc, char** argv) {
         finder.Execute();
         std::printf("walk %d files (%s cache, %s): %.1f ms\n", found, pass % 2 ? "warm" : "first",
                     pass < 2 ? "with stat" : "without stat", t.nsecsElapsed() / 1e6);
+    }
+
+    // Latency of a stop requested from another thread while the walk runs (with stat).
+    {
+        std::atomic<bool> stop{false};
+        finder.setStatFiles(true);
+        finder.setExternalAbortFlag(&stop);
+        QElapsedTimer sinceStop;
+        std::atomic<bool> started{false};
+        finder.OnFound = [&](TFindFile&, const QString&, qint64, const TFindEntry&) {
+            started = true;
+        };
+        std::thread walker([&] { finder.Execute(); });
+        while (!started)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sinceStop.start();
+        stop = true;
+        walker.join();
+        std::printf("walk stopped %.3f ms after the request\n", sinceStop.nsecsElapsed() / 1e6);
+        finder.setExternalAbortFlag(nullptr);
     }
 
     // One read of the installed fonts of this machine's fontconfig configuration.
