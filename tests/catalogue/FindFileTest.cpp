@@ -317,6 +317,26 @@ TEST(FindFileSearch, FolderEventsOrderAndFolderReporting) {
     EXPECT_EQ(run(all, root), QStringList({"sub", "sub.ttf"}));
 }
 
+TEST(FindFileSearch, FoldersVanishingDuringTheWalkArePassedOver) {
+    const QString root = gmtest::makeTempDir("ff-vanish");
+    for (int i = 0; i < 10; ++i)
+        touch(QString("%1/d%2/f.ttf").arg(root).arg(i));
+    TFindFile ff;
+    ff.setLocation(root);
+    ff.setSubDirs(true);
+    int found = 0;
+    ff.OnNewFolder = [&](TFindFile&, const QString& folder, bool&) {
+        // The first folder entered removes all the others.
+        if (found == 0)
+            for (int i = 0; i < 10; ++i)
+                if (QString("%1/d%2").arg(root).arg(i) != folder)
+                    QDir(QString("%1/d%2").arg(root).arg(i)).removeRecursively();
+    };
+    ff.OnFound = [&](TFindFile&, const QString&, qint64, const TFindEntry&) { ++found; };
+    ff.Execute();
+    EXPECT_EQ(found, 1);
+}
+
 TEST(FindFileSearch, SizeFilterBoundsAreExclusive) {
     const QString root = gmtest::makeTempDir("ff-size");
     for (int s : {0, 10, 20, 30})

@@ -53,6 +53,9 @@ TEST(FontRegistry, InstalledDeregisterRegisterRoundTrip) {
     pfm.write("metrics");
     pfm.close();
     const QString pfmPath = QFileInfo(pfm).canonicalFilePath();
+    // A link in the fonts folder is listed under the path of its target.
+    QFile::remove(fonts + "/link.ttf");
+    ASSERT_TRUE(QFile::link(dejaVu + "DejaVuSansMono.ttf", fonts + "/link.ttf"));
     FontRegistry::refreshFontCache();
 
     bool ok = false;
@@ -63,6 +66,8 @@ TEST(FontRegistry, InstalledDeregisterRegisterRoundTrip) {
     EXPECT_TRUE(inst.type1.contains(t1));
     EXPECT_TRUE(inst.type1.contains(pfmPath)); // partner found whatever the case
     EXPECT_TRUE(inst.contains(dejaVu + "DejaVuSans.ttf"));
+    EXPECT_TRUE(inst.contains(dejaVu + "DejaVuSansMono.ttf"));
+    EXPECT_FALSE(inst.contains(fonts + "/link.ttf"));
     EXPECT_EQ(inst.all.size(), size_t(inst.trueType.size() + inst.type1.size()));
 
     for (const QString& path : {plain, odd, t1}) {
@@ -83,6 +88,7 @@ TEST(FontRegistry, InstalledDeregisterRegisterRoundTrip) {
         EXPECT_TRUE(FontRegistry::installedFonts().contains(path));
         EXPECT_TRUE(fcList().contains(path));
     }
+    QFile::remove(fonts + "/link.ttf");
     // With nothing rejected the file is gone.
     EXPECT_FALSE(QFile::exists(FontRegistry::rejectConfFile()));
 }

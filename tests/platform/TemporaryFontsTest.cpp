@@ -47,6 +47,19 @@ TEST(TemporaryFonts, CountedPerResourceAndRemovedWithTheLastUse) {
     EXPECT_EQ(TemporaryFonts::count(), before);
 }
 
+TEST(TemporaryFonts, Type1LoadsTheOutlineFile) {
+    const QString dir = gmtest::makeTempDir("tempfonts-t1");
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/type1/urw-base35/P052-Roman.t1", dir + "/P052.pfb"));
+    QFile pfm(dir + "/P052.pfm");
+    ASSERT_TRUE(pfm.open(QIODevice::WriteOnly));
+    pfm.close();
+    const QString resource = dir + "/P052.pfm|" + dir + "/P052.pfb";
+    ASSERT_TRUE(TemporaryFonts::addFont(resource));
+    EXPECT_TRUE(TemporaryFonts::families(resource).contains("P052"));
+    EXPECT_TRUE(TemporaryFonts::removeFont(resource));
+    EXPECT_EQ(TemporaryFonts::useCount(resource), 0);
+}
+
 TEST(TemporaryFonts, BadInputAndOtherThreads) {
     const QString dir = gmtest::makeTempDir("tempfonts-bad");
     const QString junk = dir + "/junk.ttf";
