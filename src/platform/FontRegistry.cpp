@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
@@ -122,6 +123,23 @@ std::mutex& confMutex() {
     return m;
 }
 
+// And between processes (two running instances): a lock file beside it, whose name fontconfig
+// never loads (its conf.d reads only names starting with a digit and ending in ".conf").
+class ConfLock {
+public:
+    ConfLock()
+        : FLock(QFileInfo(rejectConfFile()).absolutePath() +
+                QStringLiteral("/.glyphmoor-uninstalled.lock")) {
+        QDir().mkpath(QFileInfo(rejectConfFile()).absolutePath());
+        FLock.setStaleLockTime(10000);
+        FLock.tryLock(5000); // on a time-out, go on: losing an entry beats hanging
+    }
+
+private:
+    std::lock_guard<std::mutex> FGuard{confMutex()};
+    QLockFile FLock;
+};
+
 // XML 1.0 cannot carry control characters; such a path cannot be written safely.
 bool xmlSafe(const QString& path) {
     for (const QChar c : path)
@@ -214,7 +232,7 @@ InstalledFonts installedFonts(bool* ok) {
 bool registerFont(const QString& fullPath) {
     bool written = true;
     {
-        std::lock_guard<std::mutex> lock(confMutex());
+        ConfLock lock;
         QStringList list = rejectedFonts();
         const QString canonical = QFileInfo(fullPath).canonicalFilePath();
         const qsizetype before = list.size();
@@ -233,7 +251,7 @@ bool deregisterFont(const QString& fullPath) {
         return false;
     bool written = true;
     {
-        std::lock_guard<std::mutex> lock(confMutex());
+        ConfLock lock;
         QStringList list = rejectedFonts();
         // fontconfig names the file as found through its configured folders; reject both that
         // form (as given) and the canonical one.
