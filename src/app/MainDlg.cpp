@@ -422,9 +422,8 @@ void TMainDlg::wireFontList() {
     setActionHandler(QStringLiteral("acShowFontInfo"), [this] {
         FontList->acShowFontInfoExecute(action(QStringLiteral("acShowFontInfo"))->isChecked());
     });
-    setActionHandler(QStringLiteral("acExplore"), [this] {
-        FontList->acExploreExecute(Views ? Views->ActivePath : ActivePath);
-    });
+    setActionHandler(QStringLiteral("acExplore"),
+                     [this] { FontList->acExploreExecute(activePath()); });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }
@@ -454,6 +453,11 @@ void TMainDlg::wireViews() {
         FSettings.StyleDef = f.StyleDef;
         FSettings.SizeText = Views->SizeText();
     });
+}
+
+QString TMainDlg::activePath() const {
+    // The single preview keeps the folder of the font it showed last.
+    return Views && !Views->ActivePath.isEmpty() ? Views->ActivePath : ActivePath;
 }
 
 int TMainDlg::activePage() const {

@@ -88,7 +88,7 @@ public:
     const TMainSettings& settings() const { return FSettings; }
     // Folder of the font shown last (with trailing "/"), set by the single preview.
     void setActivePath(const QString& path) { ActivePath = path; }
-    const QString& activePath() const { return ActivePath; }
+    QString activePath() const;
     // The error line under the columns: shown with a message, or hidden.
     void showErrorLine(const QString& message);
     void hideErrorLine();
