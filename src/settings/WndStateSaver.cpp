@@ -102,7 +102,9 @@ TWndStateSaver::~TWndStateSaver() {
 }
 
 QWidget* TWndStateSaver::window() const {
-    return qobject_cast<QWidget*>(parent());
+    // Only a window has a geometry worth keeping.
+    QWidget* w = qobject_cast<QWidget*>(parent());
+    return w && w->isWindow() ? w : nullptr;
 }
 
 QString TWndStateSaver::KeyPrefix() const {
