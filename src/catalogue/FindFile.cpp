@@ -287,6 +287,17 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
     bool ignored = FIgnoreFolderPath.contains(folder) || FIgnoreFolder.contains(lastName) ||
                    (FIgnoreRecycler && isRecyclerName(lastName));
 
+    // Enter each folder once per walk (link loops, two links to one folder); a folder passed over
+    // this way gets no events.
+    if (!ignored) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folderWithSlash).constData(), &st) != 0 ||
+            !S_ISDIR(st.st_mode))
+            return;
+        if (!walk.entered.insert({st.st_dev, st.st_ino}).second)
+            return;
+    }
+
     const bool folderEvents = FNewFolderAtLocation || !atLocation;
     if (OnNewFolder && folderEvents && (!ignored || FNewFolderAtIgnore))
         OnNewFolder(*this, folder, ignored);
@@ -295,13 +306,6 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
             OnNewFolderUp(*this, folder, true);
         return;
     }
-
-    // Enter each folder once per walk (link loops, two links to one folder).
-    struct stat st {};
-    if (::stat(QFile::encodeName(folderWithSlash).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    if (!walk.entered.insert({st.st_dev, st.st_ino}).second)
-        return;
 
     auto walkSubFolders = [&]() {
         if (abortPending())

@@ -176,9 +176,14 @@ TEST(FindFileSearch, LinkLoopsAndLinkedLocation) {
     TFindFile ff;
     ff.setLocation(root);
     ff.setSubDirs(true);
+    int opened = 0, closed = 0;
+    ff.OnNewFolder = [&](TFindFile&, const QString&, bool&) { ++opened; };
+    ff.OnNewFolderUp = [&](TFindFile&, const QString&, bool) { ++closed; };
     QStringList found = run(ff, root);
     // Each real folder is entered once, whichever link reaches it first.
     EXPECT_EQ(found.size(), 2) << found.join(",").toStdString();
+    EXPECT_EQ(opened, 2); // a and b (or the links first reaching them)
+    EXPECT_EQ(closed, opened);
 
     // A location that is itself a link is entered.
     TFindFile linked;
