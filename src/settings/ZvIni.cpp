@@ -64,8 +64,7 @@ public:
         if (fileName.isEmpty() || !file.exists())
             return;
         if (!file.open(QIODevice::ReadOnly))
-            throw EZvIniError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+            throw EZvIniError(TZvMemIniFile::ReadErrorText(fileName, file.errorString()));
         load(file.read(TZvMemIniFile::MaxLoadBytes));
     }
 

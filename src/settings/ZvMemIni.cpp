@@ -91,6 +91,17 @@ QString decodeIn(TZvTextEncoding encoding, QByteArrayView bytes) {
 
 } // namespace
 
+QString TZvMemIniFile::ReadErrorText(const QString& fileName, const QString& detail) {
+    const QFileInfo info(fileName);
+    QString why = info.isDir()         ? QStringLiteral("Es ist ein Ordner")
+                  : !info.isReadable() ? QStringLiteral("Zugriff verweigert")
+                                       : QStringLiteral("Fehler beim Lesen");
+    if (!detail.isEmpty())
+        why += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+        .arg(QDir::toNativeSeparators(fileName), why);
+}
+
 void TZvMemIniFile::Section::reindex() {
     // The first line with a name wins: insert from the back.
     index.clear();
@@ -134,8 +145,7 @@ TZvMemIniFile::TZvMemIniFile(const QString& fileName, std::optional<TZvTextEncod
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw EZvIniError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw EZvIniError(ReadErrorText(fileName, file.errorString()));
     const QByteArray bytes = file.read(MaxLoadBytes);
     std::optional<TZvTextEncoding> detected = encoding;
     const QString text = DecodeBytes(bytes, detected);

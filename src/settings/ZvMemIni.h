@@ -56,6 +56,9 @@ public:
     // Writes the file; false with a German text in *error when that fails (old file intact).
     bool Save(QString* error = nullptr) const;
 
+    // German text for a settings file that exists but cannot be read.
+    static QString ReadErrorText(const QString& fileName, const QString& detail);
+
     // Splits raw file bytes into text, as loading does (exposed for tests).
     static QString DecodeBytes(const QByteArray& bytes, std::optional<TZvTextEncoding>& encoding);
 

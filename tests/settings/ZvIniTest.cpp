@@ -274,6 +274,24 @@ TEST(ZvIni, UnreadableFileIsReportedAndNeverOverwritten) {
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
+TEST(ZvIni, FileWithoutReadPermission) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read anything";
+    const QString path = newIni("zvini-noread");
+    const QByteArray old = utf16le("[Main]\r\nA=1\r\n\r\n");
+    writeBytes(path, old);
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    try {
+        TZvIni ini(path);
+        ini.ReadString("Main", "A", "");
+        FAIL() << "no error";
+    } catch (const EZvIniError& e) {
+        EXPECT_TRUE(e.message().contains("Zugriff verweigert")) << e.message().toStdString();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readBytes(path), old);
+}
+
 TEST(ZvIni, TextOperationsOfTheIniForms) {
     TZvIni ini(QString(), sifANSI);
     ini.SetStrings(QString("[S]\nA=1\n"));
