@@ -195,10 +195,16 @@ TEST(MainDlg, FirstStartDefaults) {
     EXPECT_EQ(dlg.pages()->currentIndex(), 0);
 
     // The user's fonts folder is always in the folder list.
-    bool hasFontsDir = false;
-    for (const auto& item : dlg.fontList().FontDirList())
-        hasFontsDir = hasFontsDir || item->WinFontDir();
+    // The user's fonts folder and the program's "Schriften" folder, both active.
+    bool hasFontsDir = false, hasProgramFonts = false;
+    for (const auto& item : dlg.fontList().FontDirList()) {
+        hasFontsDir = hasFontsDir || (item->WinFontDir() && item->Active());
+        hasProgramFonts =
+            hasProgramFonts || (QDir::cleanPath(item->Directory()).endsWith("/Schriften") &&
+                                item->Active() && !item->WinFontDir());
+    }
     EXPECT_TRUE(hasFontsDir);
+    EXPECT_TRUE(hasProgramFonts);
 
     // Creating the window reads and writes nothing.
     EXPECT_FALSE(QFile::exists(settingsFile()));
@@ -591,4 +597,14 @@ TEST(MainDlg, DestroyedWhileScanningWithoutClosing) {
         dlg.reset();
     }
     SUCCEED();
+}
+
+TEST(MainDlg, StoredFoldersGetTheFontsFolderButNoProgramFolder) {
+    writeSettings({});
+    TMainDlg dlg;
+    const auto& list = dlg.fontList().FontDirList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_FALSE(list[0]->WinFontDir());
+    EXPECT_TRUE(list[1]->WinFontDir());
+    EXPECT_TRUE(list[1]->Active());
 }
