@@ -608,3 +608,20 @@ TEST(MainDlg, StoredFoldersGetTheFontsFolderButNoProgramFolder) {
     EXPECT_TRUE(list[1]->WinFontDir());
     EXPECT_TRUE(list[1]->Active());
 }
+
+TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
+    gmtest::resetSettings();
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QByteArray junk;
+    for (int i = 0; i < 100000; ++i)
+        junk.append(char((i * 7919 + 13) % 256));
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    TMainDlg dlg;
+    EXPECT_EQ(dlg.settings().Size, 20);
+    EXPECT_EQ(dlg.settings().UserText, QStringLiteral("Beispieltext"));
+    EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
+}
