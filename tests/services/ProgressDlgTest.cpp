@@ -367,3 +367,26 @@ TEST_F(ProgressWindow, UpdatesWithoutWindowAreStored) {
     EXPECT_EQ(dlg.prForm()->pBarMain->maximum(), 5);
     dlg.Close();
 }
+
+TEST_F(ProgressWindow, RealWindowFollowsTheLayout) {
+    TProgressDlg dlg;
+    dlg.ShowBtnCancel = false;
+    dlg.ShowHeadIcon = false;
+    dlg.Show(&owner, true);
+    TProgressForm* form = dlg.prForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->pTitle->isVisible());
+    EXPECT_FALSE(form->pBtns->isVisible());
+    EXPECT_EQ(form->lMain->geometry().top(), 16);
+    EXPECT_EQ(form->lMain->geometry().left(), 10);
+    EXPECT_EQ(form->pBarMain->geometry().top(), form->lMain->geometry().bottom() + 1 + 3);
+    EXPECT_EQ(form->height(), form->pBarMain->geometry().bottom() + 1 + 24);
+    EXPECT_EQ(form->width(), 10 + 343 + 11);
+
+    dlg.HideTempBegin();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(dlg.HideTemp());
+    dlg.HideTempEnd();
+    EXPECT_TRUE(form->isVisible());
+    dlg.Close();
+}
