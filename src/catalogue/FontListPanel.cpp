@@ -225,6 +225,9 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     m_lvFonts->setModel(m_model);
     m_lvFonts->header()->setStretchLastSection(false);
     m_lvFonts->header()->setSectionsMovable(false);
+    // "Sized to content" measures a sample of rows: measuring long paths of all rows would
+    // stall the window for a large list.
+    m_lvFonts->header()->setResizeContentsPrecision(200);
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
@@ -343,8 +346,13 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
 void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
     m_endHandled = true;
     QStringList bad;
-    if (m_thread)
+    if (m_thread) {
         bad = m_thread->badFonts();
+        const auto& st = m_thread->stats();
+        m_lastStats = {{QStringLiteral("scan"), st.searchMs},
+                       {QStringLiteral("waitGui"), st.waitGuiMs},
+                       {QStringLiteral("handOvers"), st.handOvers}};
+    }
     m_badFonts += bad;
     resort();
     for (int c = 0; c < m_model->columnCount(); ++c)
@@ -516,11 +524,21 @@ void TFontListPanel::selectRows(const std::vector<int>& rows) {
     for (int r : rows)
         if (r >= 0 && r < n)
             marks[static_cast<std::size_t>(r)] = 1;
-    ++m_selectionEventsDetached;
-    m_lvFonts->selectionModel()->select(rangesOf(m_model, marks),
-                                        QItemSelectionModel::ClearAndSelect);
-    --m_selectionEventsDetached;
+    replaceSelection(marks);
     emitSelectionDisplay();
+}
+
+void TFontListPanel::replaceSelection(const std::vector<char>& marks) {
+    // Clear, then select into the empty selection: selecting with ClearAndSelect compares the
+    // old and the new ranges pairwise, which takes seconds for thousands of separate runs.
+    ++m_selectionEventsDetached;
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const QModelIndex current = sm->currentIndex();
+    sm->clearSelection();
+    sm->select(rangesOf(m_model, marks), QItemSelectionModel::Select);
+    if (current.isValid())
+        sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    --m_selectionEventsDetached;
 }
 
 void TFontListPanel::SetImageIndex(const TFontFileItem* item) {
@@ -561,10 +579,7 @@ void TFontListPanel::acSelInvertExecute() {
     for (int r : sortedSelectedRows(m_lvFonts->selectionModel()))
         if (r < n)
             marks[static_cast<std::size_t>(r)] = 0;
-    ++m_selectionEventsDetached;
-    m_lvFonts->selectionModel()->select(rangesOf(m_model, marks),
-                                        QItemSelectionModel::ClearAndSelect);
-    --m_selectionEventsDetached;
+    replaceSelection(marks);
     emitSelectionDisplay();
 }
 

@@ -7,6 +7,7 @@
 #include "catalogue/FontDirItem.h"
 
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
@@ -119,6 +120,8 @@ public:
 
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
+    // Figures of the last finished scan: "search", "read", "waitGui" (ms), "handOvers".
+    QVariantMap lastScanStats() const { return m_lastStats; }
     // Background loading of the temporary fonts after a scan (on by default).
     void setBackgroundLoading(bool on);
 
@@ -148,6 +151,7 @@ private:
     void EvFontSearchThreadTerminate(bool showBadFonts);
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void emitSelectionDisplay();
+    void replaceSelection(const std::vector<char>& marks);
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
 
@@ -161,6 +165,7 @@ private:
     TPBPathList* m_paths = nullptr;
     bool m_endHandled = true;
     bool m_destroying = false;
+    QVariantMap m_lastStats;
     quint64 m_scanGeneration = 0;
     bool m_firstBatchSized = false;
     bool m_fontWasSelected = false;

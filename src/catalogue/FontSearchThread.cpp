@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <chrono>
@@ -72,32 +73,91 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     batch.clear();
     // Queued to the GUI thread; dropped when this object is gone. A waiting GUI thread serves
     // it from waitServing instead.
+    QElapsedTimer waited;
+    waited.start();
     QMetaObject::invokeMethod(
         this, [this] { serveHandOver(); }, Qt::QueuedConnection);
     m_cv.notify_all();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return !m_pendingSet; });
+    m_stats.waitGuiMs += static_cast<double>(waited.nsecsElapsed()) / 1e6;
+    ++m_stats.handOvers;
 }
 
-void TFontSearchThread::dropPairedPfb(TFontFileList& files) {
+void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
+    if (from >= files.size())
+        return;
     // Base paths (folder + name without extension) of every ".pfm" found.
     QSet<QString> pfmBases;
     auto basePath = [](const QString& path) { return path.left(path.size() - 4); };
     auto hasExt = [](const QString& path, QLatin1String ext) {
         return path.size() > 4 && path.right(4).compare(ext, Qt::CaseInsensitive) == 0;
     };
-    for (const auto& f : files)
-        if (hasExt(f->FFullFileName, QLatin1String(".pfm")))
-            pfmBases.insert(basePath(f->FFullFileName));
+    for (std::size_t i = from; i < files.size(); ++i)
+        if (hasExt(files[i]->FFullFileName, QLatin1String(".pfm")))
+            pfmBases.insert(basePath(files[i]->FFullFileName));
     if (pfmBases.isEmpty())
         return;
-    std::erase_if(files, [&](const std::unique_ptr<TFontFileItem>& f) {
-        return hasExt(f->FFullFileName, QLatin1String(".pfb")) &&
-               pfmBases.contains(basePath(f->FFullFileName));
-    });
+    const auto first = files.begin() + static_cast<std::ptrdiff_t>(from);
+    files.erase(std::remove_if(first, files.end(),
+                               [&](const std::unique_ptr<TFontFileItem>& f) {
+                                   return hasExt(f->FFullFileName, QLatin1String(".pfb")) &&
+                                          pfmBases.contains(basePath(f->FFullFileName));
+                               }),
+                files.end());
 }
 
-void TFontSearchThread::searchPhase() {
+void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
+    TFontFileList& files = dir->FFiles;
+    for (std::size_t i = from; i < files.size(); ++i) {
+        if (Terminated())
+            return;
+        TFontFileItem* item = files[i].get();
+        item->FFolder = dir;
+        if (item->FListed)
+            continue;
+        try {
+            item->LoadFromFile();
+        } catch (...) {
+            m_badFonts << item->FFullFileName;
+            continue;
+        }
+        bool isInstalled = false;
+        if (!m_installed.all.empty()) {
+            // Canonical path: the folder's canonical path is looked up once per folder; a file
+            // that is itself a link is resolved on its own.
+            const QString& path = item->FFullFileName;
+            const int slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString folder = path.left(slash);
+            auto it = m_canonicalFolders.find(folder);
+            if (it == m_canonicalFolders.end())
+                it = m_canonicalFolders.insert(folder, QFileInfo(folder).canonicalFilePath());
+            const QFileInfo fi(path);
+            const QString canonical = (fi.isSymLink() || it.value().isEmpty())
+                                          ? fi.canonicalFilePath()
+                                          : it.value() + path.mid(slash);
+            isInstalled = !canonical.isEmpty() && m_installed.contains(canonical);
+        }
+        item->FInstalled = isInstalled;
+        if (item->HasName())
+            m_batch.push_back(item);
+        item->FListed = true;
+        // The first readable font goes at once, then batches by size or age.
+        if (!m_batch.empty() &&
+            (m_firstHandOver || static_cast<int>(m_batch.size()) >= m_batchMax ||
+             m_sinceHandOver.elapsed() >= m_batchDelayMs)) {
+            if (Terminated()) {
+                m_batch.clear();
+                return;
+            }
+            handOver(m_batch);
+            m_firstHandOver = false;
+            m_sinceHandOver.restart();
+        }
+    }
+}
+
+void TFontSearchThread::scanFolders() {
     for (auto& dirPtr : m_list) {
         if (Terminated())
             break;
@@ -121,68 +181,45 @@ void TFontSearchThread::searchPhase() {
             item->FFolder = dir;
             dir->FFiles.push_back(std::move(item));
         };
+        // Each folder's files are read as soon as the folder has been listed, so the first rows
+        // appear while the rest of the tree is still being walked. A ".pfb" is dropped when a
+        // ".pfm" of the same base name lies beside it (the ".pfm" lists the pair).
+        std::size_t settled = 0;
+        auto settle = [&] {
+            dropPairedPfb(dir->FFiles, settled);
+            const std::size_t from = settled;
+            settled = dir->FFiles.size();
+            readItems(dir, from);
+        };
+        finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
         try {
             finder.Execute();
         } catch (const std::exception&) {
             // A folder that cannot be read any more is passed over; what was found stays.
         }
-        dropPairedPfb(dir->FFiles);
+        settle();
     }
-}
-
-void TFontSearchThread::readingPhase() {
-    const FontRegistry::InstalledFonts installed = FontRegistry::installedFonts();
-    std::vector<TFontFileItem*> batch;
-    batch.reserve(static_cast<std::size_t>(m_batchMax));
-    QElapsedTimer sinceHandOver;
-    sinceHandOver.start();
-    bool first = true;
-    for (auto& dirPtr : m_list) {
-        if (Terminated())
-            break;
-        for (auto& itemPtr : dirPtr->FFiles) {
-            if (Terminated())
-                break;
-            TFontFileItem* item = itemPtr.get();
-            if (item->FListed)
-                continue;
-            item->FFolder = dirPtr.get();
-            try {
-                item->LoadFromFile();
-            } catch (...) {
-                m_badFonts << item->FFullFileName;
-                continue;
-            }
-            if (!installed.all.empty()) {
-                const QString canonical = QFileInfo(item->FFullFileName).canonicalFilePath();
-                item->FInstalled = !canonical.isEmpty() && installed.contains(canonical);
-            } else {
-                item->FInstalled = false;
-            }
-            if (item->HasName())
-                batch.push_back(item);
-            item->FListed = true;
-            if (!batch.empty() && (first || static_cast<int>(batch.size()) >= m_batchMax ||
-                                   sinceHandOver.elapsed() >= m_batchDelayMs)) {
-                if (Terminated())
-                    batch.clear();
-                else
-                    handOver(batch);
-                first = false;
-                sinceHandOver.restart();
-            }
-        }
-    }
-    if (!Terminated())
-        handOver(batch);
 }
 
 void TFontSearchThread::run() {
     if (m_onFound) {
         try {
-            if (!m_update)
-                searchPhase();
-            readingPhase();
+            QElapsedTimer t;
+            t.start();
+            m_installed = FontRegistry::installedFonts();
+            m_sinceHandOver.start();
+            if (!m_update) {
+                scanFolders();
+            } else {
+                for (auto& dirPtr : m_list) {
+                    if (Terminated())
+                        break;
+                    readItems(dirPtr.get(), 0);
+                }
+            }
+            if (!Terminated())
+                handOver(m_batch);
+            m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
         }

@@ -3,6 +3,10 @@
 // ones to the GUI thread in small batches; the GUI thread waits for each hand-over's end.
 #include "catalogue/FontDirItem.h"
 
+#include "platform/FontRegistry.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 #include <QThread>
 
 #include <atomic>
@@ -33,6 +37,14 @@ public:
     const QStringList& badFonts() const { return m_badFonts; }
     // Items handed over so far (for figures).
     int handedOver() const { return m_handedOver; }
+    // Where the time of a scan went (milliseconds), for the benchmark.
+    struct Stats {
+        double searchMs = 0;  // the whole scan: walking and reading
+        double waitGuiMs = 0; // of it waiting for the GUI thread to take hand-overs
+        int handOvers = 0;
+    };
+    const Stats& stats() const { return m_stats; }
+
     // Hand-over batching: at most this many items, and at the latest after this many
     // milliseconds since the previous hand-over (the first readable font goes at once).
     void setBatching(int maxItems, int maxDelayMs) {
@@ -41,14 +53,17 @@ public:
     }
     // Whether the pair rule drops a ".pfb" found beside a ".pfm" of the same base name (the
     // ".pfm" lists the pair). Exposed for tests.
-    static void dropPairedPfb(TFontFileList& files);
+    // Looks only at the files from index from on (one folder's listing).
+    static void dropPairedPfb(TFontFileList& files, std::size_t from = 0);
 
 protected:
     void run() override;
 
 private:
-    void searchPhase();
-    void readingPhase();
+    // Full scan: walks each active folder and reads its files folder by folder.
+    void scanFolders();
+    // Reads the unlisted items of a folder item from index from on, handing rows over.
+    void readItems(TFontDirItem* dir, std::size_t from);
     // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
     void handOver(std::vector<TFontFileItem*>& batch);
 
@@ -64,6 +79,12 @@ private:
     std::vector<TFontFileItem*> m_pending; // the hand-over in flight
     bool m_pendingSet = false;
     bool m_finished = false;
-    int m_batchMax = 200;
-    int m_batchDelayMs = 25;
+    int m_batchMax = 2000;
+    Stats m_stats;
+    FontRegistry::InstalledFonts m_installed;
+    QHash<QString, QString> m_canonicalFolders;
+    std::vector<TFontFileItem*> m_batch;
+    QElapsedTimer m_sinceHandOver;
+    bool m_firstHandOver = true;
+    int m_batchDelayMs = 100;
 };
