@@ -12,7 +12,7 @@
 namespace Registry {
 namespace {
 
-constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxFileBytes = qint64(16) * 1024 * 1024;
 
 QString fold(const QString& s) {
     return s.toCaseFolded();

@@ -346,7 +346,7 @@ QString TPBPathList::GetIniExtension() const {
 QString TPBPathList::IniName() {
     checkLoaded();
     // The portable set-up: a settings file named like the executable beside it.
-    const QString portable =
+    QString portable =
         FProgramDir + QFileInfo(FExecutableName).completeBaseName() + GetIniExtension();
     if (QFileInfo(portable).isFile())
         return portable;

@@ -42,7 +42,7 @@ QColor bgrToColor(const QString& text, const QColor& def) {
         return def;
     int channels[3];
     for (int i = 0; i < 3; ++i) {
-        const QString pair = text.mid(i * 2, 2);
+        const QString pair = text.mid(qsizetype(i) * 2, 2);
         bool ok = false;
         // Reject signs and blanks, which toInt would accept.
         for (QChar c : pair)

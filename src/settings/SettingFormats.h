@@ -1,12 +1,10 @@
 #pragma once
+#include "settings/FontStyles.h"
 // Formats of setting values shared by the windows: font style sets as a style ID ("B, I") and
 // colours as BBGGRR hexadecimal text.
 #include <QColor>
 #include <QString>
 
-// The font style set: bold 1, italic 2, underline 4, strike-out 8.
-enum TFontStyleFlag : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = int;
 
 namespace SettingFormats {
 
