@@ -317,6 +317,12 @@ void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
     m_thread->waitServing();
     if (!m_endHandled)
         EvFontSearchThreadTerminate(showBadFonts);
+    if (m_thread->isServing()) {
+        // Called from inside a row handler of this very scan (a nested event loop): the thread
+        // object is still on the stack, so it goes once control is back in the event loop.
+        m_thread.release()->deleteLater();
+        return;
+    }
     m_thread.reset();
 }
 
@@ -333,14 +339,21 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
         m_lvFonts->resizeColumnToContents(TFontListModel::colName);
         m_lvFonts->resizeColumnToContents(TFontListModel::colType);
     }
+    // A handler may stop this scan or even start a new one, which frees these items: stop
+    // looking at them as soon as the scan is no longer the same.
+    const quint64 generation = m_scanGeneration;
+    for (TFontFileItem* item : items) {
+        Q_EMIT fontFound(item);
+        if (generation != m_scanGeneration || m_destroying)
+            return;
+    }
+    UpdLblFontCnt();
+    // Last: selecting runs the views, which may do anything.
     if (!m_fontWasSelected && m_model->rowCount() > 0 &&
         !m_lvFonts->selectionModel()->hasSelection()) {
         m_lvFonts->selectionModel()->setCurrentIndex(
             m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    for (TFontFileItem* item : items)
-        Q_EMIT fontFound(item);
-    UpdLblFontCnt();
 }
 
 void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {

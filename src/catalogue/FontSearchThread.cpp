@@ -25,9 +25,16 @@ TFontSearchThread::~TFontSearchThread() {
 
 void TFontSearchThread::Terminate() {
     m_terminated.store(true);
+    // A scan thread waiting for a hand-over that the GUI thread cannot finish now (it is the
+    // one stopping the scan, from inside a row handler) gives up waiting.
+    m_cv.notify_all();
 }
 
 bool TFontSearchThread::serveHandOver() {
+    // Not re-entered: a row handler that runs a nested event loop must not start the next
+    // hand-over while this one is still being handled.
+    if (m_serving)
+        return false;
     std::vector<TFontFileItem*> batch;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -35,12 +42,14 @@ bool TFontSearchThread::serveHandOver() {
             return false;
         batch.swap(m_pending);
     }
+    m_serving = true;
     try {
         if (m_onFound)
             m_onFound(batch);
     } catch (...) {
         // A failing row must not stop the scan or leave it waiting.
     }
+    m_serving = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pendingSet = false;
@@ -79,7 +88,7 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
         this, [this] { serveHandOver(); }, Qt::QueuedConnection);
     m_cv.notify_all();
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return !m_pendingSet; });
+    m_cv.wait(lock, [this] { return !m_pendingSet || Terminated(); });
     m_stats.waitGuiMs += static_cast<double>(waited.nsecsElapsed()) / 1e6;
     ++m_stats.handOvers;
 }

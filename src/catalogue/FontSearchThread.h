@@ -32,6 +32,8 @@ public:
     bool serveHandOver();
     // GUI thread: waits for the end, serving only hand-overs meanwhile.
     void waitServing();
+    // GUI thread: a hand-over is being handled right now (the caller is inside a row handler).
+    bool isServing() const { return m_serving; }
 
     // Files whose reading raised an error (full paths); read after the thread has ended.
     const QStringList& badFonts() const { return m_badFonts; }
@@ -79,6 +81,7 @@ private:
     std::vector<TFontFileItem*> m_pending; // the hand-over in flight
     bool m_pendingSet = false;
     bool m_finished = false;
+    bool m_serving = false; // GUI thread only
     int m_batchMax = 2000;
     Stats m_stats;
     FontRegistry::InstalledFonts m_installed;

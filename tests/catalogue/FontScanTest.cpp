@@ -469,3 +469,37 @@ TEST_F(FontScan, StopWithoutDialogKeepsBadFontsQuiet) {
     EXPECT_EQ(bad.shown, 0);
     EXPECT_FALSE(panel->isScanning());
 }
+
+TEST_F(FontScan, RowHandlersMayStopOrRestartTheScan) {
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(copyFont(dejaVu(i % 2 ? "DejaVuSans.ttf" : "DejaVuSerif.ttf"),
+                             QString("%1/h/d%2/f%3.ttf").arg(root).arg(i / 3).arg(i)));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/h", true));
+    useFolders(std::move(dirs));
+    BadFontsCatcher bad;
+    // Stop from inside the first row handler: no deadlock, the rows handed over stay.
+    int calls = 0;
+    auto stopConn = QObject::connect(panel.get(), &TFontListPanel::fontFound, [&] {
+        if (++calls == 1)
+            panel->TerminateFontSearchThread();
+    });
+    panel->FillFontList(false);
+    ASSERT_TRUE(waitIdle(*panel, 5000));
+    QObject::disconnect(stopConn);
+    EXPECT_FALSE(panel->isScanning());
+    EXPECT_GE(panel->rowCount(), 1);
+    QCoreApplication::processEvents();
+
+    // Restart from inside a row handler: the old batch is left alone, the new scan completes.
+    calls = 0;
+    auto restartConn = QObject::connect(panel.get(), &TFontListPanel::fontFound, [&] {
+        if (++calls == 1)
+            panel->FillFontList(false);
+    });
+    panel->FillFontList(false);
+    ASSERT_TRUE(waitIdle(*panel, 5000));
+    QObject::disconnect(restartConn);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->rowCount(), 12);
+}
