@@ -270,6 +270,11 @@ TEST_F(ProgressWindow, MarqueeAndScaledBars) {
     dlg.SubPosition(big / 2);
     EXPECT_EQ(form->pBarSub->maximum(), kMax32);
     EXPECT_EQ(form->pBarSub->value(), 1073741824);
+    // The n/m text shows the real numbers, not the scaled ones.
+    dlg.PosInCaptionSub = true;
+    dlg.SubCaption("Bytes");
+    dlg.SubPosition(5);
+    EXPECT_EQ(form->lSub->text(), "Bytes 6/1099511627776");
     dlg.SubMax(100);
     EXPECT_FALSE(dlg.ProgressSubIsInt64());
     EXPECT_EQ(form->pBarSub->maximum(), 100);
