@@ -1,4 +1,5 @@
 #pragma once
+#include "settings/FontStyles.h"
 // Reads the naming and style information of one font file without installing it: TrueType and
 // OpenType files and collections through their `name` table, Type 1 fonts through the PFM
 // metrics file and the clear-text header of the PFB outline file.
@@ -13,9 +14,6 @@
 // Kind of font file. The reader produces only the first three.
 enum TFontType { ftTrueType, ftOpenType, ftType1, ftBitmap, ftPrinter };
 
-// Font style set: the flags the font objects use for their style.
-enum TFontStyleFlag : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = std::uint8_t; // any combination of TFontStyleFlag bits
 
 // German words of a style set: "Fett", "Kursiv", "Unterstrichen", "Durchgestrichen" in this
 // order joined by ", "; an empty set gives "" (for use after a name).
