@@ -185,7 +185,7 @@ QString stripMnemonic(QString caption) {
 } // namespace
 
 TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
-    m_fontExt = QStringLiteral("*.ttf;*.ttc;*.otf;*.pfm;*.pfb;*.otc");
+    m_fontExt = DefaultFontExt();
     m_addDirCaption = QStringLiteral("Ordner einlesen...");
     m_loader = std::make_unique<TTemporaryFontLoader>(this);
 

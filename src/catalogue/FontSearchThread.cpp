@@ -11,6 +11,21 @@
 
 #include <chrono>
 
+QString DefaultFontExt() {
+    return QStringLiteral("*.ttf;*.ttc;*.otf;*.pfm;*.pfb;*.otc");
+}
+
+void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
+                                     std::vector<TFontFileItem*>& listed, QStringList& bad) {
+    listed.clear();
+    TFontSearchThread thread(list, false, fontExt, [&](const std::vector<TFontFileItem*>& items) {
+        listed.insert(listed.end(), items.begin(), items.end());
+    });
+    thread.start();
+    thread.waitServing();
+    bad = thread.badFonts();
+}
+
 TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QString& fontExt,
                                      FoundHandler onFound, QObject* parent)
     : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),

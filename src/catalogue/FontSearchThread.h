@@ -15,6 +15,11 @@
 #include <mutex>
 #include <vector>
 
+// The scan's file masks on this platform: the sfnt files and collections, the Type 1 metrics
+// file (which lists the pair) and the Type 1 outline file (listed alone when no metrics file
+// lies beside it).
+QString DefaultFontExt();
+
 class TFontSearchThread : public QThread {
     Q_OBJECT
 public:
@@ -34,6 +39,12 @@ public:
     void waitServing();
     // GUI thread: a hand-over is being handled right now (the caller is inside a row handler).
     bool isServing() const { return m_serving; }
+
+    // Runs a full scan of the list on a thread and waits for it on the calling thread (no event
+    // loop needed, no temporary loading): for command-line use. listed receives the items that
+    // get a row, in scan order; bad the unreadable files.
+    static void scanBlocking(TFontDirList& list, const QString& fontExt,
+                             std::vector<TFontFileItem*>& listed, QStringList& bad);
 
     // Files whose reading raised an error (full paths); read after the thread has ended.
     const QStringList& badFonts() const { return m_badFonts; }

@@ -503,3 +503,18 @@ TEST_F(FontScan, RowHandlersMayStopOrRestartTheScan) {
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->rowCount(), 12);
 }
+
+TEST_F(FontScan, BlockingScanForTheCommandLine) {
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSans.ttf"), root + "/cli/a/Sans.ttf"));
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), root + "/cli/Serif.ttf"));
+    writeDamagedFont(root + "/cli/bad.otf");
+    TFontDirList list;
+    list.push_back(folder(root + "/cli", true));
+    std::vector<TFontFileItem*> listed;
+    QStringList badFiles;
+    TFontSearchThread::scanBlocking(list, DefaultFontExt(), listed, badFiles);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]->FullFileName(), root + "/cli/Serif.ttf"); // the folder's own files first
+    EXPECT_EQ(listed[1]->FullFileName(), root + "/cli/a/Sans.ttf");
+    EXPECT_EQ(badFiles, QStringList({root + "/cli/bad.otf"}));
+}
