@@ -11,10 +11,7 @@ Hook& hook() {
     return h;
 }
 
-QString title() {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Glyphmoor") : name;
-}
+QString title() { return QStringLiteral("Tavelin Glyphmoor"); }
 
 QWidget* owner(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
 
