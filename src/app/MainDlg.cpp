@@ -135,18 +135,18 @@ TMainDlg::~TMainDlg() {
 // Components
 
 void TMainDlg::createActions() {
-    for (const TActionSpec& spec : mainActionSpecs()) {
-        auto* a = new QAction(QString::fromUtf8(spec.caption), this);
-        const QString name = QString::fromLatin1(spec.name);
+    for (const TActionSpec& def : mainActionSpecs()) {
+        auto* a = new QAction(QString::fromUtf8(def.caption), this);
+        const QString name = QString::fromLatin1(def.name);
         a->setObjectName(name);
-        const THintParts hint = splitHint(QString::fromUtf8(spec.hint));
+        const THintParts hint = splitHint(QString::fromUtf8(def.hint));
         a->setStatusTip(hint.longHint);
         a->setToolTip(hint.shortHint.isEmpty() ? a->text() : hint.shortHint);
         a->setProperty(kShortHintProperty, hint.shortHint);
-        if (*spec.shortcut)
-            a->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
-        a->setIcon(themedIcon(spec.themeIcon, spec.fallback));
-        a->setCheckable(spec.checkable);
+        if (*def.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+        a->setIcon(themedIcon(def.themeIcon, def.fallback));
+        a->setCheckable(def.checkable);
         // Toolbar buttons show the whole caption (Qt would drop a trailing "...").
         a->setIconText(a->text());
         FActions.insert(name, a);
@@ -335,9 +335,9 @@ void TMainDlg::createCentral() {
     // The splitter cannot give the left column more than the client width minus the spacers,
     // the splitter and this reserve.
     pcMain->setMinimumWidth(kRightReserve);
-    for (const TPageSpec& spec : kPages) {
+    for (const TPageSpec& def : kPages) {
         auto* page = new QWidget;
-        page->setObjectName(QLatin1String(spec.name));
+        page->setObjectName(QLatin1String(def.name));
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         // Shown until the page's own content is placed into the tab.
@@ -346,7 +346,7 @@ void TMainDlg::createCentral() {
         empty->setAlignment(Qt::AlignCenter);
         empty->setEnabled(false);
         layout->addWidget(empty);
-        pcMain->addTab(page, QString::fromUtf8(spec.caption));
+        pcMain->addTab(page, QString::fromUtf8(def.caption));
     }
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) { pcMainChange(index); });
 
