@@ -131,6 +131,13 @@ void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
                 files.end());
 }
 
+void TFontSearchThread::unlistBatch() {
+    // Read before the stop but never shown: an update scan lists them later.
+    for (TFontFileItem* item : m_batch)
+        item->FListed = false;
+    m_batch.clear();
+}
+
 void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
     TFontFileList& files = dir->FFiles;
     for (std::size_t i = from; i < files.size(); ++i) {
@@ -171,7 +178,7 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
             (m_firstHandOver || static_cast<int>(m_batch.size()) >= m_batchMax ||
              m_sinceHandOver.elapsed() >= m_batchDelayMs)) {
             if (Terminated()) {
-                m_batch.clear();
+                unlistBatch();
                 return;
             }
             handOver(m_batch);
@@ -182,6 +189,10 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
 }
 
 void TFontSearchThread::scanFolders() {
+    // Every folder's old items go first, also those of folders a stop will not reach: their
+    // rows are gone, and an update scan must not take them for listed fonts.
+    for (auto& dirPtr : m_list)
+        dirPtr->ClearFiles();
     for (auto& dirPtr : m_list) {
         if (Terminated())
             break;
@@ -243,6 +254,8 @@ void TFontSearchThread::run() {
             }
             if (!Terminated())
                 handOver(m_batch);
+            else
+                unlistBatch();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.

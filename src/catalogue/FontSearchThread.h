@@ -77,6 +77,8 @@ private:
     void scanFolders();
     // Reads the unlisted items of a folder item from index from on, handing rows over.
     void readItems(TFontDirItem* dir, std::size_t from);
+    // Stop: the collected rows that were not handed over become unlisted again.
+    void unlistBatch();
     // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
     void handOver(std::vector<TFontFileItem*>& batch);
 

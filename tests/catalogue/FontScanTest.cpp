@@ -358,6 +358,14 @@ TEST_F(FontScan, StopAtAnyMomentLeavesNoThreadAndValidRows) {
             ASSERT_TRUE(live.count(panel->itemAt(i)));
             EXPECT_TRUE(panel->itemAt(i)->Listed());
         }
+        // A listed item with a name has a row (what was read but not handed over is unlisted
+        // again, so an update scan lists it later).
+        std::set<const TFontFileItem*> rowItems;
+        for (int i = 0; i < panel->rowCount(); ++i)
+            rowItems.insert(panel->itemAt(i));
+        for (const TFontFileItem* it : live)
+            if (it->Listed() && it->HasName())
+                EXPECT_TRUE(rowItems.count(it)) << it->FullFileName().toStdString();
         // Queued hand-overs of the stopped scan must not add rows afterwards.
         const int rows = panel->rowCount();
         QCoreApplication::processEvents();
