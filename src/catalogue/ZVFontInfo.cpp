@@ -235,8 +235,8 @@ public:
 
     // Reads up to n bytes (fewer at the end of the file); never raises for a short file.
     size_t readSome(quint64 off, unsigned char* out, size_t n) {
-        if (off >= m_size)
-            return 0;
+        if (off >= m_size || n == 0)
+            return 0; // also keeps a null buffer of an empty string away from memcpy
         n = size_t(std::min<quint64>(n, m_size - off));
         for (const Window& w : m_windows) {
             if (off >= w.off && off - w.off <= w.data.size()) {

@@ -104,8 +104,10 @@ QByteArray damage(const QByteArray& data, std::mt19937& rng, std::string& how) {
     case 1: { // flip bits
         const int flips = 1 + int(pick(16));
         how = std::to_string(flips) + " bits flipped";
-        for (int i = 0; i < flips && !out.isEmpty(); ++i)
-            out[position()] = char(out[position()] ^ (1 << pick(8)));
+        for (int i = 0; i < flips && !out.isEmpty(); ++i) {
+            const int at = position(); // one call: operand order would be unspecified
+            out[at] = char(out[at] ^ (1 << pick(8)));
+        }
         return out;
     }
     case 2: { // extreme 16- or 32-bit values in place of counts and offsets
@@ -207,7 +209,8 @@ TEST(ZVFontInfoRobustness, RandomFiles) {
     Outcome o;
     for (int i = 0; i < 1500; ++i) {
         QByteArray data = starts[rng() % std::size(starts)];
-        const int len = int(rng() % (rng() % 4 ? 600 : 8192));
+        const quint32 limit = rng() % 4 ? 600 : 8192;
+        const int len = int(rng() % limit);
         for (int k = 0; k < len; ++k)
             data.append(char(rng() % 8 ? rng() % 256 : (rng() % 2 ? 0 : '\n')));
         const char* ext = exts[rng() % std::size(exts)];
