@@ -85,9 +85,8 @@ void TFontViews::UpdateFont(const TFontFileItem* Item, bool Selected) {
             const bool resolved = GetFontName(*Item, face);
             setErrorText(resolved ? QString() : CannotDisplayText(Item->FFullFileName));
             m_host.setStatusFontName(Item->fontName());
-            m_single->SetPreviewFace(face);
             m_single->ShowFontStyle(Item->FFontStyle);
-            m_single->SetPreviewStyle(m_single->CurrentStyles());
+            m_single->SetPreviewFaceAndStyle(face, m_single->CurrentStyles());
             m_host.updateCharMapFull();
             m_host.changeCmpFont();
             m_info->Fill(*Item);

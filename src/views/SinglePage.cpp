@@ -270,6 +270,13 @@ void TSinglePage::SetPreviewFace(const QString& face) {
     applyFont();
 }
 
+void TSinglePage::SetPreviewFaceAndStyle(const QString& face, TFontStyles style) {
+    m_face = face;
+    m_previewFont.setFamilies({face});
+    ApplyStyles(m_previewFont, style);
+    applyFont();
+}
+
 void TSinglePage::SetPreviewStyle(TFontStyles style) {
     ApplyStyles(m_previewFont, style);
     applyFont();

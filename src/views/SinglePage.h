@@ -78,6 +78,8 @@ public:
     void SetPreviewFace(const QString& face);
     // The preview's style becomes exactly `style`.
     void SetPreviewStyle(TFontStyles style);
+    // Face and style at once (one re-layout of the sample).
+    void SetPreviewFaceAndStyle(const QString& face, TFontStyles style);
     // Sets the point size of the preview (clamped to 1...999).
     void SetPreviewPointSize(int size);
     // Sets the memo's text (the text-change handler runs as for any change).
