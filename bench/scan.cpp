@@ -268,10 +268,13 @@ int main(int argc, char** argv) {
         half.push_back(i);
     panel.selectRows(half);
     timeIt("invert (every 2nd row)", [&] { panel.acSelInvertExecute(); });
+    // Sorting with one selected row (the usual case), then with the alternating selection.
+    panel.selectRows({7});
     for (int c = 0; c < panel.model()->columnCount(); ++c) {
         const QByteArray name = "sort by column " + QByteArray::number(c);
         timeIt(name.constData(), [&] { panel.sortByColumn(c); });
     }
+    timeIt("sort again (reverse)", [&] { panel.sortByColumn(panel.model()->columnCount() - 1); });
     {
         std::vector<int> identity(static_cast<std::size_t>(rows));
         for (int i = 0; i < rows; ++i)
@@ -285,7 +288,11 @@ int main(int argc, char** argv) {
                 keys.push_back(coll.sortKey(panel.model()->cellText(i, 0)));
         });
     }
-    timeIt("sort again (reverse)", [&] { panel.sortByColumn(panel.model()->columnCount() - 1); });
+    panel.selectRows(half);
+    timeIt("sort, 10000 rows selected", [&] { panel.sortByColumn(0); });
+    panel.acSelAllExecute();
+    timeIt("sort, all rows selected", [&] { panel.sortByColumn(0); });
+    panel.acSelNoneExecute();
 
     // Stop latency: a second full scan stopped while it reads.
     panel.setBackgroundLoading(false);

@@ -1,6 +1,7 @@
 // The font list without a scan: rows from hand-made items, the selection commands, keys, the
 // count label, the file column, type texts and icons, copying a grid's selection, the cancel
 // question.
+#include "catalogue/BadFontsDlg.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontListPanel.h"
 #include "platform/Messages.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeView>
@@ -260,4 +262,30 @@ TEST_F(FontList, SortsByColumnsAndKeepsTheSelectionOnItsItems) {
     panel.sortByColumn(1);
     EXPECT_EQ(TFontListModel::typeText(*panel.itemAt(0)), "OpenType");
     EXPECT_EQ(TFontListModel::typeText(*panel.itemAt(4)), "Type 1");
+}
+
+TEST(BadFontsDlg, ListsOnePathPerLineAndKeepsItsMinimumSize) {
+    TBadFontsDlg dlg;
+    dlg.setFiles({"/a/eins.ttf", "/b/zwei äß.otf"});
+    EXPECT_EQ(dlg.windowTitle(), "Fehler");
+    EXPECT_EQ(dlg.text(), "/a/eins.ttf\n/b/zwei äß.otf");
+    EXPECT_EQ(dlg.minimumSize(), QSize(380, 280));
+    EXPECT_STREQ(dlg.metaObject()->className(), "TBadFontsDlg"); // key stem of its window state
+    auto* memo = dlg.findChild<QPlainTextEdit*>("Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    auto* ok = dlg.findChild<QPushButton*>("btnOK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    bool seen = false;
+    TBadFontsDlg::setHook([&](TBadFontsDlg& d) { seen = d.text().startsWith("/a/"); });
+    dlg.run();
+    TBadFontsDlg::setHook({});
+    EXPECT_TRUE(seen);
+    bool found = false;
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+        found = found || l->text() == "Die folgenden Schriftdateien konnte nicht gelesen werden. "
+                                      "Möglicherweise sind diese Dateien beschädigt.";
+    EXPECT_TRUE(found);
 }
