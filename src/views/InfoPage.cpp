@@ -94,7 +94,16 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     m_grid->setTextElideMode(Qt::ElideNone);
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 120);
+    // 120 pixels, or wider when a bold caption would not fit in the window's font.
+    {
+        QFont bold = m_grid->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        int widest = 0;
+        for (const QString& c : InfoRowCaptions())
+            widest = std::max(widest, fm.horizontalAdvance(c));
+        m_grid->setColumnWidth(0, std::max(120, widest + 14));
+    }
     m_grid->verticalHeader()->setMinimumSectionSize(21);
     m_grid->verticalHeader()->setDefaultSectionSize(21);
     lay->addWidget(m_grid);

@@ -33,6 +33,8 @@ QTextCharFormat TRichTextPage::CharFormat(int styleNo) const {
     f.setFontItalic(s.Style & fsItalic);
     f.setFontUnderline(s.Style & fsUnderline);
     f.setFontStrikeOut(s.Style & fsStrikeOut);
+    if (s.OwnGlyphsOnly)
+        f.setFontStyleStrategy(QFont::NoFontMerging);
     f.setProperty(kStyleNoProperty, styleNo);
     return f;
 }

@@ -20,6 +20,8 @@ struct TTextStyle {
     QString FontName = QStringLiteral("Arial");
     int Size = 10; // points; 10 is the viewer's default
     TFontStyles Style = 0;
+    // Sample styles draw only the face's own glyphs (no fallback face for missing ones).
+    bool OwnGlyphsOnly = false;
 };
 
 struct TParaStyle {

@@ -148,6 +148,9 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SinglePage"));
     m_previewFont = QApplication::font();
     m_previewFont.setPointSize(20);
+    // The sample shows the font's own glyphs only: characters it lacks are not borrowed from
+    // another face (a symbol or CJK font would otherwise look like the fallback font).
+    m_previewFont.setStyleStrategy(QFont::NoFontMerging);
     m_face = m_previewFont.family();
 
     auto* top = new QVBoxLayout(this);
@@ -184,6 +187,7 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
         defLay->addWidget(m_def[k]);
     }
     curLay->addStretch(1);
+    defLay->addStretch(1);
     m_colorButton = new QPushButton(QStringLiteral("&Farbe"), gbDef);
     m_colorButton->setObjectName(QStringLiteral("Button1"));
     defLay->addWidget(m_colorButton);

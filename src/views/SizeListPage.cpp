@@ -8,7 +8,8 @@ TSizeListPage::TSizeListPage(QWidget* parent)
     m_textStyles.push_back({QStringLiteral("Normal text")});
     m_textStyles.push_back({QStringLiteral("FontSize")});
     for (int size : {8, 12, 18, 24, 36, 48, 60, 72, 84})
-        m_textStyles.push_back({QStringLiteral("FS%1").arg(size), QStringLiteral("Arial"), size});
+        m_textStyles.push_back(
+            {QStringLiteral("FS%1").arg(size), QStringLiteral("Arial"), size, 0, true});
     m_paraStyles.push_back({QStringLiteral("Paragraph Style"), true, false, {18}});
     m_paraStyles.push_back({QStringLiteral("Centered"), false, true, {}});
     m_view->setLineWrapMode(QTextEdit::NoWrap);

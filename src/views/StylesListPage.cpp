@@ -19,6 +19,8 @@ TStylesListPage::TStylesListPage(QWidget* parent)
         {QStringLiteral("KU"), arial, 10, fsItalic | fsUnderline},
         {QStringLiteral("FKU"), arial, 10, fsBold | fsItalic | fsUnderline},
     };
+    for (int no = 1; no <= 8; ++no)
+        m_textStyles[size_t(no)].OwnGlyphsOnly = true;
     m_paraStyles.push_back({QStringLiteral("Paragraph Style"), true, false, {}});
     m_paraStyles.push_back({QStringLiteral("Centered"), false, true, {}});
     applyMargin();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -44,7 +45,11 @@ TEST(InfoGrid, RowsCaptionsAndValues) {
     ASSERT_EQ(caps.size(), 20);
     EXPECT_EQ(page.Grid()->rowCount(), 20);
     EXPECT_EQ(page.Grid()->columnCount(), 2);
-    EXPECT_EQ(page.Grid()->columnWidth(0), 120);
+    QFont bold = page.Grid()->item(0, 0)->font();
+    EXPECT_GE(page.Grid()->columnWidth(0), 120);
+    EXPECT_GT(page.Grid()->columnWidth(0),
+              QFontMetrics(bold).horizontalAdvance(QStringLiteral("Dateiname & -pfad")))
+        << "captions are not clipped";
     EXPECT_TRUE(page.Grid()->item(0, 0)->font().bold());
     EXPECT_EQ(page.Caption(3), QStringLiteral("Dateiname & -pfad"));
     EXPECT_EQ(page.Caption(16), QStringLiteral("URL Verkäufer"));

@@ -68,6 +68,8 @@ TEST(SinglePreview, RefreshShowsFaceStyleStatusAndInfo) {
     // The preview is drawn in that face.
     EXPECT_EQ(QFontInfo(v.memo()->font()).family(), QStringLiteral("DejaVu Serif"));
     EXPECT_TRUE(QFontInfo(v.memo()->font()).bold());
+    EXPECT_EQ(v.memo()->font().styleStrategy() & QFont::NoFontMerging, QFont::NoFontMerging)
+        << "only the face's own glyphs are shown";
     unloadFont(file);
 }
 
