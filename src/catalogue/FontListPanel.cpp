@@ -718,7 +718,7 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
             auto* ke = static_cast<QKeyEvent*>(event);
             if (ke->key() == Qt::Key_Control || !(ke->modifiers() & Qt::ControlModifier))
                 m_ctrlPressed = false;
-            if (ke->key() == Qt::Key_Delete && !ke->isAutoRepeat() && !isScanning()) {
+            if (ke->key() == Qt::Key_Delete && !ke->isAutoRepeat()) {
                 Q_EMIT unInstallRequested();
                 return true;
             }
