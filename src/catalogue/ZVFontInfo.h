@@ -14,7 +14,6 @@
 // Kind of font file. The reader produces only the first three.
 enum TFontType { ftTrueType, ftOpenType, ftType1, ftBitmap, ftPrinter };
 
-
 // German words of a style set: "Fett", "Kursiv", "Unterstrichen", "Durchgestrichen" in this
 // order joined by ", "; an empty set gives "" (for use after a name).
 QString FontStyleWords(TFontStyles style);
@@ -94,8 +93,8 @@ public:
     std::string FLicenseInfoURL;
     std::string FURLVendor;
     TFontType FFontType = ftTrueType;
-    QString FNiceName; // display name: the text of the font's row in the font list
-    mutable bool FSystemFont = false;   // cached answer of SystemFont
+    QString FNiceName;                // display name: the text of the font's row in the font list
+    mutable bool FSystemFont = false; // cached answer of SystemFont
     mutable bool SystemFontDone = false; // SystemFont has run
 
 private:
