@@ -590,6 +590,32 @@ TEST(ZVFontInfoDirectory, HugeOffsetsDoNotWrap) {
     EXPECT_THROW(fi.LoadFromFile(writeFile(QStringLiteral("wrap.ttf"), font)), EFontReadError);
 }
 
+TEST(ZVFontInfoDirectory, NameTableAboveTwoGiB) {
+    // Offsets are unsigned 32-bit values: a name table at 3.75 GiB of a sparse file is found.
+    const quint32 at = 0xF0000000u;
+    QByteArray head;
+    put32(head, 0x00010000);
+    put16(head, 1);
+    put16(head, 0);
+    put16(head, 0);
+    put16(head, 0);
+    const QByteArray table = nameTable({win(4, QStringLiteral("Weit hinten"))});
+    head += "name";
+    put32(head, 0);
+    put32(head, at);
+    put32(head, quint32(table.size()));
+    const QString path = writeFile(QStringLiteral("sparse.ttf"), head);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    if (!f.seek(at) || f.write(table) != table.size())
+        GTEST_SKIP() << "file system without large sparse files";
+    f.close();
+    const TZVFontInfo fi = load(path);
+    EXPECT_EQ(fi.FFontName, "Weit hinten");
+    EXPECT_EQ(fi.FFileSize, qint64(at) + table.size());
+    QFile::remove(path);
+}
+
 // ---- object life ------------------------------------------------------------------------
 
 TEST(ZVFontInfoObject, NewObjectIsEmpty) {
