@@ -3,13 +3,13 @@
 // "Info" (placed into the window's page placeholders) and runs the one refresh after a
 // selection change, the page change and the preview's text and size changes.
 //
-// Wiring in TMainDlg (this implements TViewHost):
-//   Views = new TFontViews(*this, tsSingle, tsSizeList, tsStylesList, tsInfo, this);
-//   menuAuswahl->addAction(Views->Info()->acCopyFontInfo());
-//   connect(pcMain, &QTabWidget::currentChanged, Views, &TFontViews::pcMainChange);
-//   connect(fontListPanel, <selection changed>, Views, [..] { Views->SelectionChanged(...); });
-//   FormCreate: Views->ReadFromIni(ini);   WriteToIni: Views->WriteToIni(ini);
-//   FormShow: Views->pcMainChange();
+// Wiring in TMainDlg (which implements TViewHost):
+//   Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
+//   setPage(pgSingle, Views->Single()); ... (pgSizeList, pgStylesList, pgInfo)
+//   Views->Info()->SetCopyAction(action("acCopyFontInfo"), popFontInfo);
+//   pageChanged -> Views->pcMainChange(); fontSelected, selectionDisplayRequested -> UpdateFont
+//   after reading the settings: Views->ApplyFontSettings(...); before writing them:
+//   Views->CurrentFontSettings() and Views->SizeText().
 #include "catalogue/ZVFontInfo.h"
 
 #include <QObject>

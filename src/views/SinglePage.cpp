@@ -191,7 +191,11 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
     m_colorButton = new QPushButton(QStringLiteral("&Farbe"), gbDef);
     m_colorButton->setObjectName(QStringLiteral("Button1"));
     defLay->addWidget(m_colorButton);
-    panel->addWidget(gbCur);
+    // Columns: current style over the size, the default styles, the sample texts. Groups never
+    // shrink below what their captions need.
+    auto* firstCol = new QVBoxLayout;
+    firstCol->addWidget(gbCur);
+    panel->addLayout(firstCol);
     panel->addWidget(gbDef);
 
     m_rgText = new QGroupBox(QStringLiteral("&Beispieltext"), this);
@@ -224,11 +228,10 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
     sizeLay->addWidget(m_udSize);
     sizeLay->addWidget(punkt);
     sizeLay->addStretch(1);
-    auto* sizeCol = new QVBoxLayout;
-    sizeCol->addWidget(gbSize);
-    sizeCol->addStretch(1);
-    panel->addLayout(sizeCol);
+    firstCol->addWidget(gbSize);
     panel->addStretch(1);
+    for (QGroupBox* g : {gbCur, gbDef, m_rgText, gbSize})
+        g->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 
     connect(m_textGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
