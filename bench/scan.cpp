@@ -223,8 +223,15 @@ int main(int argc, char** argv) {
     QElapsedTimer loadT;
     loadT.start();
     const int pendingAtEnd = panel.pendingLoads();
+    const qint64 scanStallNs = worstLateNs;
+    worstLateNs = 0;
+    lastTick = -1;
+    measuring = true;
     while (background && panel.pendingLoads() > 0 && loadT.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    measuring = false;
+    const qint64 loadStallNs = worstLateNs;
+    worstLateNs = scanStallNs;
     const double loadMs = background ? ms(loadT.nsecsElapsed()) : 0;
     ticker.stop();
 
@@ -239,8 +246,9 @@ int main(int argc, char** argv) {
                 st.value("handOvers").toInt());
     std::printf("GUI stall (worst)        %.1f ms   (target 50)\n", ms(worstLateNs));
     if (background)
-        std::printf("temporary loading after  %.1f ms for %d fonts (in slices on the GUI thread)\n",
-                    loadMs, pendingAtEnd);
+        std::printf("temporary loading after  %.1f ms for %d fonts (in slices on the GUI thread, "
+                    "worst stall meanwhile %.1f ms)\n",
+                    loadMs, pendingAtEnd, ms(loadStallNs));
     std::printf("memory: RSS before %ld KB, after scan %ld KB, peak %ld KB\n", rssBefore, rssAfter,
                 peakRssKb());
     if (rows > 0)

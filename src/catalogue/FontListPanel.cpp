@@ -227,7 +227,7 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     m_lvFonts->header()->setSectionsMovable(false);
     // "Sized to content" measures a sample of rows: measuring long paths of all rows would
     // stall the window for a large list.
-    m_lvFonts->header()->setResizeContentsPrecision(200);
+    m_lvFonts->header()->setResizeContentsPrecision(100);
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
@@ -368,8 +368,12 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
     }
     m_badFonts += bad;
     resort();
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_lvFonts->resizeColumnToContents(c);
+    // Column widths in a later turn of the event loop: together with the sort they would hold
+    // the window up for too long at once with a large list.
+    QTimer::singleShot(0, this, [this] {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_lvFonts->resizeColumnToContents(c);
+    });
     UpdLblFontCnt();
     EnableThreadActions(true);
     // The rest of the temporary fonts loads in the background, in list order.

@@ -120,7 +120,7 @@ public:
 
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
-    // Figures of the last finished scan: "search", "read", "waitGui" (ms), "handOvers".
+    // Figures of the last finished scan: "scan" and "waitGui" (ms), "handOvers".
     QVariantMap lastScanStats() const { return m_lastStats; }
     // Background loading of the temporary fonts after a scan (on by default).
     void setBackgroundLoading(bool on);
