@@ -321,14 +321,12 @@ void TMainDlg::createCentral() {
     Splitter1->setOpaqueResize(true);
     Splitter1->setChildrenCollapsible(false);
 
-    pLeft = new QWidget(Splitter1);
-    pLeft->setObjectName(QStringLiteral("pLeft"));
-    pLeft->setMinimumWidth(kLeftMin);
-    auto* leftLayout = new QVBoxLayout(pLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    FontList = new TFontListPanel(pLeft);
-    FontList->setObjectName(QStringLiteral("FontListPanel"));
-    leftLayout->addWidget(FontList);
+    // The font list panel is the left column itself: the sorter's settings keys are named
+    // after the list's parent ("pLeft.lvFonts.Col").
+    FontList = new TFontListPanel(Splitter1);
+    FontList->setObjectName(QStringLiteral("pLeft"));
+    FontList->setMinimumWidth(kLeftMin);
+    pLeft = FontList;
 
     pcMain = new QTabWidget(Splitter1);
     pcMain->setObjectName(QStringLiteral("pcMain"));

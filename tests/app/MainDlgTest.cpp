@@ -6,6 +6,7 @@
 #include "app/MainActions.h"
 #include "app/ProcessFormats.h"
 #include "catalogue/FontListPanel.h"
+#include "catalogue/ListViewSorter.h"
 #include "platform/Messages.h"
 #include "settings/ZvIni.h"
 #include "views/FontSettings.h"
@@ -303,6 +304,8 @@ TEST(MainDlg, SettingsRoundTrip) {
     writeSettings({{"Sort", "pLeft.lvFonts.Col", "1"}, {"Print", "Other", "kept"}});
     {
         TMainDlg dlg;
+        // The sort keys are named after the left column and the list: "pLeft.lvFonts".
+        EXPECT_EQ(dlg.fontList().sorter()->SortColumn(), 1);
         dlg.show();
         // The preview's values come from its page, the others from the settings record.
         TFontSettings font;
@@ -337,6 +340,7 @@ TEST(MainDlg, SettingsRoundTrip) {
     EXPECT_EQ(ini.ReadString("Compare", "Style5", ""), QStringLiteral("B, I"));
     // Sections of other parts and the folder list are left as they were.
     EXPECT_EQ(ini.ReadString("Print", "Other", ""), QStringLiteral("kept"));
+    EXPECT_EQ(ini.ReadSection("Sort"), QStringList({"pLeft.lvFonts.Col", "pLeft.lvFonts.Order"}));
     EXPECT_EQ(ini.ReadString("Sort", "pLeft.lvFonts.Col", ""), QStringLiteral("1"));
     EXPECT_EQ(ini.ReadInteger("FontDirs", "Count", 0), 1);
 
