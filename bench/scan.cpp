@@ -5,6 +5,7 @@
 // the ratio, the stop latency, and the selection and sort commands on the full list.
 //
 //   bench_scan [--files N] [--per-folder N] [--tree DIR] [--no-background] [--no-fcscan]
+//              [--hidden]   (the list not shown: no painting)
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontListPanel.h"
 
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     QString tree = QStringLiteral("/tmp/glyphmoor-scan-tree");
     bool background = true;
     bool fcScan = true;
+    bool hidden = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--files" && i + 1 < argc)
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
             background = false;
         else if (a == "--no-fcscan")
             fcScan = false;
+        else if (a == "--hidden")
+            hidden = true;
     }
     // Isolated user folders; the system's fontconfig configuration stays (installed fonts).
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/glyphmoor-bench-XXXXXX"));
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
 
     TFontListPanel panel;
     panel.resize(400, 800);
-    if (!qEnvironmentVariableIsSet("GM_HIDE"))
+    if (!hidden)
         panel.show();
     panel.setBackgroundLoading(background);
     TFontDirList dirs;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cstdio>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -525,4 +526,29 @@ TEST_F(FontScan, BlockingScanForTheCommandLine) {
     EXPECT_EQ(listed[0]->FullFileName(), root + "/cli/Serif.ttf"); // the folder's own files first
     EXPECT_EQ(listed[1]->FullFileName(), root + "/cli/a/Sans.ttf");
     EXPECT_EQ(badFiles, QStringList({root + "/cli/bad.otf"}));
+}
+
+TEST_F(FontScan, FileNamesThatAreNotUtf8AreSkippedQuietly) {
+    const QString dir = root + "/bytes";
+    QDir().mkpath(dir);
+    const QByteArray raw = QFile::encodeName(dir) + "/caf\xe9-\xff.ttf"; // Latin-1 bytes
+    QFile src(dejaVu("DejaVuSans.ttf"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray data = src.readAll();
+    FILE* f = std::fopen(raw.constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), f);
+    std::fclose(f);
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), dir + "/ok.ttf"));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(dir, false));
+    useFolders(std::move(dirs));
+    BadFontsCatcher bad;
+    scan();
+    // The readable name is listed; the other one is neither listed nor reported, and nothing
+    // breaks.
+    EXPECT_TRUE(rowPaths(*panel).contains(dir + "/ok.ttf"));
+    EXPECT_EQ(panel->rowCount(), 1);
+    EXPECT_EQ(bad.shown, 0) << bad.text.toStdString();
+    ::unlink(raw.constData());
 }
