@@ -793,7 +793,12 @@ void TMainDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainDlg::setStatusFontName(const QString& text) {
-    sbFontName->setText(text);
+    // A long name in the narrow centred panel would lose both ends; it ends in "..." instead
+    // and shows whole as the tooltip.
+    const int room = sbFontName->width() - 2 * sbFontName->margin() - 6;
+    const QString shown = sbFontName->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    sbFontName->setText(shown);
+    sbFontName->setToolTip(shown == text ? QString() : text);
 }
 
 void TMainDlg::setStatusText(const QString& text, bool repaintNow) {

@@ -514,6 +514,13 @@ TEST(MainDlg, StatusTipGoesIntoSecondPanel) {
     EXPECT_TRUE(child<QLabel>(dlg, "StatusBarPanel1")->isVisible());
     dlg.setStatusFontName("DejaVu Sans");
     EXPECT_EQ(child<QLabel>(dlg, "StatusBarPanel0")->text(), QStringLiteral("DejaVu Sans"));
+    // A name wider than the panel is cut at its end, not at both ends, and shown whole as tip.
+    const QString longName = "Noto Sans Canadian Aboriginal Condensed ExtraBold Italic";
+    dlg.setStatusFontName(longName);
+    auto* panel0 = child<QLabel>(dlg, "StatusBarPanel0");
+    EXPECT_TRUE(panel0->text().startsWith("Noto Sans")) << panel0->text().toStdString();
+    EXPECT_LE(panel0->fontMetrics().horizontalAdvance(panel0->text()), panel0->width());
+    EXPECT_EQ(panel0->toolTip(), longName);
 }
 
 TEST(MainDlg, SplitterKeepsRoomForThePages) {
