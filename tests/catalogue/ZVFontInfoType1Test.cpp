@@ -32,7 +32,7 @@ QByteArray pfb(const QByteArray& clearText, int declaredLength = -1) {
     return out;
 }
 
-struct PfmSpec {
+struct PfmFields {
     QByteArray face = "Probe";
     quint16 weight = 400;
     char italic = 0, underline = 0, strikeOut = 0;
@@ -42,7 +42,7 @@ struct PfmSpec {
 
 // PFM file in the Windows layout: header, extension and metrics up to 199, then the device and
 // face names.
-QByteArray pfm(const PfmSpec& s) {
+QByteArray pfm(const PfmFields& s) {
     QByteArray b(std::max(s.size, 147), '\0');
     b[0] = 0;
     b[1] = 1;
@@ -268,11 +268,11 @@ TEST(ZVFontInfoType1, StyleWithoutPfmComesFromThePfb) {
 
 TEST(ZVFontInfoType1, PfmDecidesTheStyleAndTheName) {
     struct Case {
-        PfmSpec spec;
+        PfmFields fields;
         TFontStyles style;
     };
-    auto spec = [](quint16 weight, char italic, char underline, char strikeOut) {
-        PfmSpec s;
+    auto fields = [](quint16 weight, char italic, char underline, char strikeOut) {
+        PfmFields s;
         s.face = "Helvetica";
         s.weight = weight;
         s.italic = italic;
@@ -281,9 +281,9 @@ TEST(ZVFontInfoType1, PfmDecidesTheStyleAndTheName) {
         return s;
     };
     const Case cases[] = {
-        {spec(400, 0, 0, 0), 0}, {spec(700, 0, 0, 0), fsBold},
-        {spec(701, 0, 0, 0), 0}, {spec(700, 1, 0, 0), fsBold | fsItalic},
-        {spec(400, 2, 0, 0), 0}, {spec(400, 0, 1, 1), fsUnderline | fsStrikeOut},
+        {fields(400, 0, 0, 0), 0}, {fields(700, 0, 0, 0), fsBold},
+        {fields(701, 0, 0, 0), 0}, {fields(700, 1, 0, 0), fsBold | fsItalic},
+        {fields(400, 2, 0, 0), 0}, {fields(400, 0, 1, 1), fsUnderline | fsStrikeOut},
     };
     const QString dir = dirFor("pair");
     // The PFB says bold and italic; with a PFM beside it, the PFM decides.
@@ -291,11 +291,11 @@ TEST(ZVFontInfoType1, PfmDecidesTheStyleAndTheName) {
           pfb(header("/FullName (Helvetica Bold Oblique) def\n/Weight (Bold) def\n"
                      "/ItalicAngle -12 def\n/FamilyName (Helvetica) def\n")));
     for (const Case& c : cases) {
-        write(dir + QStringLiteral("/Helv.pfm"), pfm(c.spec));
+        write(dir + QStringLiteral("/Helv.pfm"), pfm(c.fields));
         for (const char* given : {"/Helv.pfb", "/Helv.pfm"}) {
             TZVFontInfo fi;
             ASSERT_EQ(fi.LoadFromFile(dir + QLatin1String(given)), 0);
-            EXPECT_EQ(fi.FFontStyle, c.style) << c.spec.weight << given;
+            EXPECT_EQ(fi.FFontStyle, c.style) << c.fields.weight << given;
             EXPECT_EQ(fi.FFontName, "Helvetica") << "FullName does not replace the PFM face name";
             EXPECT_EQ(fi.FFamily, "Helvetica");
             const QString words = FontStyleWords(c.style);
@@ -307,7 +307,7 @@ TEST(ZVFontInfoType1, PfmDecidesTheStyleAndTheName) {
 
 TEST(ZVFontInfoType1, OnlyPfmOrOnlyPfb) {
     const QString dir = dirFor("single");
-    PfmSpec s;
+    PfmFields s;
     s.face = "Nur PFM";
     s.weight = 700;
     s.italic = 1;
@@ -337,7 +337,7 @@ TEST(ZVFontInfoType1, PartnerFoundWhateverTheCaseOfItsExtension) {
                           {"d.Pfb", "d.Pfm"},
                           {"E.pfm", "E.PFB"}};
     const QString dir = dirFor("case");
-    PfmSpec s;
+    PfmFields s;
     s.face = "Partner";
     s.weight = 700;
     for (const Case& c : cases) {
@@ -358,12 +358,12 @@ TEST(ZVFontInfoType1, PartnerFoundWhateverTheCaseOfItsExtension) {
 TEST(ZVFontInfoType1, PfmFaceName) {
     struct Case {
         const char* what;
-        PfmSpec spec;
+        PfmFields fields;
         std::string fontName;
     };
     auto face = [](const QByteArray& name, int size = 400,
                    const QByteArray& device = "PostScript") {
-        PfmSpec s;
+        PfmFields s;
         s.face = name;
         s.size = size;
         s.device = device;
@@ -379,7 +379,7 @@ TEST(ZVFontInfoType1, PfmFaceName) {
     const QString dir = dirFor("face");
     write(dir + QStringLiteral("/f.pfb"), pfb(header(kInfo)));
     for (const Case& c : cases) {
-        write(dir + QStringLiteral("/f.pfm"), pfm(c.spec));
+        write(dir + QStringLiteral("/f.pfm"), pfm(c.fields));
         TZVFontInfo fi;
         ASSERT_EQ(fi.LoadFromFile(dir + QStringLiteral("/f.pfm")), 0) << c.what;
         EXPECT_EQ(fi.FFontName, c.fontName) << c.what;
