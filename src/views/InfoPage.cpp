@@ -163,12 +163,25 @@ void TInfoPage::Fill(const TFontFileItem& item) {
 }
 
 void TInfoPage::fitRows() {
+    // Measuring wrapped text is the costly part of a refresh; a hidden grid is fitted when it is
+    // shown.
+    if (!m_grid->isVisible()) {
+        m_rowsToFit = true;
+        return;
+    }
+    m_rowsToFit = false;
     m_grid->resizeRowsToContents();
 }
 
 void TInfoPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitRows();
+}
+
+void TInfoPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_rowsToFit)
+        fitRows();
 }
 
 QString TInfoPage::Value(int row) const {

@@ -47,6 +47,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AddInfo(int& row, const QString& value);
@@ -55,4 +56,5 @@ private:
     QTableWidget* m_grid;
     QAction* m_acCopyFontInfo = nullptr;
     QMenu* m_popup = nullptr;
+    bool m_rowsToFit = false; // values changed while the grid was hidden
 };

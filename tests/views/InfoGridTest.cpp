@@ -83,6 +83,7 @@ TEST(InfoGrid, RowsCaptionsAndValues) {
 TEST(InfoGrid, MultiLineValueGrowsItsRow) {
     TInfoPage page;
     page.resize(500, 600);
+    page.show();
     TFontFileItem item = makeItem(QStringLiteral("Fam"), QStringLiteral("Fam"));
     page.Fill(item);
     const int plain = page.Grid()->rowHeight(15);
@@ -90,6 +91,13 @@ TEST(InfoGrid, MultiLineValueGrowsItsRow) {
     item.FDescription = "line one\nline two\nline three";
     page.Fill(item);
     EXPECT_GT(page.Grid()->rowHeight(15), plain);
+
+    // Filled while hidden: the rows are fitted when the grid is shown again.
+    page.hide();
+    item.FDescription = "one\ntwo\nthree\nfour\nfive\nsix";
+    page.Fill(item);
+    page.show();
+    EXPECT_GT(page.Grid()->rowHeight(15), 3 * plain);
     item.FDescription = "";
     page.Fill(item);
     EXPECT_EQ(page.Value(15), QString()) << "an absent field shows an empty cell";
