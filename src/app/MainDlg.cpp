@@ -4,6 +4,7 @@
 #include "app/MainActions.h"
 #include "catalogue/FontDirs.h"
 #include "catalogue/FontListPanel.h"
+#include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
@@ -484,7 +485,8 @@ void TMainDlg::FormCreate() {
     FPaths->SetSubDirDocSettings(QStringLiteral("Tavelin/Glyphmoor"));
     FPaths->LoadFromReg(QStringLiteral("Software/Tavelin/Glyphmoor"));
     WndStateSaver1->SetIniNameAndFormat(*FPaths);
-    FontList->setFontExt(QStringLiteral("*.ttf;*.ttc;*.otf;*.pfm"));
+    // The scan's masks of this platform (with ".pfb" and ".otc"); the folder search uses them too.
+    FontList->setFontExt(DefaultFontExt());
 
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int defLeft = defaultLeftWidth(screen ? screen->availableGeometry().width() : 1024);

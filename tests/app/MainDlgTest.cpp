@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -593,6 +594,27 @@ TEST(MainDlg, StartUpScansTheConfiguredFoldersAndCloseStopsIt) {
     dlg.close(); // stops and waits for the scan before writing
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(dlg.fontList().isScanning());
+}
+
+TEST(MainDlg, ScanListsCollectionsAndType1OutlinesWithoutMetrics) {
+    // The window's scan takes the masks of this platform: ".otc" collections and ".pfb" files
+    // that have no ".pfm" beside them (the usual Type 1 form here) are fonts too.
+    const QString dir = gmtest::makeTempDir("fonts-otc-pfb");
+    for (const char* name : {"GlyphmoorDuoSerif.otc", "GlyphmoorType1Afm-BoldItalic.pfb"})
+        ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + "/" + name, dir + "/" + name)) << name;
+    writeSettings({{"FontDirs0", "Directory", dir}});
+    TMainDlg dlg;
+    dlg.startUp();
+    QElapsedTimer clock;
+    clock.start();
+    while (dlg.fontList().isScanning() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(dlg.fontList().isScanning());
+    QStringList files;
+    for (int row = 0; row < dlg.fontList().rowCount(); ++row)
+        files << QFileInfo(dlg.fontList().itemAt(row)->FullFileName()).suffix();
+    EXPECT_TRUE(files.contains("otc")) << files.join(',').toStdString();
+    EXPECT_TRUE(files.contains("pfb")) << files.join(',').toStdString();
 }
 
 TEST(MainDlg, DestroyedWhileScanningWithoutClosing) {
