@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
     TBenchHost host;
     host.tabs = tabs;
     TFontViews views(host, holders[0], holders[1], holders[2], holders[6]);
-    QObject::connect(panel, &TFontListPanel::fontSelected, &views, &TFontViews::UpdateFont);
+    // GM_BENCH_NO_VIEWS=1: the font list alone, for comparison.
+    if (!qEnvironmentVariableIsSet("GM_BENCH_NO_VIEWS"))
+        QObject::connect(panel, &TFontListPanel::fontSelected, &views, &TFontViews::UpdateFont);
     QObject::connect(tabs, &QTabWidget::currentChanged, &views, [&views] { views.pcMainChange(); });
     TFontSettings start;
     start.Text = 3; // "Alphabet (groß und klein)"
