@@ -8,7 +8,7 @@
 
 TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDlg"));
-    setWindowTitle(QStringLiteral("Info über..."));
+    setWindowTitle(QStringLiteral("Info über Tavelin Glyphmoor"));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/glyphmoor.svg")).pixmap(64, 64));
