@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QString>
 
-
 namespace SettingFormats {
 
 // "B", "I", "U", "S" of the styles present, in this order, joined by ", "; none gives "".
