@@ -490,19 +490,26 @@ void TMainDlg::FormCreate() {
 
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int defLeft = defaultLeftWidth(screen ? screen->availableGeometry().width() : 1024);
+    bool applied = false;
     try {
         TZvIni ini(FPaths->IniName());
         FSettings.read(ini, defLeft);
-        FontList->loadFontDirs(ini);
+        // In the order of the settings table: "ShowFontInfo" adds the file column before the
+        // sorter reads its column, so a list sorted by "Datei" stays sorted by it.
+        applySettings();
+        applied = true;
         FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
+        FontList->loadFontDirs(ini);
     } catch (const std::exception&) {
         // An unreadable settings file gives the defaults (and the default folder list).
-        FSettings = TMainSettings();
-        FSettings.LeftWidth = defLeft;
+        if (!applied) {
+            FSettings = TMainSettings();
+            FSettings.LeftWidth = defLeft;
+            applySettings();
+        }
         TZvIni empty{QString()};
         FontList->loadFontDirs(empty);
     }
-    applySettings();
 }
 
 void TMainDlg::applySettings() {

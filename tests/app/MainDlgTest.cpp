@@ -371,6 +371,22 @@ TEST(MainDlg, SettingsRoundTrip) {
     EXPECT_EQ(again.leftWidth(), 260);
 }
 
+TEST(MainDlg, SortByTheFileColumnIsKept) {
+    // The file column exists before the sort settings are read, so sorting by "Datei" survives
+    // a restart.
+    writeSettings({{"Main", "ShowFontInfo", "1"},
+                   {"Sort", "pLeft.lvFonts.Col", "2"},
+                   {"Sort", "pLeft.lvFonts.Order", "0"}});
+    TMainDlg dlg;
+    ASSERT_TRUE(dlg.fontList().fileColumnShown());
+    EXPECT_EQ(dlg.fontList().sorter()->SortColumn(), 2);
+    QString error;
+    ASSERT_TRUE(dlg.WriteToIni(&error)) << error.toStdString();
+    TZvIni ini(settingsFile());
+    EXPECT_EQ(ini.ReadString("Sort", "pLeft.lvFonts.Col", ""), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString("Sort", "pLeft.lvFonts.Order", ""), QStringLiteral("0"));
+}
+
 TEST(MainDlg, SaveExitOffWritesNothingOnCloseButSaveNowDoes) {
     writeSettings({{"Main", "SaveExit", "0"}, {"Font", "Size", "33"}});
     TMainDlg dlg;
