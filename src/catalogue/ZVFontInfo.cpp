@@ -355,6 +355,52 @@ std::string trim(const std::string& s) {
 
 // One entry "/Key value" of a PFB header line. Returns false when the line does not carry the
 // key; otherwise value is set (possibly empty).
+// A PostScript string's escapes: "\\050c\\051" reads "(c)"; "\\(", "\\)", "\\\\" and the
+// control letters stand for their characters, an unknown escape for the character itself.
+std::string unescapePostScript(const std::string& text) {
+    if (text.find('\\') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char e = text[++i];
+        if (e >= '0' && e <= '7') {
+            int code = e - '0';
+            for (int n = 1;
+                 n < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++n)
+                code = code * 8 + (text[++i] - '0');
+            if (code & 0xFF) // a NUL byte would cut the name short later on
+                out += char(code & 0xFF);
+            continue;
+        }
+        switch (e) {
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        default:
+            out += e;
+            break;
+        }
+    }
+    return out;
+}
+
 bool readEntry(const std::string& line, std::string_view key, std::string& value) {
     if (line.empty() || line[0] != '/' || !startsWithNoCase(line, key, 1))
         return false;
@@ -366,7 +412,7 @@ bool readEntry(const std::string& line, std::string_view key, std::string& value
     if (c == '(') {
         const size_t close = line.rfind(')');
         if (close != std::string::npos && close > p + 1)
-            value = line.substr(p + 1, close - p - 1);
+            value = unescapePostScript(line.substr(p + 1, close - p - 1));
     } else if (c == '/') {
         const size_t space = line.find(' ', p + 1);
         if (space != std::string::npos)

@@ -173,6 +173,26 @@ TEST(ZVFontInfoType1, FontInfoEntries) {
     EXPECT_EQ(fi.FFontStyle, 0);
 }
 
+TEST(ZVFontInfoType1, StringEscapesAreDecoded) {
+    // fontforge writes parentheses inside a value as octal escapes; users must see "(c)".
+    struct Case {
+        const char* notice;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/Notice (Copyright \\050c\\051 2024 Probe) def", "Copyright (c) 2024 Probe"},
+        {"/Notice (A \\(B\\) C\\\\D) def", "A (B) C\\D"},
+        {"/Notice (Gr\\374\\337e) def", "Gr\xC3\xBC\xC3\x9F"
+                                        "e"}, // Latin-1 bytes, as UTF-8
+        {"/Notice (Null\\000weg) def", "Nullweg"},
+        {"/Notice (Ende\\) def", "Ende\\"},
+    };
+    for (const Case& c : cases) {
+        const TZVFontInfo fi = loadPfb(header(QByteArray(c.notice) + "\n"));
+        EXPECT_EQ(fi.FCopyright, c.expected) << c.notice;
+    }
+}
+
 TEST(ZVFontInfoType1, EntriesCountOnlyInTheirPlace) {
     // FullName outside the FontInfo dictionary and FontName inside it are not entries.
     const TZVFontInfo fi = loadPfb(
