@@ -654,6 +654,14 @@ void TMainDlg::setTopMost(bool on) {
 }
 
 void TMainDlg::acPrinterSetupExecute() {
+    // Without an installed printer Qt prints into a PDF file and its set-up dialog refuses to
+    // open, which would leave the command without any answer.
+    if (printer().outputFormat() != QPrinter::NativeFormat) {
+        Msg::information(QStringLiteral("Es ist kein Drucker eingerichtet. Beim Drucken wird "
+                                        "eine PDF-Datei erstellt."),
+                         this);
+        return;
+    }
     QPageSetupDialog dlg(&printer(), this);
     dlg.setObjectName(QStringLiteral("PrinterSetupDialog1"));
     dlg.exec();

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -568,6 +569,18 @@ TEST(MainDlg, TrayOptionNeedsATray) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(dlg.isHidden());
     }
+}
+
+TEST(MainDlg, PrinterSetupWithoutPrinterSaysSo) {
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    writeSettings({});
+    TMainDlg dlg;
+    TBoxRecorder boxes;
+    dlg.action("acPrinterSetup")->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Information);
+    EXPECT_TRUE(boxes.boxes[0].second.contains("kein Drucker"));
 }
 
 TEST(MainDlg, MissingHelpFileNamesItsPath) {
