@@ -264,6 +264,8 @@ void TMainDlg::createMenus() {
     add(extras, "acOnlineUpdate");
     add(extras, "acWish");
     add(extras, "acAbout");
+    // There is no feedback form in this version: the action exists, but is not offered.
+    action("acWish")->setVisible(false);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
