@@ -6,6 +6,7 @@
 //
 //   bench_scan [--files N] [--per-folder N] [--tree DIR] [--no-background] [--no-fcscan]
 //              [--hidden]   (the list not shown: no painting)
+//              [--trace-stalls]   (names every event that holds the GUI thread over 10 ms)
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontListPanel.h"
 
@@ -29,6 +30,28 @@
 #include <memory>
 
 namespace {
+
+// With --trace-stalls: every event that takes the GUI thread longer than 10 ms is printed.
+class StallTracer : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool trace = false;
+    QElapsedTimer clock;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!trace)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool r = QApplication::notify(receiver, event);
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        if (ms > 10)
+            std::fprintf(stderr, "  stall %.1f ms (ending at %.1f ms): event %d to %s \"%s\"\n", ms,
+                         static_cast<double>(clock.nsecsElapsed()) / 1e6, type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+        return r;
+    }
+};
 
 long rssKb() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -146,7 +169,10 @@ int main(int argc, char** argv) {
         ::setenv(v, QFile::encodeName(d).constData(), 1);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    StallTracer app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--trace-stalls")
+            app.trace = true;
 
     if (!makeTree(tree, files, perFolder))
         return 1;
@@ -190,8 +216,12 @@ int main(int argc, char** argv) {
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (measuring && lastTick >= 0)
+        if (measuring && lastTick >= 0) {
             worstLateNs = std::max(worstLateNs, now - lastTick - 10'000'000);
+            if (app.trace && now - lastTick - 10'000'000 > 20'000'000)
+                std::fprintf(stderr, "  late tick by %.1f ms at %.1f ms\n",
+                             ms(now - lastTick - 10'000'000), ms(now));
+        }
         lastTick = now;
     });
 
@@ -205,6 +235,7 @@ int main(int argc, char** argv) {
 
     const long rssBefore = rssKb();
     clock.start();
+    app.clock.start();
     ticker.start();
     measuring = true;
     panel.FillFontList(false);
@@ -245,9 +276,12 @@ int main(int argc, char** argv) {
     std::printf("complete sorted list     %.1f ms   (target 1000)\n", ms(endNs));
     const QVariantMap st = panel.lastScanStats();
     std::printf("  scan thread: %.1f ms walking and reading (of it waiting for the GUI "
-                "%.1f ms, %d hand-overs)\n",
+                "%.1f ms, %d hand-overs; installed fonts %.1f ms; end-of-scan order %.1f ms), "
+                "processor time %.1f ms (in the system %.1f ms)\n",
                 st.value("scan").toDouble(), st.value("waitGui").toDouble(),
-                st.value("handOvers").toInt());
+                st.value("handOvers").toInt(), st.value("installed").toDouble(),
+                st.value("sort").toDouble(), st.value("cpu").toDouble(),
+                st.value("systemCpu").toDouble());
     std::printf("GUI stall (worst)        %.1f ms   (target 50)\n", ms(worstLateNs));
     if (background)
         std::printf("temporary loading after  %.1f ms for %d fonts (in slices on the GUI thread, "

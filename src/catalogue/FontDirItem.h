@@ -40,6 +40,9 @@ public:
     QString FFullFileName; // full path; for a Type 1 pair the ".pfm" file
     bool FInstalled = false;
     bool FListed = false;
+    // Set by the scan when the folder walk showed that the file itself is no symbolic link
+    // (spares a look at the file when its canonical path is needed).
+    bool FNoLink = false;
     const TFontDirItem* FFolder = nullptr;
 };
 

@@ -129,15 +129,17 @@ void TFontListModel::setSortImage(int column, int imageIndex) {
 
 QString TFontListModel::cellText(int row, int column) const {
     const TFontFileItem* it = item(row);
-    if (!it)
-        return {};
+    return it ? itemText(*it, column) : QString();
+}
+
+QString TFontListModel::itemText(const TFontFileItem& item, int column) {
     switch (column) {
     case colName:
-        return it->FNiceName;
+        return item.FNiceName;
     case colType:
-        return typeText(*it);
+        return typeText(item);
     case colFile:
-        return it->FFullFileName;
+        return item.FFullFileName;
     default:
         return {};
     }

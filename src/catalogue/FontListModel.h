@@ -35,6 +35,8 @@ public:
 
     // Text of a cell as the sorter compares it ("Name", "Typ", full path).
     QString cellText(int row, int column) const;
+    // The same for an item (any thread: reads only fields that are fixed once it is listed).
+    static QString itemText(const TFontFileItem& item, int column);
 
     TFontFileItem* item(int row) const;
     const std::vector<TFontFileItem*>& items() const { return m_items; }

@@ -294,6 +294,18 @@ void TFontListPanel::FillFontList(bool update) {
         m_model->clear();
         m_lvFonts->setUpdatesEnabled(true);
     }
+    // The end-of-scan sort is prepared on the scan thread for the sorter's current column and
+    // direction; the end handler checks that they still hold and only applies the order.
+    const int sortColumn = m_sorter->SortColumn();
+    thread->setSortPlan(
+        m_model->items(),
+        [sortColumn](const TFontFileItem& item) {
+            return TFontListModel::itemText(item, sortColumn);
+        },
+        m_sorter->collationLocale(), !m_sorter->SortAscendingNow());
+    m_planSortColumn = sortColumn;
+    m_planSortAscending = m_sorter->SortAscendingNow();
+    m_planSortLocale = m_sorter->collationLocale();
     m_firstBatchSized = false;
     m_endHandled = false;
     const quint64 generation = ++m_scanGeneration;
@@ -364,10 +376,23 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
         const auto& st = m_thread->stats();
         m_lastStats = {{QStringLiteral("scan"), st.searchMs},
                        {QStringLiteral("waitGui"), st.waitGuiMs},
+                       {QStringLiteral("cpu"), st.cpuMs},
+                       {QStringLiteral("systemCpu"), st.systemCpuMs},
+                       {QStringLiteral("installed"), st.installedMs},
+                       {QStringLiteral("sort"), st.sortMs},
                        {QStringLiteral("handOvers"), st.handOvers}};
     }
     m_badFonts += bad;
-    resort();
+    // The order prepared by the scan thread fits when the rows are exactly the ones it saw and
+    // the sorter's column, direction and locale are still those of the plan; else the sort
+    // runs here.
+    if (m_thread && m_thread->sortPrepared() && m_thread->sortRows() == m_model->items() &&
+        m_sorter->SortColumn() == m_planSortColumn &&
+        m_sorter->SortAscendingNow() == m_planSortAscending &&
+        m_sorter->collationLocale() == m_planSortLocale)
+        m_sorter->DoSortPrepared(m_thread->sortOrder());
+    else
+        resort();
     // Column widths in a later turn of the event loop: together with the sort they would hold
     // the window up for too long at once with a large list.
     QTimer::singleShot(0, this, [this] {

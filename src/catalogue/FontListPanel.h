@@ -6,6 +6,7 @@
 // and selected items and follow the signals.
 #include "catalogue/FontDirItem.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -120,7 +121,8 @@ public:
 
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
-    // Figures of the last finished scan: "scan" and "waitGui" (ms), "handOvers".
+    // Figures of the last finished scan: "scan", "waitGui", "cpu" (the scan thread's processor
+    // time), "installed" and "sort" (ms), "handOvers".
     QVariantMap lastScanStats() const { return m_lastStats; }
     // Background loading of the temporary fonts after a scan (on by default).
     void setBackgroundLoading(bool on);
@@ -167,6 +169,10 @@ private:
     bool m_destroying = false;
     QVariantMap m_lastStats;
     quint64 m_scanGeneration = 0;
+    // The sorter's state the running scan prepares its end-of-scan order for.
+    int m_planSortColumn = 0;
+    bool m_planSortAscending = true;
+    QLocale m_planSortLocale;
     bool m_firstBatchSized = false;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;

@@ -1,6 +1,7 @@
 #include "catalogue/FontSearchThread.h"
 
 #include "catalogue/FindFile.h"
+#include "catalogue/ListViewSorter.h"
 #include "platform/AppPaths.h"
 #include "platform/FontRegistry.h"
 
@@ -9,7 +10,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <chrono>
+#include <numeric>
+#include <sys/resource.h>
 
 QString DefaultFontExt() {
     return QStringLiteral("*.ttf;*.ttc;*.otf;*.pfm;*.pfb;*.otc");
@@ -30,6 +35,8 @@ TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QStr
                                      FoundHandler onFound, QObject* parent)
     : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),
       m_onFound(std::move(onFound)) {
+    // Readers beside the scan thread itself, which reads too.
+    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
 }
 
 TFontSearchThread::~TFontSearchThread() {
@@ -89,6 +96,9 @@ void TFontSearchThread::waitServing() {
 void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     if (batch.empty())
         return;
+    // The GUI thread appends the batch as rows after the rows before it.
+    if (m_sortPlanned)
+        m_sortRows.insert(m_sortRows.end(), batch.begin(), batch.end());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.swap(batch);
@@ -138,52 +148,127 @@ void TFontSearchThread::unlistBatch() {
     m_batch.clear();
 }
 
-void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
-    TFontFileList& files = dir->FFiles;
-    for (std::size_t i = from; i < files.size(); ++i) {
+bool TFontSearchThread::isInstalled(const TFontFileItem& item) {
+    if (m_installed.all.empty())
+        return false;
+    const QString& path = item.FFullFileName;
+    auto canonicalLookup = [this, &path] {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return !canonical.isEmpty() && m_installed.contains(canonical);
+    };
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return canonicalLookup();
+    // The files of one folder come one after the other: the folder's canonical path and whether
+    // any installed font lies in it are found once per folder.
+    const QStringView folder = QStringView(path).left(slash);
+    if (!m_lastFolderValid || folder != m_lastFolder) {
+        m_lastFolder = folder.toString();
+        m_lastCanonicalFolder = QFileInfo(m_lastFolder).canonicalFilePath();
+        m_lastFolderHasInstalled = m_installedFolders.contains(m_lastCanonicalFolder);
+        m_lastFolderValid = true;
+    }
+    // A file that is itself a link (or one the walk has not looked at) is resolved on its own.
+    if (m_lastCanonicalFolder.isEmpty() || (!item.FNoLink && QFileInfo(path).isSymLink()))
+        return canonicalLookup();
+    if (!m_lastFolderHasInstalled)
+        return false;
+    if (m_lastCanonicalFolder.size() == slash && folder == m_lastCanonicalFolder)
+        return m_installed.contains(path);
+    return m_installed.contains(
+        QString(m_lastCanonicalFolder).append(QStringView(path).mid(slash)));
+}
+
+void TFontSearchThread::setSortPlan(std::vector<TFontFileItem*> rowsBefore,
+                                    std::function<QString(const TFontFileItem&)> keyText,
+                                    const QLocale& locale, bool descending) {
+    m_sortPlanned = static_cast<bool>(keyText);
+    m_sortRows = std::move(rowsBefore);
+    m_sortKeyText = std::move(keyText);
+    m_sortLocale = locale;
+    m_sortDescending = descending;
+}
+
+void TFontSearchThread::prepareSortOrder() {
+    if (!m_sortPlanned)
+        return;
+    QElapsedTimer t;
+    t.start();
+    std::vector<QString> texts;
+    texts.reserve(m_sortRows.size());
+    for (const TFontFileItem* item : m_sortRows)
+        texts.push_back(m_sortKeyText(*item));
+    m_sortOrder = TListViewSorter::SortOrder(TListViewSorter::SortKeys(m_sortLocale, texts),
+                                             m_sortDescending);
+    m_sortPrepared = true;
+    m_stats.sortMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed) {
+    failed.assign(run.size(), 0);
+    auto readOne = [this, &run, &failed](std::size_t k) {
         if (Terminated())
             return;
-        TFontFileItem* item = files[i].get();
-        item->FFolder = dir;
-        if (item->FListed)
-            continue;
         try {
-            item->LoadFromFile();
+            run[k]->LoadFromFile();
         } catch (...) {
-            m_badFonts << item->FFullFileName;
-            continue;
+            failed[k] = 1;
         }
-        bool isInstalled = false;
-        if (!m_installed.all.empty()) {
-            // Canonical path: the folder's canonical path is looked up once per folder; a file
-            // that is itself a link is resolved on its own.
-            const QString& path = item->FFullFileName;
-            const int slash = path.lastIndexOf(QLatin1Char('/'));
-            const QString folder = path.left(slash);
-            auto it = m_canonicalFolders.find(folder);
-            if (it == m_canonicalFolders.end())
-                it = m_canonicalFolders.insert(folder, QFileInfo(folder).canonicalFilePath());
-            const QFileInfo fi(path);
-            const QString canonical = (fi.isSymLink() || it.value().isEmpty())
-                                          ? fi.canonicalFilePath()
-                                          : it.value() + path.mid(slash);
-            isInstalled = !canonical.isEmpty() && m_installed.contains(canonical);
+    };
+    if (run.size() <= 1) {
+        for (std::size_t k = 0; k < run.size(); ++k)
+            readOne(k);
+        return;
+    }
+    std::vector<std::size_t> indexes(run.size());
+    std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+    QtConcurrent::blockingMap(&m_readPool, indexes, [&readOne](std::size_t k) { readOne(k); });
+}
+
+void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
+    TFontFileList& files = dir->FFiles;
+    // The files are read ahead in short runs by several threads (opening and reading a file
+    // costs the most); the rest (installed state, rows, batches, the stop) follows on this
+    // thread in list order, as if they had been read one by one.
+    std::vector<TFontFileItem*> run;
+    std::vector<char> failed;
+    for (std::size_t start = from; start < files.size();) {
+        if (Terminated())
+            return;
+        const std::size_t end = std::min(files.size(), start + kReadRun);
+        run.clear();
+        for (std::size_t i = start; i < end; ++i) {
+            TFontFileItem* item = files[i].get();
+            item->FFolder = dir;
+            if (!item->FListed)
+                run.push_back(item);
         }
-        item->FInstalled = isInstalled;
-        if (item->HasName())
-            m_batch.push_back(item);
-        item->FListed = true;
-        // The first readable font goes at once, then batches by size or age.
-        if (!m_batch.empty() &&
-            (m_firstHandOver || static_cast<int>(m_batch.size()) >= m_batchMax ||
-             m_sinceHandOver.elapsed() >= m_batchDelayMs)) {
-            if (Terminated()) {
-                unlistBatch();
+        start = end;
+        readRun(run, failed);
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            if (Terminated())
                 return;
+            TFontFileItem* item = run[k];
+            if (failed[k]) {
+                m_badFonts << item->FFullFileName;
+                continue;
             }
-            handOver(m_batch);
-            m_firstHandOver = false;
-            m_sinceHandOver.restart();
+            item->FInstalled = isInstalled(*item);
+            if (item->HasName())
+                m_batch.push_back(item);
+            item->FListed = true;
+            // The first readable font goes at once, then batches by size or age.
+            if (!m_batch.empty() &&
+                (m_firstHandOver || static_cast<int>(m_batch.size()) >= m_batchMax ||
+                 m_sinceHandOver.elapsed() >= m_batchDelayMs)) {
+                if (Terminated()) {
+                    unlistBatch();
+                    return;
+                }
+                handOver(m_batch);
+                m_firstHandOver = false;
+                m_sinceHandOver.restart();
+            }
         }
     }
 }
@@ -209,11 +294,23 @@ void TFontSearchThread::scanFolders() {
         } catch (const std::exception&) {
             continue; // vanished meanwhile
         }
+        // Plain files are reported without a look at the file system: only the name matters
+        // here, the reader opens the file anyway.
+        finder.setStatFiles(false);
         finder.OnFound = [dir](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
             if (e.isDirectory())
                 return;
-            auto item = std::make_unique<TFontFileItem>(AppPaths::joinPath(folder, e.Name));
+            // The folder has no trailing "/" (except the root).
+            QString path;
+            path.reserve(folder.size() + 1 + e.Name.size());
+            path += folder;
+            if (!folder.endsWith(QLatin1Char('/')))
+                path += QLatin1Char('/');
+            path += e.Name;
+            auto item = std::make_unique<TFontFileItem>(path);
             item->FFolder = dir;
+            // A link was looked at by the walk and carries the mark; any other entry is a file.
+            item->FNoLink = (e.Attributes & FindAttr::ReparsePoint) == 0;
             dir->FFiles.push_back(std::move(item));
         };
         // Each folder's files are read as soon as the folder has been listed, so the first rows
@@ -242,6 +339,9 @@ void TFontSearchThread::run() {
             QElapsedTimer t;
             t.start();
             m_installed = FontRegistry::installedFonts();
+            for (const QString& p : m_installed.all)
+                m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
+            m_stats.installedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             m_sinceHandOver.start();
             if (!m_update) {
                 scanFolders();
@@ -256,7 +356,17 @@ void TFontSearchThread::run() {
                 handOver(m_batch);
             else
                 unlistBatch();
+            // Also after a stop: the end handler sorts the rows handed over.
+            prepareSortOrder();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            rusage ru{};
+            if (getrusage(RUSAGE_THREAD, &ru) == 0) {
+                m_stats.cpuMs =
+                    static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+                    static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+                m_stats.systemCpuMs = static_cast<double>(ru.ru_stime.tv_sec) * 1e3 +
+                                      static_cast<double>(ru.ru_stime.tv_usec) / 1e3;
+            }
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
         }

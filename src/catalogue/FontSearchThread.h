@@ -7,7 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLocale>
+#include <QSet>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <condition_variable>
@@ -52,8 +55,12 @@ public:
     int handedOver() const { return m_handedOver; }
     // Where the time of a scan went (milliseconds), for the benchmark.
     struct Stats {
-        double searchMs = 0;  // the whole scan: walking and reading
-        double waitGuiMs = 0; // of it waiting for the GUI thread to take hand-overs
+        double searchMs = 0;    // the whole scan: walking and reading
+        double waitGuiMs = 0;   // of it waiting for the GUI thread to take hand-overs
+        double cpuMs = 0;       // processor time of the scan thread
+        double systemCpuMs = 0; // of it in the system (file calls)
+        double installedMs = 0; // of the whole scan reading the installed fonts
+        double sortMs = 0;      // of the whole scan preparing the end-of-scan order
         int handOvers = 0;
     };
     const Stats& stats() const { return m_stats; }
@@ -64,6 +71,20 @@ public:
         m_batchMax = maxItems;
         m_batchDelayMs = maxDelayMs;
     }
+    // The end-of-scan order, prepared on the scan thread so that the GUI thread only applies
+    // it. rowsBefore: the list's rows before the scan (an update scan keeps them); the rows the
+    // scan hands over follow them. keyText gives an item's text in the sort column; the order
+    // is the sorter's stable order of these texts by TListViewSorter::makeCollator(locale).
+    // Call before start.
+    void setSortPlan(std::vector<TFontFileItem*> rowsBefore,
+                     std::function<QString(const TFontFileItem&)> keyText, const QLocale& locale,
+                     bool descending);
+    // After the end: the rows the order refers to, in list order, and the order (order[i] is
+    // the index of the row that goes to position i). Empty without a plan.
+    const std::vector<TFontFileItem*>& sortRows() const { return m_sortRows; }
+    const std::vector<int>& sortOrder() const { return m_sortOrder; }
+    bool sortPrepared() const { return m_sortPrepared; }
+
     // Whether the pair rule drops a ".pfb" found beside a ".pfm" of the same base name (the
     // ".pfm" lists the pair). Exposed for tests.
     // Looks only at the files from index from on (one folder's listing).
@@ -77,10 +98,17 @@ private:
     void scanFolders();
     // Reads the unlisted items of a folder item from index from on, handing rows over.
     void readItems(TFontDirItem* dir, std::size_t from);
+    // Reads the items of a run in parallel; failed[k] is set for an item whose reading raised
+    // an error. Items are not read once a stop is requested.
+    void readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed);
     // Stop: the collected rows that were not handed over become unlisted again.
     void unlistBatch();
     // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
     void handOver(std::vector<TFontFileItem*>& batch);
+    // Scan thread: whether the file is installed (its canonical path is listed by fontconfig).
+    bool isInstalled(const TFontFileItem& item);
+    // Scan thread: the end-of-scan order of the sort plan.
+    void prepareSortOrder();
 
     TFontDirList& m_list;
     bool m_update;
@@ -98,9 +126,25 @@ private:
     int m_batchMax = 2000;
     Stats m_stats;
     FontRegistry::InstalledFonts m_installed;
-    QHash<QString, QString> m_canonicalFolders;
+    QSet<QString> m_installedFolders; // canonical folders holding an installed font
+    // The folder of the previous file: its canonical path and whether it holds installed fonts.
+    QString m_lastFolder;
+    QString m_lastCanonicalFolder;
+    bool m_lastFolderHasInstalled = false;
+    bool m_lastFolderValid = false;
+    // Sort plan and its result.
+    bool m_sortPlanned = false;
+    bool m_sortPrepared = false;
+    std::function<QString(const TFontFileItem&)> m_sortKeyText;
+    QLocale m_sortLocale;
+    bool m_sortDescending = false;
+    std::vector<TFontFileItem*> m_sortRows;
+    std::vector<int> m_sortOrder;
     std::vector<TFontFileItem*> m_batch;
     QElapsedTimer m_sinceHandOver;
     bool m_firstHandOver = true;
     int m_batchDelayMs = 100;
+    // Files read ahead in parallel at a time (short, so the first row and a stop stay quick).
+    static constexpr std::size_t kReadRun = 64;
+    QThreadPool m_readPool;
 };

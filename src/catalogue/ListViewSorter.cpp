@@ -4,14 +4,22 @@
 
 #include <QCollatorSortKey>
 #include <QHeaderView>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
 
-TListViewSorter::TListViewSorter(QObject* owner) : QObject(owner), FCollator(QLocale()) {
-    FCollator.setCaseSensitivity(Qt::CaseSensitive);
-    FCollator.setNumericMode(false);
-    FCollator.setIgnorePunctuation(false);
+TListViewSorter::TListViewSorter(QObject* owner)
+    : QObject(owner), FLocale(QLocale()), FCollator(makeCollator(FLocale)) {
+}
+
+QCollator TListViewSorter::makeCollator(const QLocale& locale) {
+    // Case and accents significant, no number or punctuation rules: the plain locale order.
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    collator.setNumericMode(false);
+    collator.setIgnorePunctuation(false);
+    return collator;
 }
 
 TListViewSorter::~TListViewSorter() = default;
@@ -75,10 +83,8 @@ void TListViewSorter::setSortDirection(TSortDirection direction) {
 }
 
 void TListViewSorter::setLocale(const QLocale& locale) {
-    FCollator = QCollator(locale);
-    FCollator.setCaseSensitivity(Qt::CaseSensitive);
-    FCollator.setNumericMode(false);
-    FCollator.setIgnorePunctuation(false);
+    FLocale = locale;
+    FCollator = makeCollator(locale);
 }
 
 void TListViewSorter::Sort(int column) {
@@ -107,10 +113,7 @@ void TListViewSorter::markHeader() {
     }
 }
 
-void TListViewSorter::DoSort(bool allowToggle) {
-    ISortableRows* rows = Rows();
-    if (!rows)
-        return;
+void TListViewSorter::settleDirection(bool allowToggle) {
     if (FHasDirectionList && FSortColumn >= 0) {
         ensureDirections(FSortColumn);
         FSortDirection = SortDirectionList[static_cast<size_t>(FSortColumn)]
@@ -124,24 +127,89 @@ void TListViewSorter::DoSort(bool allowToggle) {
         SortDirectionList[static_cast<size_t>(FSortColumn)] =
             FSortDirection == TSortDirection::sdAscending;
     }
+}
+
+std::vector<QCollatorSortKey> TListViewSorter::SortKeys(const QLocale& locale,
+                                                        const std::vector<QString>& texts) {
+    // Parts of at least this many texts; below it one part on the calling thread.
+    constexpr std::size_t kPart = 2500;
+    const std::size_t n = texts.size();
+    struct Part {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::vector<QCollatorSortKey> keys;
+    };
+    std::vector<Part> parts;
+    for (std::size_t from = 0; from < n; from += kPart)
+        parts.push_back({from, std::min(n, from + kPart), {}});
+    auto keyPart = [&locale, &texts](Part& part) {
+        // A collator of its own per part: one collator is not to be used by two threads.
+        const QCollator collator = makeCollator(locale);
+        part.keys.reserve(part.to - part.from);
+        for (std::size_t i = part.from; i < part.to; ++i)
+            part.keys.push_back(collator.sortKey(texts[i]));
+    };
+    if (parts.size() <= 1)
+        std::for_each(parts.begin(), parts.end(), keyPart);
+    else
+        QtConcurrent::blockingMap(parts, keyPart);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (Part& part : parts)
+        keys.insert(keys.end(), std::make_move_iterator(part.keys.begin()),
+                    std::make_move_iterator(part.keys.end()));
+    return keys;
+}
+
+std::vector<int> TListViewSorter::SortOrder(const std::vector<QCollatorSortKey>& keys,
+                                            bool descending) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
+        return descending ? c > 0 : c < 0;
+    });
+    return order;
+}
+
+void TListViewSorter::DoSort(bool allowToggle) {
+    ISortableRows* rows = Rows();
+    if (!rows)
+        return;
+    settleDirection(allowToggle);
     markHeader();
 
     // One collation key per row, then a stable sort of the row indices over the keys.
     const int n = rows->sortRowCount();
     if (n <= 0)
         return;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<size_t>(n));
+    std::vector<QString> texts;
+    texts.reserve(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r)
-        keys.push_back(FCollator.sortKey(rows->sortText(r, FSortColumn)));
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    const bool descending = !columnAscendingNow();
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
-        return descending ? c > 0 : c < 0;
-    });
-    rows->applyOrder(order);
+        texts.push_back(rows->sortText(r, FSortColumn));
+    rows->applyOrder(SortOrder(SortKeys(FLocale, texts), !columnAscendingNow()));
+}
+
+void TListViewSorter::DoSortPrepared(const std::vector<int>& order) {
+    ISortableRows* rows = Rows();
+    if (!rows)
+        return;
+    const int n = rows->sortRowCount();
+    if (static_cast<int>(order.size()) != n) {
+        DoSort(false);
+        return;
+    }
+    settleDirection(false);
+    markHeader();
+    if (n > 0)
+        rows->applyOrder(order);
+}
+
+bool TListViewSorter::SortAscendingNow() const {
+    // The direction settleDirection(false) gives.
+    if (FHasDirectionList && FSortColumn >= 0)
+        return columnAscending(FSortColumn);
+    return FSortDirection == TSortDirection::sdAscending;
 }
 
 bool TListViewSorter::columnAscendingNow() const {

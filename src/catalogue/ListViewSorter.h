@@ -4,6 +4,7 @@
 // the order, each column remembers its own direction, the sorted column shows a sort mark and
 // the sort column and direction persist in the settings file.
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
@@ -75,6 +76,26 @@ public:
     // Compares two rows in the current column and direction (negative, zero, positive).
     int Compare(int rowA, int rowB) const;
 
+    // --- sorting prepared elsewhere (for example on a worker thread) ----------------------
+    // The direction the sort step without toggling would use for the current column.
+    bool SortAscendingNow() const;
+    // The locale of the comparison.
+    QLocale collationLocale() const { return FLocale; }
+    // A new collator with the comparison's settings, independent of the sorter's own one, so
+    // another thread may use it.
+    static QCollator makeCollator(const QLocale& locale);
+    // Collation keys of the texts by makeCollator(locale), one per text. A long list is
+    // keyed in parallel parts on the global thread pool. Any thread.
+    static std::vector<QCollatorSortKey> SortKeys(const QLocale& locale,
+                                                  const std::vector<QString>& texts);
+    // The stable row order for the given keys (one per row): order[i] is the row that goes to
+    // position i. Any thread.
+    static std::vector<int> SortOrder(const std::vector<QCollatorSortKey>& keys, bool descending);
+    // The sort step without toggling with an order computed elsewhere for the current column,
+    // its direction and collationLocale(): marks the header and applies the order. An order
+    // that does not fit the rows (wrong length) makes it sort by itself instead.
+    void DoSortPrepared(const std::vector<int>& order);
+
     // Settings keys <stem>.Col and <stem>.Order in the given section.
     void LoadFromIni(TCustomIniFile& ini, const QString& section, bool defDirection = true,
                      int defColumn = 0);
@@ -91,6 +112,8 @@ private:
     bool columnAscendingNow() const;
     void ensureDirections(int column);
     void markHeader();
+    // Step 2 and 3 of the sort step: the direction of the current column, toggled if asked.
+    void settleDirection(bool allowToggle);
 
     std::vector<bool> SortDirectionList; // exists (non-empty) while ToggleDirection is on
     bool FHasDirectionList = false;
@@ -104,5 +127,6 @@ private:
     int FImageIndexZA = -1;
     bool FToggleDirection = false;
     TSortDirection FSortDirection = TSortDirection::sdAscending;
+    QLocale FLocale;
     QCollator FCollator;
 };
