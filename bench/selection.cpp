@@ -1,9 +1,9 @@
 // Refresh time of the font views after a selection change: 20,000 rows in the real font list
 // panel (copies of the fonts of Debian's font packages), 200 random selection changes with
-// "Einzelansicht" active, then with "Größe" active. Each measured span starts with the selection
-// change (the list's one event, UpdateFont), adds the painting of what became dirty (the pending
-// update request: list rows, preview, status), then a forced repaint of the whole tab page and
-// font list for comparison.
+// "Einzelansicht" active, then with "Größe" active, then with "Info" active. Each measured span
+// starts with the selection change (the list's one event, UpdateFont), adds the painting of what
+// became dirty (the pending update request: list rows, preview, status), then a forced repaint of
+// the whole tab page and font list for comparison.
 //
 //   bench_selection          prints median and worst per pass (target: median within 16 ms)
 //
@@ -195,7 +195,10 @@ int main(int argc, char** argv) {
     const TFigures size = pass("Größe", 1, 200);
     views.Single()->SetTextIndex(4); // "Alle Zeichen": the longest sample
     const TFigures sizeAll = pass("Größe, Beispieltext \"Alle Zeichen\"", 1, 200);
-    const bool ok = single.median <= 16 && size.median <= 16 && sizeAll.median <= 16;
+    // "Info": the grid's rows are fitted to the wrapped values on every refresh.
+    const TFigures info = pass("Info", 6, 200);
+    const bool ok =
+        single.median <= 16 && size.median <= 16 && sizeAll.median <= 16 && info.median <= 16;
     std::printf("Ziel (Median bis 16 ms, UpdateFont + Geändertes gezeichnet): %s\n",
                 ok ? "erreicht" : "verfehlt");
     return ok ? 0 : 2;

@@ -5,13 +5,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// A little room below the last line of a wrapped value, so its descenders do not touch the grid
+// line of the next row.
+class TInfoCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 4);
+    }
+};
+} // namespace
 
 QString FileSizeText(qint64 bytes, const QLocale& locale) {
     static const char* const units[] = {" Bytes", " KB", " MB", " GB", " TB", " PB", " EB"};
@@ -90,10 +104,13 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setItemDelegate(new TInfoCellDelegate(m_grid));
     m_grid->setWordWrap(true);
     m_grid->setTextElideMode(Qt::ElideNone);
-    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The value column fills the rest of the viewport. Its width is set here (fitRows) rather
+    // than by the header's stretch, which a hidden header applies only in a later turn: rows
+    // measured before that would be fitted to the narrow default width and stay far too tall.
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // 120 pixels, or wider when a bold caption would not fit in the window's font.
     {
         QFont bold = m_grid->font();
@@ -129,7 +146,15 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
         if (m_popup)
             m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
     });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitRows(); });
+    m_grid->viewport()->installEventFilter(this);
+}
+
+bool TInfoPage::eventFilter(QObject* watched, QEvent* event) {
+    // A new viewport width (window resized, splitter moved, scroll bar shown or hidden, the
+    // layout settling after the first show) changes how the values wrap.
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        fitRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TInfoPage::SetCopyAction(QAction* acCopyFontInfo, QMenu* popup) {
@@ -170,12 +195,26 @@ void TInfoPage::fitRows() {
         return;
     }
     m_rowsToFit = false;
-    m_grid->resizeRowsToContents();
-}
-
-void TInfoPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitRows();
+    if (m_fitting) {
+        // Setting the widths below can show or hide the scroll bar, which resizes the viewport
+        // again: fit once more with the new width when the current pass is done.
+        m_fitAgain = true;
+        return;
+    }
+    m_fitting = true;
+    // Narrower values wrap into more lines, so the scroll bar can only appear when the width
+    // shrinks and vanish when it grows: the passes settle after at most a few rounds.
+    for (int pass = 0; pass < 4; ++pass) {
+        m_fitAgain = false;
+        const int valueWidth = std::max(m_grid->horizontalHeader()->minimumSectionSize(),
+                                        m_grid->viewport()->width() - m_grid->columnWidth(0));
+        if (m_grid->columnWidth(1) != valueWidth)
+            m_grid->setColumnWidth(1, valueWidth);
+        m_grid->resizeRowsToContents();
+        if (!m_fitAgain)
+            break;
+    }
+    m_fitting = false;
 }
 
 void TInfoPage::showEvent(QShowEvent* event) {

@@ -26,7 +26,8 @@ class TInfoPage : public QWidget {
 public:
     explicit TInfoPage(QWidget* parent = nullptr);
 
-    // Writes the values of `item` into column 1 and fits the row heights.
+    // Writes the values of `item` into column 1 and fits the row heights (at once when the grid
+    // is visible, else when it is shown; again whenever its width changes).
     void Fill(const TFontFileItem& item);
     // Row values as shown.
     QString Value(int row) const;
@@ -46,7 +47,7 @@ public:
     QMenu* popFontInfo() const { return m_popup; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -57,4 +58,6 @@ private:
     QAction* m_acCopyFontInfo = nullptr;
     QMenu* m_popup = nullptr;
     bool m_rowsToFit = false; // values changed while the grid was hidden
+    bool m_fitting = false;   // fitRows runs
+    bool m_fitAgain = false;  // the viewport changed while fitRows ran
 };

@@ -5,14 +5,18 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace viewstest;
 
@@ -101,6 +105,68 @@ TEST(InfoGrid, MultiLineValueGrowsItsRow) {
     item.FDescription = "";
     page.Fill(item);
     EXPECT_EQ(page.Value(15), QString()) << "an absent field shows an empty cell";
+}
+
+// Every row is as high as its wrapped text at the value column's current width (never less
+// than 21 pixels), and the value column fills the rest of the grid.
+namespace {
+void expectRowsFitted(const QTableWidget* grid, const char* when) {
+    // The view's own measure of a row at the current column widths.
+    const QAbstractItemView* view = grid;
+    EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width()) << when;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_EQ(grid->rowHeight(row), std::max(21, view->sizeHintForRow(row)))
+            << when << ", row " << row;
+}
+} // namespace
+
+TEST(InfoGrid, RowsFitWrappedValuesAtTheCurrentWidth) {
+    // As in the main window: the page sits in a placeholder of a tab that is not shown at
+    // first, and is filled before it is shown for the first time.
+    QTabWidget tabs;
+    auto* first = new QWidget;
+    auto* holder = new QWidget;
+    tabs.addTab(first, QStringLiteral("Einzelansicht"));
+    tabs.addTab(holder, QStringLiteral("Info"));
+    TRecordingHost host;
+    TFontViews views(host, first, nullptr, nullptr, holder);
+    TInfoPage* page = views.Info();
+    tabs.resize(800, 400); // the rows need a scroll bar
+    tabs.show();
+    QCoreApplication::processEvents();
+
+    TFontFileItem item = makeItem(QStringLiteral("Fam"), QStringLiteral("Fam Regular"));
+    item.FTrademark = "Fam is a trademark of Some Foundry, Inc. registered in U.S. Patent and "
+                      "Trademark Office and certain other jurisdictions.";
+    item.FDescription = "first paragraph\nsecond paragraph";
+    item.FCopyright = "Copyright (c) 2010 Some Foundry. Copyright (c) 2012 Another Foundry, Inc.";
+    item.FLicenseDescription = "This font is licensed under a licence with a rather long name.";
+    item.FFilePath = QStringLiteral("/a/rather/long/folder/name/");
+    views.UpdateFont(&item, true);
+    tabs.setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QTableWidget* grid = page->Grid();
+    expectRowsFitted(grid, "first shown");
+    EXPECT_EQ(grid->rowHeight(2), 21) << "a one-line path takes one line";
+
+    tabs.resize(420, 400); // narrower: the trademark wraps into more lines
+    QCoreApplication::processEvents();
+    expectRowsFitted(grid, "narrower");
+    const int narrowTrademark = grid->rowHeight(11);
+    tabs.resize(1200, 400);
+    QCoreApplication::processEvents();
+    expectRowsFitted(grid, "wider");
+    EXPECT_LT(grid->rowHeight(11), narrowTrademark);
+
+    // Filled on another tab, then shown again.
+    tabs.setCurrentIndex(0);
+    item.FTrademark = "tm";
+    item.FFilePath = QStringLiteral("/a/rather/long/folder/name/that/still/fits/on/one/line/");
+    page->Fill(item);
+    tabs.setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    expectRowsFitted(grid, "shown again");
+    EXPECT_EQ(grid->rowHeight(11), 21);
 }
 
 TEST(InfoGrid, CopySelectedRowsOnlyOnInfoTab) {
