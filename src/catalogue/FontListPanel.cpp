@@ -386,10 +386,13 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
     // The order prepared by the scan thread fits when the rows are exactly the ones it saw and
     // the sorter's column, direction and locale are still those of the plan; else the sort
     // runs here.
-    if (m_thread && m_thread->sortPrepared() && m_thread->sortRows() == m_model->items() &&
-        m_sorter->SortColumn() == m_planSortColumn &&
-        m_sorter->SortAscendingNow() == m_planSortAscending &&
-        m_sorter->collationLocale() == m_planSortLocale)
+    const bool prepared = m_thread && m_thread->sortPrepared() &&
+                          m_thread->sortRows() == m_model->items() &&
+                          m_sorter->SortColumn() == m_planSortColumn &&
+                          m_sorter->SortAscendingNow() == m_planSortAscending &&
+                          m_sorter->collationLocale() == m_planSortLocale;
+    m_lastStats.insert(QStringLiteral("sortPrepared"), prepared);
+    if (prepared)
         m_sorter->DoSortPrepared(m_thread->sortOrder());
     else
         resort();

@@ -122,7 +122,8 @@ public:
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
     // Figures of the last finished scan: "scan", "waitGui", "cpu" (the scan thread's processor
-    // time), "installed" and "sort" (ms), "handOvers".
+    // time), "installed" and "sort" (ms), "handOvers", and "sortPrepared" (the end-of-scan order
+    // prepared by the scan thread was applied).
     QVariantMap lastScanStats() const { return m_lastStats; }
     // Background loading of the temporary fonts after a scan (on by default).
     void setBackgroundLoading(bool on);

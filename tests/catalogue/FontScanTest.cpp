@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -551,4 +552,110 @@ TEST_F(FontScan, FileNamesThatAreNotUtf8AreSkippedQuietly) {
     EXPECT_EQ(panel->rowCount(), 1);
     EXPECT_EQ(bad.shown, 0) << bad.text.toStdString();
     ::unlink(raw.constData());
+}
+
+namespace {
+
+// The rows' texts in a column, in list order.
+QStringList columnTexts(const TFontListPanel& panel, int column) {
+    QStringList r;
+    for (int i = 0; i < panel.rowCount(); ++i)
+        r << panel.model()->cellText(i, column);
+    return r;
+}
+
+// What the sorter itself makes of the current rows (its own sort step on the GUI thread).
+QStringList resortedTexts(TFontListPanel& panel, int column) {
+    panel.resort();
+    return columnTexts(panel, column);
+}
+
+} // namespace
+
+TEST_F(FontScan, EndOfScanOrderPreparedByTheScanThreadEqualsTheSortersOwn) {
+    const QStringList names = {"DejaVuSans.ttf",       "DejaVuSerif.ttf",
+                               "DejaVuSansMono.ttf",   "DejaVuSans-Bold.ttf",
+                               "DejaVuSerif-Bold.ttf", "DejaVuSans-Oblique.ttf"};
+    // Names chosen so that path order and name order differ; two copies share a name.
+    const QStringList files = {"z1.ttf", "A2.ttf", "ä3.ttf", "b4.ttf",
+                               "Ö5.ttf", "a6.ttf", "c7.ttf"};
+    for (int i = 0; i < files.size(); ++i)
+        ASSERT_TRUE(copyFont(dejaVu(names[i % names.size()]), root + "/o/" + files[i]));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/o", false));
+    useFolders(std::move(dirs));
+    panel->acShowFontInfoExecute(true);
+    BadFontsCatcher bad;
+
+    struct Case {
+        int column;
+        int clicks; // header clicks on an empty list: the second one reverses
+    };
+    for (const Case& c : {Case{0, 1}, Case{2, 2}, Case{1, 2}, Case{2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << ", clicks " << c.clicks);
+        panel->model()->clear();
+        for (int k = 0; k < c.clicks; ++k)
+            panel->sortByColumn(c.column);
+        const bool ascending = panel->sorter()->SortAscendingNow();
+        scan();
+        EXPECT_TRUE(panel->lastScanStats().value("sortPrepared").toBool());
+        EXPECT_EQ(panel->sorter()->SortColumn(), c.column);
+        EXPECT_EQ(panel->sorter()->SortAscendingNow(), ascending) << "the end sort never toggles";
+        const QStringList texts = columnTexts(*panel, c.column);
+        ASSERT_EQ(texts.size(), files.size());
+        EXPECT_EQ(texts, resortedTexts(*panel, c.column));
+    }
+
+    // An update scan: the order covers the rows kept from before and the new ones.
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSansMono-Bold.ttf"), root + "/o/0-new.ttf"));
+    panel->FontDirList()[0]->Files().push_back(
+        std::make_unique<TFontFileItem>(root + "/o/0-new.ttf"));
+    scan(true);
+    EXPECT_TRUE(panel->lastScanStats().value("sortPrepared").toBool());
+    EXPECT_EQ(panel->rowCount(), files.size() + 1);
+    EXPECT_EQ(columnTexts(*panel, 2), resortedTexts(*panel, 2));
+
+    // The sort column changes while the scan runs: the prepared order does not fit any more,
+    // and the end handler sorts by the new column itself.
+    bool changed = false;
+    auto conn = QObject::connect(panel.get(), &TFontListPanel::fontFound, [&] {
+        if (!changed) {
+            changed = true;
+            panel->sorter()->Sort(0);
+        }
+    });
+    scan();
+    QObject::disconnect(conn);
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(panel->lastScanStats().value("sortPrepared").toBool());
+    EXPECT_EQ(panel->sorter()->SortColumn(), 0);
+    EXPECT_EQ(columnTexts(*panel, 0), resortedTexts(*panel, 0));
+    EXPECT_EQ(bad.shown, 0);
+}
+
+TEST_F(FontScan, InstalledStateThroughLinks) {
+    // An installed font reached through a link to the file, through a linked folder and as a
+    // plain copy (not installed: another file).
+    const QString userFonts = gmtest::userFontsDir();
+    const QString installedPath = userFonts + "/links-test/DejaVuSansMono.ttf";
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSansMono.ttf"), installedPath));
+    FontRegistry::refreshFontCache();
+    QDir().mkpath(root + "/l");
+    ASSERT_TRUE(QFile::link(installedPath, root + "/l/linked.ttf"));
+    ASSERT_TRUE(QFile::link(userFonts + "/links-test", root + "/l/folderlink"));
+    ASSERT_TRUE(copyFont(installedPath, root + "/l/copy.ttf"));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/l", true));
+    useFolders(std::move(dirs));
+    BadFontsCatcher bad;
+    scan();
+    std::map<QString, bool> installed;
+    for (int i = 0; i < panel->rowCount(); ++i)
+        installed[panel->itemAt(i)->FullFileName().mid(root.size() + 3)] =
+            panel->itemAt(i)->Installed();
+    const std::map<QString, bool> expected = {
+        {"linked.ttf", true}, {"folderlink/DejaVuSansMono.ttf", true}, {"copy.ttf", false}};
+    EXPECT_EQ(installed, expected);
+    QFile::remove(installedPath);
+    FontRegistry::refreshFontCache();
 }

@@ -8,8 +8,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -208,3 +210,40 @@ TEST(ListViewSorter, WithoutToggling) {
 }
 
 } // namespace
+
+TEST(ListViewSorter, LongListsKeyedInPartsSortLikeOneCollator) {
+    // Enough texts for several parts, with case, accents and many equal texts.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QStringList stems = {"Arial", "arial", "Äpfel", "apfel", "Zebra", "Öl", "oel", "", "ß"};
+    std::vector<QString> texts;
+    for (int i = 0; i < 9000; ++i)
+        texts.push_back(stems[i % stems.size()] + QString::number((i * 7919) % 13));
+    const std::vector<QCollatorSortKey> keys = TListViewSorter::SortKeys(german, texts);
+    ASSERT_EQ(keys.size(), texts.size());
+    const QCollator one = TListViewSorter::makeCollator(german);
+    for (bool descending : {false, true}) {
+        std::vector<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int c = one.compare(texts[size_t(a)], texts[size_t(b)]);
+            return descending ? c > 0 : c < 0;
+        });
+        EXPECT_EQ(TListViewSorter::SortOrder(keys, descending), expected) << descending;
+    }
+}
+
+TEST(ListViewSorter, PreparedOrderIsAppliedOrReplacedWhenItDoesNotFit) {
+    Bound b(2, {{"b", "2"}, {"c", "1"}, {"a", "3"}});
+    b.sorter.Sort(1); // last column 0, now 1: ascending, no toggle
+    ASSERT_EQ(b.rows->column(1), QStringList({"1", "2", "3"}));
+    // An order computed elsewhere for column 1 descending is applied as it is, with the mark.
+    b.sorter.setSortDirection(TSortDirection::sdDescending);
+    ASSERT_EQ(b.rows->column(1), QStringList({"3", "2", "1"}));
+    b.sorter.DoSortPrepared({2, 1, 0});
+    EXPECT_EQ(b.rows->column(1), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(b.rows->FImages, (std::map<int, int>{{1, 21}}));
+    EXPECT_FALSE(b.sorter.SortAscendingNow());
+    // An order of the wrong length: the sorter sorts by itself.
+    b.sorter.DoSortPrepared({0, 1});
+    EXPECT_EQ(b.rows->column(1), QStringList({"3", "2", "1"}));
+}
