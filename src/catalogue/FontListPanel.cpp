@@ -78,8 +78,10 @@ private:
 class TTemporaryFontLoader {
 public:
     explicit TTemporaryFontLoader(QObject* context) {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, context, [this] { loadSlice(); });
+        QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
+            m_timer.setInterval(0);
+            loadSlice();
+        });
     }
     ~TTemporaryFontLoader() = default;
 
@@ -120,9 +122,11 @@ public:
     void queue(const std::vector<TFontFileItem*>& items) {
         m_queue.insert(m_queue.end(), items.begin(), items.end());
     }
+    // Starts after a pause, so that the first slices do not add to the work of the scan's end
+    // (sorting, repainting, column widths).
     void startBackground() {
         if (m_background && m_next < m_queue.size())
-            m_timer.start();
+            m_timer.start(kStartDelayMs);
     }
     void pauseBackground() { m_timer.stop(); }
     void setBackground(bool on) {
@@ -151,7 +155,9 @@ private:
     void loadSlice() {
         QElapsedTimer t;
         t.start();
-        while (m_next < m_queue.size() && t.elapsed() < 20)
+        // Short slices: together with a repaint of the list in the same turn they must stay
+        // well below what the user notices as a stall.
+        while (m_next < m_queue.size() && t.nsecsElapsed() < kSliceNs)
             ensureLoaded(m_queue[m_next++]);
         if (m_next >= m_queue.size()) {
             m_timer.stop();
@@ -160,6 +166,8 @@ private:
         }
     }
 
+    static constexpr qint64 kSliceNs = 8'000'000;
+    static constexpr int kStartDelayMs = 150;
     std::unordered_map<const TFontFileItem*, QString> m_loaded;
     std::unordered_set<const TFontFileItem*> m_failed;
     std::unordered_set<QString> m_kept;

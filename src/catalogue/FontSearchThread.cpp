@@ -36,7 +36,7 @@ TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QStr
     : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),
       m_onFound(std::move(onFound)) {
     // Readers beside the scan thread itself, which reads too.
-    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
+    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
 }
 
 TFontSearchThread::~TFontSearchThread() {
