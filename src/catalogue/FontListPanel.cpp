@@ -10,7 +10,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -698,37 +697,7 @@ QString TFontListPanel::fontCountText() const {
     return QString::number(n) + QStringLiteral(" Schriftarten");
 }
 
-// --- Info rows and folder --------------------------------------------------------------------
-
-QString TFontListPanel::selectionText(const QAbstractItemView* grid) {
-    if (!grid || !grid->model() || !grid->selectionModel())
-        return {};
-    QModelIndexList cells = grid->selectionModel()->selectedIndexes();
-    std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
-        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
-    });
-    QStringList lines;
-    QStringList line;
-    int row = -1;
-    for (const QModelIndex& c : std::as_const(cells)) {
-        if (c.row() != row) {
-            if (row >= 0)
-                lines << line.join(QLatin1Char('\t'));
-            line.clear();
-            row = c.row();
-        }
-        line << c.data(Qt::DisplayRole).toString();
-    }
-    if (row >= 0)
-        lines << line.join(QLatin1Char('\t'));
-    return lines.join(QLatin1Char('\n'));
-}
-
-void TFontListPanel::acCopyFontInfoExecute(const QAbstractItemView* grid) {
-    const QString text = selectionText(grid);
-    if (!text.isEmpty())
-        QApplication::clipboard()->setText(text);
-}
+// --- file manager ---------------------------------------------------------------------------
 
 void TFontListPanel::acExploreExecute(const QString& activePath) {
     ExploreFolder(activePath, this);

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QAbstractItemView;
 class QItemSelection;
 class QLabel;
 class QPushButton;
@@ -101,10 +100,6 @@ public:
     void UpdLblFontCnt();
     QString fontCountText() const;
 
-    // Puts the selected cells of a grid (the Info tab) on the clipboard: cells of a row joined
-    // by TAB, rows by line breaks.
-    static void acCopyFontInfoExecute(const QAbstractItemView* grid);
-    static QString selectionText(const QAbstractItemView* grid);
     // Opens the folder of the font shown last in the file manager (German error box).
     void acExploreExecute(const QString& activePath);
 

@@ -9,13 +9,11 @@
 #include "common/TestEnv.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -229,23 +227,6 @@ TEST_F(FontList, CancelButtonAsksTheQuestion) {
     EXPECT_TRUE(btn->isHidden()); // idle
     EXPECT_NE(panel.findChild<QWidget*>("Ani"), nullptr);
     EXPECT_NE(panel.findChild<QTreeView*>("lvFonts"), nullptr);
-}
-
-TEST_F(FontList, CopiesTheGridSelectionAsText) {
-    QTableWidget grid(3, 2);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c)
-            grid.setItem(r, c, new QTableWidgetItem(QString("r%1c%2").arg(r).arg(c)));
-    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid.setSelectionMode(QAbstractItemView::MultiSelection);
-    grid.selectRow(2);
-    grid.selectRow(0);
-    EXPECT_EQ(TFontListPanel::selectionText(&grid), "r0c0\tr0c1\nr2c0\tr2c1");
-    TFontListPanel::acCopyFontInfoExecute(&grid);
-    EXPECT_EQ(QApplication::clipboard()->text(), "r0c0\tr0c1\nr2c0\tr2c1");
-    grid.clearSelection();
-    EXPECT_EQ(TFontListPanel::selectionText(&grid), "");
-    EXPECT_EQ(TFontListPanel::selectionText(nullptr), "");
 }
 
 TEST_F(FontList, SortsByColumnsAndKeepsTheSelectionOnItsItems) {
