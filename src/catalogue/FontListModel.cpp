@@ -17,13 +17,12 @@ int TFontListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TFontListModel::typeText(const TFontFileItem& item) {
+    // Only font files are listed: the other types have no text of their own here.
     switch (item.FFontType) {
     case ftTrueType:
-        return QStringLiteral("TrueType");
     case ftOpenType:
-        return QStringLiteral("OpenType");
     case ftType1:
-        return QStringLiteral("Type 1");
+        return FontTypeText(item.FFontType);
     default:
         return QStringLiteral("?");
     }
