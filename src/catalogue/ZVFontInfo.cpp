@@ -1,5 +1,7 @@
 #include "catalogue/ZVFontInfo.h"
 
+#include "platform/AppPaths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -791,9 +793,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
     if (fullPath.startsWith(QLatin1Char('/'))) {
         FFilePath = fullPath.left(slash + 1);
     } else {
-        FFilePath = QFileInfo(fullPath).absolutePath();
-        if (!FFilePath.endsWith(QLatin1Char('/')))
-            FFilePath += QLatin1Char('/');
+        FFilePath = withTrailingSlash(QFileInfo(fullPath).absolutePath());
     }
     FFileName = fullPath.mid(slash + 1);
     qint64 size = qint64(given.size());
