@@ -111,13 +111,15 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     // than by the header's stretch, which a hidden header applies only in a later turn: rows
     // measured before that would be fitted to the narrow default width and stay far too tall.
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // 120 pixels, or wider when a bold caption would not fit in the window's font.
+    // The caption column looks like a fixed column: bold text on the button face. It is 120
+    // pixels wide, or wider when a bold caption would not fit in the window's font.
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    const QStringList captions = InfoRowCaptions();
     {
-        QFont bold = m_grid->font();
-        bold.setBold(true);
         const QFontMetrics fm(bold);
         int widest = 0;
-        for (const QString& c : InfoRowCaptions())
+        for (const QString& c : captions)
             widest = std::max(widest, fm.horizontalAdvance(c));
         m_grid->setColumnWidth(0, std::max(120, widest + 14));
     }
@@ -125,10 +127,6 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     m_grid->verticalHeader()->setDefaultSectionSize(21);
     lay->addWidget(m_grid);
 
-    // The caption column looks like a fixed column: bold text on the button face.
-    QFont bold = m_grid->font();
-    bold.setBold(true);
-    const QStringList captions = InfoRowCaptions();
     for (int row = 0; row < kInfoRowCount; ++row) {
         auto* cap = new QTableWidgetItem(captions[row]);
         cap->setFont(bold);
