@@ -314,20 +314,22 @@ void TSinglePage::ShowFontStyle(TFontStyles own) {
     AllowCbFontStyle = allow;
 }
 
-TFontStyles TSinglePage::CurrentStyles() const {
+namespace {
+TFontStyles CheckedStyles(const std::array<QCheckBox*, 4>& boxes) {
     TFontStyles s = 0;
     for (int k = 0; k < 4; ++k)
-        if (m_cur[k]->isChecked())
+        if (boxes[k]->isChecked())
             s |= kFlags[k];
     return s;
 }
+} // namespace
+
+TFontStyles TSinglePage::CurrentStyles() const {
+    return CheckedStyles(m_cur);
+}
 
 TFontStyles TSinglePage::DefaultStyles() const {
-    TFontStyles s = 0;
-    for (int k = 0; k < 4; ++k)
-        if (m_def[k]->isChecked())
-            s |= kFlags[k];
-    return s;
+    return CheckedStyles(m_def);
 }
 
 void TSinglePage::SetDefaultStyles(TFontStyles styles) {
