@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include "platform/Locations.h"
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
@@ -18,13 +18,6 @@
 
 namespace FileOps {
 namespace {
-
-QString dataHome() {
-    const QByteArray v = qgetenv("XDG_DATA_HOME");
-    if (!v.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(v)))
-        return QFile::decodeName(v);
-    return QDir::homePath() + QStringLiteral("/.local/share");
-}
 
 // Copies source to a temporary name beside target, then renames it over target.
 bool copyReplacing(const QString& source, const QString& target, QString* error) {
@@ -152,7 +145,7 @@ std::vector<Outcome> transferFiles(const std::vector<Transfer>& files, bool move
 
 bool moveToTrash(const QString& path, QWidget* parent, bool showError) {
     // Qt 6.4 trashes into the current folder when the data folder is missing.
-    QDir().mkpath(dataHome());
+    QDir().mkpath(Locations::dataHome());
     if (QFileInfo::exists(path) && QFile::moveToTrash(path))
         return true;
     if (showError)

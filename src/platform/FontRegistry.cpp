@@ -1,12 +1,13 @@
 #include "platform/FontRegistry.h"
 
+#include "platform/Locations.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <fontconfig/fontconfig.h>
@@ -18,13 +19,6 @@
 
 namespace FontRegistry {
 namespace {
-
-QString envFolder(const char* name, const QString& fallbackBelowHome) {
-    const QByteArray v = qgetenv(name);
-    if (!v.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(v)))
-        return QDir::cleanPath(QFile::decodeName(v));
-    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + fallbackBelowHome);
-}
 
 bool isType1Outline(const QString& path, const char* format) {
     if (format && qstrcmp(format, "Type 1") == 0)
@@ -151,11 +145,11 @@ bool xmlSafe(const QString& path) {
 } // namespace
 
 QString fontsDir() {
-    return envFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/fonts");
+    return Locations::fontsDir();
 }
 
 QString rejectConfFile() {
-    return envFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) +
+    return Locations::configHome() +
            QStringLiteral("/fontconfig/conf.d/90-glyphmoor-uninstalled.conf");
 }
 
