@@ -1,13 +1,13 @@
 #include "platform/FontRegistry.h"
 
 #include "platform/Locations.h"
+#include "platform/Registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <fontconfig/fontconfig.h>
@@ -104,11 +104,7 @@ bool writeRejections(const QStringList& paths) {
     }
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(rejectConfText(paths).toUtf8());
-    return out.commit();
+    return Registry::writeFileAtomically(file, rejectConfText(paths).toUtf8());
 }
 
 // Serialises changes of the rejection file within this process.
