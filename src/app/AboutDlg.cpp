@@ -1,5 +1,7 @@
 #include "app/AboutDlg.h"
 
+#include "app/AppSetup.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -8,19 +10,19 @@
 
 TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDlg"));
-    setWindowTitle(QStringLiteral("Info über Tavelin Glyphmoor"));
+    setWindowTitle(QStringLiteral("Info über ") + QLatin1String(kProductName));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/glyphmoor.svg")).pixmap(64, 64));
     icon->setAlignment(Qt::AlignTop);
 
-    auto* title = new QLabel(QStringLiteral("Tavelin Glyphmoor"), this);
+    auto* title = new QLabel(QLatin1String(kProductName), this);
     title->setObjectName(QStringLiteral("lProduct"));
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     title->setFont(big);
-    auto* version = new QLabel(QStringLiteral("Version 4.5"), this);
+    auto* version = new QLabel(QStringLiteral("Version ") + QLatin1String(kProductVersion), this);
     version->setObjectName(QStringLiteral("lVersion"));
     auto* text = new QLabel(QStringLiteral("Schriften ansehen, vergleichen, installieren und "
                                            "drucken.\n\n© Tavelin"),

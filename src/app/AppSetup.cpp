@@ -9,7 +9,7 @@
 void setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Tavelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Glyphmoor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("4.5"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kProductVersion));
     // No display name: Qt would append it to every window title, which already names the product.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.tavelin.Glyphmoor"));
 }

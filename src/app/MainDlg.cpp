@@ -1,6 +1,7 @@
 #include "app/MainDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "catalogue/FontDirs.h"
 #include "catalogue/FontListPanel.h"
@@ -52,10 +53,6 @@ static void initAppResources() {
 }
 
 namespace {
-
-// German UI texts of the window frame.
-const char* const kProductName = "Tavelin Glyphmoor";
-const char* const kVersion = "4.5";
 
 struct TPageSpec {
     const char* name;
@@ -563,7 +560,7 @@ bool TMainDlg::WriteToIni(QString* error) {
 // Life
 
 void TMainDlg::SetTitle() {
-    setWindowTitle(QLatin1String(kProductName) + QLatin1Char(' ') + QLatin1String(kVersion));
+    setWindowTitle(QLatin1String(kProductName) + QLatin1Char(' ') + QLatin1String(kProductVersion));
 }
 
 void TMainDlg::startUp() {
