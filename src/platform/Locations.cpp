@@ -7,10 +7,7 @@ namespace Locations {
 namespace {
 
 QString cleanDir(const QString& path) {
-    if (path.isEmpty())
-        return path;
-    QString p = QDir::cleanPath(path);
-    return p;
+    return QDir::cleanPath(path); // an empty path stays empty
 }
 
 // An XDG variable counts only when it holds an absolute path.
