@@ -48,7 +48,7 @@ QString resolveFontFile(const QString& fileName) {
         Msg::error(QStringLiteral("FileName with a Path is not allowed!"));
         return QString();
     }
-    return FontRegistry::fontsDir() + QLatin1Char('/') + fileName;
+    return AppPaths::joinPath(FontRegistry::fontsDir(), fileName);
 }
 
 // The outline file fontconfig lists for a Type 1 font given by its .pfm or .pfb.
