@@ -793,7 +793,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
     if (fullPath.startsWith(QLatin1Char('/'))) {
         FFilePath = fullPath.left(slash + 1);
     } else {
-        FFilePath = withTrailingSlash(QFileInfo(fullPath).absolutePath());
+        FFilePath = AppPaths::withTrailingSlash(QFileInfo(fullPath).absolutePath());
     }
     FFileName = fullPath.mid(slash + 1);
     qint64 size = qint64(given.size());
