@@ -474,7 +474,9 @@ bool TMainDlg::terminating() const {
 }
 
 void TMainDlg::updateFontCount() {
-    FontList->UpdLblFontCnt();
+    // The views ask for this from UpdateFont, which only the font list's selection signals start;
+    // the list refreshes its count label itself right after each of them, so counting the
+    // selection here too would walk a large selection twice per change.
 }
 
 // ---------------------------------------------------------------------------------------------
