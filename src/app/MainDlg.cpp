@@ -1,5 +1,9 @@
 #include "app/MainDlg.h"
 
+#include "app/ManageWiring.h"
+#include "manage/FontInstall.h"
+#include "manage/FontUnInstall.h"
+
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
@@ -422,6 +426,9 @@ void TMainDlg::wireFontList() {
     });
     setActionHandler(QStringLiteral("acExplore"),
                      [this] { FontList->acExploreExecute(activePath()); });
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    setActionHandler(QStringLiteral("acInstall"), [this] { acInstallExecute(*FManage); });
+    setActionHandler(QStringLiteral("acUnInstall"), [this] { acUnInstallExecute(*FManage); });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }

@@ -26,6 +26,7 @@ class QToolBar;
 class TCustomIniFile;
 class TFontListPanel;
 class TFontViews;
+class TManageHost;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -173,6 +174,8 @@ private:
     bool FShownOnce = false;
     bool FClosed = false;
     std::unique_ptr<QPrinter> FPrinter;
+    // The install and uninstall commands reach the window and the list through it.
+    std::unique_ptr<TManageHost> FManage;
 
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;
