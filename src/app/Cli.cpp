@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "app/CliManage.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
 
@@ -31,6 +32,14 @@ const TCliCommand kCommands[] = {
      "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
+    {"--install", AppKind::Gui, runInstallCommand, "--install [--replace] DATEI...",
+     "  --install DATEI... installiert die Schriften (mit ihren Begleitdateien) in den\n"
+     "                   Schriftenordner; --replace ersetzt dort vorhandene Dateien gleichen "
+     "Namens\n"},
+    {"--uninstall", AppKind::Gui, runUnInstallCommand,
+     "--uninstall [--trash | --move ORDNER] DATEI...",
+     "  --uninstall DATEI... deinstalliert die Schriften; die Dateien bleiben, wo sie sind,\n"
+     "                   mit --trash kommen sie in den Papierkorb, mit --move in ORDNER\n"},
 };
 
 QString buildHelp() {
