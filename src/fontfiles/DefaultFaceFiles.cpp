@@ -16,9 +16,11 @@ QStringList genericFamilyFiles() {
     if (!config)
         return out;
     for (const char* family : {"sans-serif", "serif", "monospace"}) {
-        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
-            FcNameParse(reinterpret_cast<const FcChar8*>(family)), &FcPatternDestroy);
-        if (!pattern)
+        // Not FcNameParse: its name syntax reads "sans-serif" as family "sans", size "serif".
+        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
+                                                                        &FcPatternDestroy);
+        if (!pattern ||
+            !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family)))
             continue;
         FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());

@@ -192,21 +192,17 @@ bool TUnInstallDlg::eventFilter(QObject* watched, QEvent* event) {
 void TUnInstallDlg::Button1Click() {
     if (cbMove->isChecked()) {
         const QString folder = cbMoveDir->currentText().trimmed();
-        bool ok = !folder.isEmpty() &&
-                  ForceDirectoriesMsgX(folder, QStringLiteral("Zielpfad"),
-                                       QStringLiteral("Bitte geben Sie einen gültigen Zielordner "
-                                                      "an oder wählen eine andere Aktion."),
-                                       true, this);
-        if (folder.isEmpty())
-            Msg::error(QStringLiteral("Bitte geben Sie einen gültigen Zielordner an oder wählen "
-                                      "eine andere Aktion."),
-                       this);
-        if (ok) {
-            const QString error = MoveTargetError(folder, FontconfigReadFolders());
-            if (!error.isEmpty()) {
-                Msg::error(error, this);
-                ok = false;
-            }
+        const QString decline = QStringLiteral(
+            "Bitte geben Sie einen gültigen Zielordner an oder wählen eine andere Aktion.");
+        bool ok = false;
+        if (folder.isEmpty()) {
+            Msg::error(decline, this);
+        } else if (const QString refused = MoveTargetError(folder, FontconfigReadFolders());
+                   !refused.isEmpty()) {
+            // Checked first, so no folder is created inside a fonts folder.
+            Msg::error(refused, this);
+        } else {
+            ok = ForceDirectoriesMsgX(folder, QStringLiteral("Zielpfad"), decline, true, this);
         }
         if (!ok) {
             cbMoveDir->setFocus();
