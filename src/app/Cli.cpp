@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "app/ProcessFormats.h"
 #include "catalogue/ZVFontInfo.h"
 
 #include <QCoreApplication>
@@ -172,6 +173,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
+    fixProcessFormats();
     bool help = false, info = false, json = false, optionsEnd = false;
     QStringList files;
     for (int i = 1; i < argc; ++i) {
