@@ -6,10 +6,14 @@
 
 namespace {
 
-// Whatever the system's locale (here as if LANG were unset: the C locale), the program formats
-// numbers and dates the German way once the start-up formats are fixed.
+// Whatever the system's locale (the C locale of an unset LANG, or an English one), the program
+// formats numbers and dates the German way once the start-up formats are fixed.
 TEST(ProcessFormats, GermanWhateverTheSystemLocale) {
     QLocale::setDefault(QLocale::c());
+    ASSERT_EQ(FileSizeText(162216), QStringLiteral("158.4 KB (162216 Bytes)"));
+    fixProcessFormats();
+    EXPECT_EQ(FileSizeText(162216), QStringLiteral("158,4 KB (162.216 Bytes)"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ASSERT_EQ(FileSizeText(162216), QStringLiteral("158.4 KB (162,216 Bytes)"));
     fixProcessFormats();
     EXPECT_EQ(QLocale().language(), QLocale::German);

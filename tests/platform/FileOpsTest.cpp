@@ -4,7 +4,13 @@
 #include "platform/Messages.h"
 #include "platform/Trash.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -186,6 +192,35 @@ TEST(FileOps, ReplaceQuestionOfSeveralFiles) {
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(read(files[i].target), c.want[i] == Outcome::Done ? "new" : "old");
     }
+}
+
+// The real box: "Ja", "Nein" and, for several files, "Ja, alle", "Nein, alle", "Abbrechen".
+TEST(FileOps, ReplaceBoxOffersTheAllAnswers) {
+    // Qt's German translation, as the program loads it at start-up.
+    QTranslator german;
+    ASSERT_TRUE(german.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        << "qt6-translations-l10n missing";
+    QCoreApplication::installTranslator(&german);
+    for (bool several : {true, false}) {
+        SCOPED_TRACE(several);
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                texts << b->text().remove('&');
+            QAbstractButton* yesAll = box->button(QMessageBox::YesToAll);
+            (yesAll ? yesAll : box->button(QMessageBox::No))->click();
+        });
+        const Msg::Answer a = Msg::askReplace("Die Datei \"x\" ist bereits vorhanden.", several);
+        EXPECT_EQ(a, several ? Msg::Answer::YesToAll : Msg::Answer::No);
+        EXPECT_TRUE(texts.contains("Ja")) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Nein"));
+        EXPECT_EQ(texts.contains("Ja, alle"), several);
+        EXPECT_EQ(texts.contains("Nein, alle"), several);
+        EXPECT_EQ(texts.contains("Abbrechen"), several);
+    }
+    QCoreApplication::removeTranslator(&german);
 }
 
 // A single file's question has no "alle" answers; without an answer hook the yes/no hook
