@@ -6,7 +6,6 @@
 #include "fontfiles/FontRegistry.h"
 #include "manage/FontInstall.h"
 #include "manage/FontUnInstall.h"
-#include "manage/HelpersStandIn.h" // TODO(issue 9)
 #include "manage/ManageHost.h"
 #include "manage/ManageSteps.h"
 #include "settings/PBPathList.h"

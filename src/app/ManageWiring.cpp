@@ -17,7 +17,7 @@ TPBPathList& TManageWiring::paths() {
 }
 
 std::vector<TFontFileItem*> TManageWiring::takeSelection() {
-    return FPanel.selectedItemsMutable(); // TODO(issue 9): takeSelection()
+    return FPanel.takeSelection();
 }
 
 int TManageWiring::rowCount() const {
@@ -29,7 +29,7 @@ TFontFileItem* TManageWiring::itemAt(int row) const {
 }
 
 int TManageWiring::rowOf(const TFontFileItem* item) const {
-    return FPanel.model()->rowOf(item);
+    return FPanel.rowOf(item);
 }
 
 void TManageWiring::setStatusProgress(const QString& text) {
@@ -53,7 +53,7 @@ void TManageWiring::itemChanged(const TFontFileItem* item) {
 }
 
 void TManageWiring::removeItems(const std::vector<const TFontFileItem*>& items) {
-    (void)items; // TODO(issue 9): FPanel.removeItems(items)
+    FPanel.removeItems(items);
 }
 
 void TManageWiring::fillFontList(bool update) {

@@ -3,9 +3,10 @@
 // copied into the user's fonts folder, fontconfig accepts them (one refresh for the whole run),
 // the copies are loaded for this run so they draw at once, and the list is read again in update
 // mode. The command line shares the walk (InstallFonts) and answers its questions itself.
-#include "manage/HelpersStandIn.h" // TODO(issue 9): ui/Messages.h once the helpers are on main
+#include "ui/Messages.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>

@@ -4,7 +4,6 @@
 #include "catalogue/LinkedFiles.h"
 #include "fontfiles/DefaultFaceFiles.h"
 #include "fontfiles/FontRegistry.h"
-#include "manage/HelpersStandIn.h" // TODO(issue 9)
 #include "manage/ManageHost.h"
 #include "manage/ManageSteps.h"
 #include "ui/FileOps.h"

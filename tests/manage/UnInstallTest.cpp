@@ -5,7 +5,6 @@
 #include "fontfiles/FontRegistry.h"
 #include "manage/FontInstall.h"
 #include "manage/FontUnInstall.h"
-#include "manage/HelpersStandIn.h" // TODO(issue 9): ui/FileOps.h, ui/Messages.h
 #include "manage/UnInstallDlg.h"
 #include "ui/FileOps.h"
 #include "ui/Messages.h"
