@@ -171,14 +171,15 @@ int runUnInstallCommand(const QStringList& args) {
         return Cli::usageError(QStringLiteral("Bitte geben Sie die Schriftdateien an."));
     if (action == TUnInstallAction::Move) {
         moveDir = QFileInfo(moveDir).absoluteFilePath();
-        if (!QFileInfo(moveDir).isDir() && !QDir().mkpath(moveDir)) {
-            Cli::writeErr(
-                QStringLiteral("Der Zielordner \"%1\" kann nicht angelegt werden.\n").arg(moveDir));
-            return 1;
-        }
+        // Checked first, so no folder is created inside a fonts folder.
         const QString error = MoveTargetError(moveDir, FontconfigReadFolders());
         if (!error.isEmpty()) {
             Cli::writeErr(error + QLatin1Char('\n'));
+            return 1;
+        }
+        if (!QFileInfo(moveDir).isDir() && !QDir().mkpath(moveDir)) {
+            Cli::writeErr(
+                QStringLiteral("Der Zielordner \"%1\" kann nicht angelegt werden.\n").arg(moveDir));
             return 1;
         }
     }
