@@ -267,9 +267,17 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
         EXPECT_EQ(a->property("gmShortHint").toString(), c.toolTip) << c.name;
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), c.shortcut) << c.name;
     }
-    // Later parts' actions exist and do nothing until their handler is set.
+    // An action runs its bound handler ("Installieren..." with nothing selected only tells so);
+    // setting a handler replaces the earlier one.
     int runs = 0;
-    dlg.action("acInstall")->trigger();
+    {
+        TBoxRecorder recorder;
+        dlg.action("acInstall")->trigger();
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].second,
+                  QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine "
+                                 "Schrift, die installiert werden soll."));
+    }
     dlg.setActionHandler("acInstall", [&] { ++runs; });
     dlg.action("acInstall")->trigger();
     EXPECT_EQ(runs, 1);
