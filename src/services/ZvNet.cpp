@@ -99,9 +99,9 @@ QString NetworkErrorText(QNetworkReply::NetworkError error, const QString& host,
         return QStringLiteral("Der Server \"%1\" hat die Verbindung vorzeitig beendet.").arg(host);
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("Der Server \"%1\" hat nicht innerhalb von %2 Sekunden geantwortet.")
-            .arg(host)
-            .arg(timeoutSeconds);
+        return QStringLiteral("Der Server \"%1\" hat nicht innerhalb von %2 geantwortet.")
+            .arg(host, timeoutSeconds == 1 ? QStringLiteral("einer Sekunde")
+                                           : QStringLiteral("%1 Sekunden").arg(timeoutSeconds));
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("Die sichere Verbindung (TLS) zum Server \"%1\" ist fehlgeschlagen.")
             .arg(host);
