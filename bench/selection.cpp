@@ -11,7 +11,7 @@
 // fonts are loaded for this process like fonts of a scanned folder.
 #include "catalogue/FontDirItem.h"
 #include "catalogue/FontListModel.h"
-#include "catalogue/FontListPanel.h"
+#include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"

@@ -5,6 +5,8 @@
 #include "app/MainDlg.h"
 #include "app/MainOnlineUpdate.h"
 #include "app/ProcessFormats.h"
+#include "settings/ZvIni.h"
+#include "ui/Messages.h"
 
 #include <QTranslator>
 
@@ -20,6 +22,8 @@ int runGui(int argc, char** argv) {
     installQtGermanTranslation(qtGerman);
     fixProcessFormats();
     setIconThemeFallback();
+    // The settings store has no windows of its own: its late write errors become error boxes.
+    TZvIni::setErrorReporter([](const QString& text) { Msg::error(text); });
 
     std::unique_ptr<TMainDlg> mainDlg;
     const bool started = runGuarded([&] {

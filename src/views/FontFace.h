@@ -1,7 +1,7 @@
 #pragma once
 // Face resolution: turns a font file's names into a face name the font database can draw with,
 // and combines a font's own style with the user's default styles.
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QObject>
 #include <QSet>
