@@ -1,6 +1,6 @@
 #include "services/ZVOnlineUpdate.h"
 
-#include "platform/Messages.h"
+#include "ui/Messages.h"
 #include "platform/Registry.h"
 #include "services/OnlineUpdateDlg.h"
 

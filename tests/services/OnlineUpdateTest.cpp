@@ -2,7 +2,7 @@
 // and message texts as tables; then real checks against servers on 127.0.0.1 (answers, news,
 // errors, redirects, time-out, size cap, line breaks, proxy) and the assistant answered by its
 // hook.
-#include "platform/Messages.h"
+#include "ui/Messages.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "services/OnlineUpdateDlg.h"
