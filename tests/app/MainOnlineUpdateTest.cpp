@@ -129,3 +129,32 @@ TEST_F(MainOnlineUpdate, MenuCommandOpensTheAssistantAtOnce) {
     EXPECT_TRUE(server.requests().isEmpty()); // the user starts the check with the button
     window.close();
 }
+
+TEST_F(MainOnlineUpdate, TestDefaultsKeepTheCheckOffAndOnTheLoopback) {
+    // What every other window test runs with: no automatic assistant, and even the button asks
+    // only a closed port on 127.0.0.1.
+    gmtest::restoreUpdateCheckDefaults();
+    const Registry::RegistryFile reg(Registry::rootFile(Registry::preferredRoot()));
+    EXPECT_EQ(reg.readString(kUpdateCheckKey, "Interval", {}).toStdString(), "aaiDisabled");
+    EXPECT_EQ(reg.readString(kUpdateCheckKey, "Server", {}).toStdString(), "http://127.0.0.1:9/");
+    TMainDlg window;
+    TZVOnlineUpdate* update = wireOnlineUpdate(window);
+    QSignalSpy done(update, &TZVOnlineUpdate::automaticRunDone);
+    window.startUp();
+    window.show();
+    ASSERT_TRUE(done.count() == 1 || done.wait(5000));
+    EXPECT_EQ(done.at(0).at(0).value<TShowDlg>(), TShowDlg::sdNone);
+    EXPECT_TRUE(dialogParents.isEmpty());
+    QString answer;
+    TOnlineUpdateDlg::setExecHook([&](TOnlineUpdateDlg& dlg) {
+        QSignalSpy finished(&dlg, &TOnlineUpdateDlg::checkFinished);
+        dlg.btnUpdateClick();
+        EXPECT_TRUE(finished.count() == 1 || finished.wait(5000));
+        answer = dlg.infoHtml();
+        return 0;
+    });
+    window.action("acOnlineUpdate")->trigger();
+    EXPECT_TRUE(answer.contains("127.0.0.1")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("abgelehnt")) << answer.toStdString();
+    window.close();
+}
