@@ -12,8 +12,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,8 +92,10 @@ void TOnlineUpdateDlg::FormCreate() {
 
     iPicture = new QLabel(this);
     iPicture->setObjectName(QStringLiteral("iPicture"));
-    const QIcon icon =
+    QIcon icon =
         QIcon::fromTheme(QStringLiteral("system-software-update"), QApplication::windowIcon());
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
     iPicture->setPixmap(icon.pixmap(64, 64));
     iPicture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
@@ -221,7 +226,8 @@ void TOnlineUpdateDlg::lSettingsClick() {
     lSettings->hide();
     lAutoUpdate->show();
     cbAutoUpdate->show();
-    adjustSize();
+    // The row is taller now; the width the user gave the window stays.
+    resize(width(), std::max(height(), sizeHint().height()));
 }
 
 void TOnlineUpdateDlg::showInfo(const QString& html) {

@@ -1,8 +1,8 @@
 #include "services/ZVOnlineUpdate.h"
 
-#include "ui/Messages.h"
 #include "platform/Registry.h"
 #include "services/OnlineUpdateDlg.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QDateTime>
