@@ -107,36 +107,36 @@ void TZVOnlineUpdate::CheckForUpdatesAsync(bool checkAlways, QObject* context, T
     GetProxyServer(QStringLiteral("http"), options.proxyServer, options.proxyPort);
     if (NoProxyMatches(QUrl(versionFile).host(), NoProxyFromEnvironment()))
         options.proxyServer.clear();
+    // What the answer is read with, fixed now (a later check may change the addresses).
+    TVersionFileInput in;
+    in.productCode = FIdentity.code;
+    in.ownVersion = FIdentity.version;
+    in.lastMsgID = lastMsgID;
+    in.urlDownload = ReplaceProgCode(UrlProgDownload, FIdentity.code);
+    in.urlChanges = ReplaceProgCode(UrlProgChanges, FIdentity.code);
+    in.urlOtherProducts = ReplaceProgCode(UrlOtherProducts, FIdentity.code);
     if (!FManager)
         FManager = new QNetworkAccessManager(this);
     auto* fetch = new THttpFetch(*FManager, this);
     connect(fetch, &THttpFetch::finished, this,
-            [this, fetch, versionFile, lastMsgID, result, guard, hasContext,
+            [this, fetch, versionFile, in, result, guard, hasContext,
              done](const TFetchResult& fetched) {
                 fetch->deleteLater();
-                fetchDone(fetched, versionFile, lastMsgID, QString(), result, guard, hasContext,
-                          done);
+                fetchDone(fetched, versionFile, in, result, guard, hasContext, done);
             });
     fetch->start(QUrl(versionFile), options);
 }
 
 void TZVOnlineUpdate::fetchDone(const TFetchResult& fetched, const QString& versionFileUrl,
-                                int lastMsgID, const QString& startMessage, TShowDlg startResult,
+                                TVersionFileInput in, TShowDlg startResult,
                                 QPointer<QObject> context, bool hasContext, TDone done) {
     FLastAnswerBytes = fetched.body.size();
     FLastAnswerTruncated = fetched.truncated;
-    TCheckAnswer a{startResult, startMessage, lastMsgID};
+    TCheckAnswer a{startResult, QString(), in.lastMsgID};
     if (!fetched.ok) {
         a.message = UpdateErrorMessage(fetched.errorText, debug, versionFileUrl);
     } else {
-        TVersionFileInput in;
-        in.productCode = FIdentity.code;
-        in.ownVersion = FIdentity.version;
-        in.lastMsgID = lastMsgID;
         in.today = QDate::currentDate();
-        in.urlDownload = ReplaceProgCode(UrlProgDownload, FIdentity.code);
-        in.urlChanges = ReplaceProgCode(UrlProgChanges, FIdentity.code);
-        in.urlOtherProducts = ReplaceProgCode(UrlOtherProducts, FIdentity.code);
         const TVersionFileResult r =
             EvaluateVersionFile(SplitVersionFile(fetched.body, fetched.truncated), in);
         a.message = r.message + r.news;

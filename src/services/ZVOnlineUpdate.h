@@ -89,9 +89,8 @@ private:
     void showDialog(TShowDlg result, const QString& message, int newLastMsgID);
     void showWhenNoModal(TShowDlg result, const QString& message, int newLastMsgID,
                          int manualBefore);
-    void fetchDone(const TFetchResult& fetched, const QString& versionFileUrl, int lastMsgID,
-                   const QString& startMessage, TShowDlg startResult, QPointer<QObject> context,
-                   bool hasContext, TDone done);
+    void fetchDone(const TFetchResult& fetched, const QString& versionFileUrl, TVersionFileInput in,
+                   TShowDlg startResult, QPointer<QObject> context, bool hasContext, TDone done);
 
     TUpdateIdentity FIdentity;
     QNetworkAccessManager* FManager = nullptr;
