@@ -55,11 +55,12 @@ Q_SIGNALS:
     // A check started by the button has ended and lInfo shows its message.
     void checkFinished();
 
+public:
+    // Every way of closing ends here: the selected list entry becomes the interval.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-
-public:
-    void done(int result) override;
 
 private:
     void FormCreate();
