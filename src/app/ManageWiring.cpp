@@ -26,7 +26,7 @@ TPBPathList& TManageWiring::paths() {
 }
 
 std::vector<TFontFileItem*> TManageWiring::takeSelection() {
-    return m_fontList.selectedItemsMutable();
+    return m_fontList.takeSelection();
 }
 
 int TManageWiring::rowCount() const {
