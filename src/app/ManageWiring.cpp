@@ -7,7 +7,8 @@
 #include "manage/CopyFonts.h"
 
 TManageWiring::TManageWiring(TMainDlg& window, TFontListPanel& fontList)
-    : m_window(window), m_fontList(fontList) {}
+    : m_window(window), m_fontList(fontList) {
+}
 
 void TManageWiring::bindActions() {
     m_window.setActionHandler(QStringLiteral("acCopyFonts"), [this] { acCopyFontsExecute(*this); });

@@ -71,8 +71,7 @@ std::vector<int> ChooseFontRows(const std::vector<const TFontFileItem*>& rows,
         const TFontFileItem* item = rows[std::size_t(i)];
         if (!item)
             continue;
-        if (oneFolder &&
-            (!item->Folder() || withSlash(item->Folder()->Directory()) != chosen))
+        if (oneFolder && (!item->Folder() || withSlash(item->Folder()->Directory()) != chosen))
             continue; // not found through the chosen folder entry
         const QString name = item->fontName().toCaseFolded();
         bool select;
@@ -166,7 +165,8 @@ void TChooseFontDlg::FormCreate(const TFontDirList& dirs) {
     (selType == 0 ? rbAll : rbFamilies)->setChecked(true);
     cbFontNameOnce->setChecked(once);
     // An entry no longer in the list (or none) selects "Alle"; folders compare case-sensitively.
-    const int at = dir.isEmpty() ? -1 : cbFontDir->findText(dir, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int at =
+        dir.isEmpty() ? -1 : cbFontDir->findText(dir, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cbFontDir->setCurrentIndex(at > 0 ? at : 0);
 }
 

@@ -20,9 +20,9 @@ class TManageHost;
 
 // The choice of the dialog.
 struct TChooseFontOptions {
-    int SelType = 1;           // 0 "Alle", 1 "Nur unterschiedliche Familien"
-    bool FontNameOnce = true;  // "Jede Schrift nur einmal"
-    QString FontDir;           // chosen folder entry; empty: "Alle"
+    int SelType = 1;          // 0 "Alle", 1 "Nur unterschiedliche Familien"
+    bool FontNameOnce = true; // "Jede Schrift nur einmal"
+    QString FontDir;          // chosen folder entry; empty: "Alle"
 };
 
 // The rows to select, in list order. rows are the items of the font list in list order; a row

@@ -81,8 +81,8 @@ TCopyFontsDlg::TCopyFontsDlg(TCustomIniFile* ini, QWidget* parent) : QDialog(par
     setObjectName(QStringLiteral("CopyFontsDlg"));
     setWindowTitle(QStringLiteral("Kopieren"));
     whiteBackground(this);
-    auto* text =
-        new QLabel(QStringLiteral("Kopiert alle ausgewählten Schriftarten in den Zielordner"), this);
+    auto* text = new QLabel(
+        QStringLiteral("Kopiert alle ausgewählten Schriftarten in den Zielordner"), this);
     lDest = new QLabel(QStringLiteral("Zielordner"), this);
     lDest->setObjectName(QStringLiteral("lDest"));
     cbDest = new QComboBox(this);
@@ -93,7 +93,8 @@ TCopyFontsDlg::TCopyFontsDlg(TCustomIniFile* ini, QWidget* parent) : QDialog(par
     lDest->setBuddy(cbDest);
     btnSetDest = new QPushButton(QStringLiteral("..."), this);
     btnSetDest->setObjectName(QStringLiteral("btnSetDest"));
-    btnSetDest->setFixedWidth(btnSetDest->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    btnSetDest->setFixedWidth(btnSetDest->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                              24);
 
     auto* row = new QHBoxLayout;
     row->addWidget(cbDest, 1);
@@ -251,8 +252,8 @@ TCopyFontListDlg::TCopyFontListDlg(QWidget* parent) : QDialog(parent) {
 }
 
 unsigned TCopyFontListDlg::Fields() const {
-    return (cbFontName->isChecked() ? cnFontName : 0u) | (cbFileName->isChecked() ? cnFileName : 0u) |
-           (cbDirName->isChecked() ? cnDirName : 0u) |
+    return (cbFontName->isChecked() ? cnFontName : 0u) |
+           (cbFileName->isChecked() ? cnFileName : 0u) | (cbDirName->isChecked() ? cnDirName : 0u) |
            (cbFileNameWithDir->isChecked() ? cnFileNameWithDir : 0u);
 }
 

@@ -58,7 +58,9 @@ TEST(ChooseFont, RowsChosenByTheCriteria) {
          {0, true, ""},
          {0}},
         {"family: the base face wins",
-         {{0, "Example Bold", "Example"}, {0, "Example", "Example"}, {0, "Example Italic", "Example"}},
+         {{0, "Example Bold", "Example"},
+          {0, "Example", "Example"},
+          {0, "Example Italic", "Example"}},
          {1, true, ""},
          {1}},
         {"family without base face: the first row",
@@ -77,10 +79,7 @@ TEST(ChooseFont, RowsChosenByTheCriteria) {
          {{0, "A", "A"}, {1, "B", "B"}},
          {0, true, "/y"},
          {1}},
-        {"folders compare case-sensitively",
-         {{0, "A", "A"}, {1, "B", "B"}},
-         {0, true, "/Y/"},
-         {}},
+        {"folders compare case-sensitively", {{0, "A", "A"}, {1, "B", "B"}}, {0, true, "/Y/"}, {}},
         {"a folder with the once rule: an earlier row elsewhere does not count",
          {{1, "A", "A"}, {0, "A", "A"}, {0, "A", "A"}},
          {0, true, "/x"},
@@ -134,14 +133,12 @@ TEST(ChooseFont, OneNewSelectionAfterTheDialog) {
     TListHost host;
     std::vector<std::unique_ptr<TFontFileItem>> items;
     for (const char* name : {"Example Bold", "Example", "Other"}) {
-        items.push_back(makeItem("/x", QString(name) + ".ttf", name,
-                                 QString(name).section(' ', 0, 0)));
+        items.push_back(
+            makeItem("/x", QString(name) + ".ttf", name, QString(name).section(' ', 0, 0)));
         host.rows.push_back(items.back().get());
     }
     host.selected = {0, 2};
-    answerNextDialog([](QWidget* dlg) {
-        dlg->findChild<QPushButton*>("btnCancel")->click();
-    });
+    answerNextDialog([](QWidget* dlg) { dlg->findChild<QPushButton*>("btnCancel")->click(); });
     EXPECT_FALSE(acSelExtendedExecute(host));
     EXPECT_EQ(host.selectRowsCalls, 0);
 

@@ -119,8 +119,8 @@ TEST(CopyFonts, NoSelectionAndReadOnlyTarget) {
     answerCopyDialog(dest);
     EXPECT_FALSE(acCopyFontsExecute(host));
     ASSERT_EQ(boxes.texts.size(), 1);
-    QFile::setPermissions(dest, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(dest,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty()); // no partial file
 }
 

@@ -11,7 +11,8 @@
 
 namespace managetest {
 
-TListHost::TListHost() : m_paths(std::make_unique<TPBPathList>()) {}
+TListHost::TListHost() : m_paths(std::make_unique<TPBPathList>()) {
+}
 TListHost::~TListHost() = default;
 
 std::vector<TFontFileItem*> TListHost::takeSelection() {
