@@ -59,6 +59,8 @@ public:
     }
     TFontDirList* fontDirList() override { return &FPanel.FontDirList(); }
     QString fontExt() const override { return FPanel.FontExt(); }
+    const TFontDirList& fontDirs() const override { return FPanel.FontDirList(); }
+    void selectRows(const std::vector<int>& rows) override { FPanel.selectRows(rows); }
     void itemChanged(const TFontFileItem* item) override { FPanel.SetImageIndex(item); }
     void removeItems(const std::vector<const TFontFileItem*>& items) override {
         FPanel.removeItems(items);

@@ -32,10 +32,13 @@ public:
     int rowOf(const TFontFileItem*) const override { return -1; }
     void setStatusProgress(const QString&) override {}
     QString programName() const override { return QLatin1String(kProductName); }
+    const TFontDirList& fontDirs() const override { return FDirs; }
+    void selectRows(const std::vector<int>&) override {}
 
 private:
     std::vector<TFontFileItem*> FItems;
     TPBPathList FPaths;
+    TFontDirList FDirs;
 };
 
 // Boxes of the shared code become lines on standard error; questions are answered "Nein".

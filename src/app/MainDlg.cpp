@@ -1,12 +1,9 @@
 #include "app/MainDlg.h"
 
-#include "app/ManageWiring.h"
-#include "manage/FontInstall.h"
-#include "manage/FontUnInstall.h"
-
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
+#include "app/ManageWiring.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
@@ -106,6 +103,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireManage();
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -426,11 +424,13 @@ void TMainDlg::wireFontList() {
     });
     setActionHandler(QStringLiteral("acExplore"),
                      [this] { FontList->acExploreExecute(activePath()); });
-    FManage = std::make_unique<TManageWiring>(*this, *FontList);
-    setActionHandler(QStringLiteral("acInstall"), [this] { acInstallExecute(*FManage); });
-    setActionHandler(QStringLiteral("acUnInstall"), [this] { acUnInstallExecute(*FManage); });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
+}
+
+void TMainDlg::wireManage() {
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage->bindActions();
 }
 
 void TMainDlg::wireViews() {

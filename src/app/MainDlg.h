@@ -26,7 +26,7 @@ class QToolBar;
 class TCustomIniFile;
 class TFontListPanel;
 class TFontViews;
-class TManageHost;
+class TManageWiring;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -143,6 +143,7 @@ private:
     void createTray();
     void wireFontList();
     void wireViews();
+    void wireManage();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -174,8 +175,7 @@ private:
     bool FShownOnce = false;
     bool FClosed = false;
     std::unique_ptr<QPrinter> FPrinter;
-    // The install and uninstall commands reach the window and the list through it.
-    std::unique_ptr<TManageHost> FManage;
+    std::unique_ptr<TManageWiring> FManage;
 
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;

@@ -4,36 +4,62 @@
 #include "app/MainDlg.h"
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
+#include "manage/ChooseFont.h"
+#include "manage/CopyFonts.h"
+#include "manage/FontInstall.h"
+#include "manage/FontUnInstall.h"
 #include "platform/TemporaryFonts.h"
 
 #include <QTreeView>
 
+TManageWiring::TManageWiring(TMainDlg& window, TFontListPanel& fontList)
+    : m_window(window), m_fontList(fontList) {
+}
+
+void TManageWiring::bindActions() {
+    m_window.setActionHandler(QStringLiteral("acInstall"), [this] { acInstallExecute(*this); });
+    m_window.setActionHandler(QStringLiteral("acUnInstall"), [this] { acUnInstallExecute(*this); });
+    m_window.setActionHandler(QStringLiteral("acCopyFonts"), [this] { acCopyFontsExecute(*this); });
+    m_window.setActionHandler(QStringLiteral("acCopyFontList"),
+                              [this] { acCopyFontListExecute(*this); });
+    m_window.setActionHandler(QStringLiteral("acSelExtended"),
+                              [this] { acSelExtendedExecute(*this); });
+}
+
 QWidget* TManageWiring::window() {
-    return &FWindow;
+    return &m_window;
 }
 
 TPBPathList& TManageWiring::paths() {
-    return FWindow.Paths();
+    return m_window.Paths();
 }
 
 std::vector<TFontFileItem*> TManageWiring::takeSelection() {
-    return FPanel.takeSelection();
+    return m_fontList.takeSelection();
 }
 
 int TManageWiring::rowCount() const {
-    return FPanel.rowCount();
+    return m_fontList.rowCount();
 }
 
 TFontFileItem* TManageWiring::itemAt(int row) const {
-    return FPanel.model()->item(row);
+    return m_fontList.model()->item(row);
 }
 
 int TManageWiring::rowOf(const TFontFileItem* item) const {
-    return FPanel.rowOf(item);
+    return m_fontList.rowOf(item);
 }
 
 void TManageWiring::setStatusProgress(const QString& text) {
-    FWindow.setStatusText(text, true);
+    m_window.setStatusText(text, true);
+}
+
+const TFontDirList& TManageWiring::fontDirs() const {
+    return m_fontList.FontDirList();
+}
+
+void TManageWiring::selectRows(const std::vector<int>& rows) {
+    m_fontList.selectRows(rows);
 }
 
 QString TManageWiring::programName() const {
@@ -41,23 +67,23 @@ QString TManageWiring::programName() const {
 }
 
 TFontDirList* TManageWiring::fontDirList() {
-    return &FPanel.FontDirList();
+    return &m_fontList.FontDirList();
 }
 
 QString TManageWiring::fontExt() const {
-    return FPanel.FontExt();
+    return m_fontList.FontExt();
 }
 
 void TManageWiring::itemChanged(const TFontFileItem* item) {
-    FPanel.SetImageIndex(item);
+    m_fontList.SetImageIndex(item);
 }
 
 void TManageWiring::removeItems(const std::vector<const TFontFileItem*>& items) {
-    FPanel.removeItems(items);
+    m_fontList.removeItems(items);
 }
 
 void TManageWiring::fillFontList(bool update) {
-    FPanel.FillFontList(update);
+    m_fontList.FillFontList(update);
 }
 
 void TManageWiring::loadInstalledCopy(const QString& resource) {
@@ -65,5 +91,5 @@ void TManageWiring::loadInstalledCopy(const QString& resource) {
 }
 
 void TManageWiring::setListUpdatesEnabled(bool enabled) {
-    FPanel.lvFonts()->setUpdatesEnabled(enabled);
+    m_fontList.lvFonts()->setUpdatesEnabled(enabled);
 }

@@ -1,14 +1,18 @@
 #pragma once
-// The program's host of the font management commands: TManageHost over the main window and its
-// font list panel.
+// The font management commands bound to the main window: an adapter that gives them the window,
+// the settings paths and the font list (TManageHost), and the action handlers.
 #include "manage/ManageHost.h"
 
-class TMainDlg;
 class TFontListPanel;
+class TMainDlg;
 
 class TManageWiring : public TManageHost {
 public:
-    TManageWiring(TMainDlg& window, TFontListPanel& panel) : FWindow(window), FPanel(panel) {}
+    TManageWiring(TMainDlg& window, TFontListPanel& fontList);
+
+    // Binds "Installieren...", "Deinstallieren...", "Kopieren...", "Namen kopieren..." and
+    // "Erweitert..." to their commands.
+    void bindActions();
 
     QWidget* window() override;
     TPBPathList& paths() override;
@@ -17,6 +21,8 @@ public:
     TFontFileItem* itemAt(int row) const override;
     int rowOf(const TFontFileItem* item) const override;
     void setStatusProgress(const QString& text) override;
+    const TFontDirList& fontDirs() const override;
+    void selectRows(const std::vector<int>& rows) override;
 
     QString programName() const override;
     TFontDirList* fontDirList() override;
@@ -28,6 +34,6 @@ public:
     void setListUpdatesEnabled(bool enabled) override;
 
 private:
-    TMainDlg& FWindow;
-    TFontListPanel& FPanel;
+    TMainDlg& m_window;
+    TFontListPanel& m_fontList;
 };

@@ -28,6 +28,11 @@ public:
     virtual int rowOf(const TFontFileItem* item) const = 0;
     // Status bar panel 1: a progress text, painted at once; an empty text clears the panel.
     virtual void setStatusProgress(const QString& text) = 0;
+    // The configured font folders (the main window's folder list).
+    virtual const TFontDirList& fontDirs() const = 0;
+    // Selects exactly the given rows (all others deselected) without the per-row event, then
+    // refreshes the views once for the first selected row (or none).
+    virtual void selectRows(const std::vector<int>& rows) = 0;
 
     // --- Install and uninstall (defaults: a host without a font list, as the command line) ----
     // The program's name as the install question names it.

@@ -33,6 +33,8 @@ public:
     int rowOf(const TFontFileItem* item) const override { return FPanel.rowOf(item); }
     void setStatusProgress(const QString&) override {}
     QString fontExt() const override { return FPanel.FontExt(); }
+    const TFontDirList& fontDirs() const override { return FPanel.FontDirList(); }
+    void selectRows(const std::vector<int>& rows) override { FPanel.selectRows(rows); }
     void itemChanged(const TFontFileItem* item) override { FPanel.SetImageIndex(item); }
     void removeItems(const std::vector<const TFontFileItem*>& items) override {
         FPanel.removeItems(items);
