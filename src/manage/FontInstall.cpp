@@ -90,7 +90,10 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
             result.alreadyInstalled.push_back(&item);
             return true;
         }
-        const bool inFontsDir = IsWinFontDir(item.FFilePath, fontsDir);
+        // fontconfig reads the fonts folder with its sub-folders: a font anywhere in it is
+        // registered where it lies, not copied beside itself.
+        const bool inFontsDir =
+            WithSlash(QDir::cleanPath(item.FFilePath)).startsWith(WithSlash(fontsDir));
         QString problem;
         if (!inFontsDir) {
             for (const QString& name : CompanionFiles(index, item, masks)) {
@@ -118,9 +121,10 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
                 return false;
         }
         // Counted only when the font's own files are in the fonts folder now.
-        const QString listed = ListedFontFile(item, fontsDir);
-        if (problem.isEmpty() && (!QFileInfo::exists(WithSlash(fontsDir) + item.FFileName) ||
-                                  !QFileInfo::exists(listed)))
+        const QString home = inFontsDir ? item.FFilePath : fontsDir;
+        const QString listed = ListedFontFile(item, home);
+        if (problem.isEmpty() &&
+            (!QFileInfo::exists(WithSlash(home) + item.FFileName) || !QFileInfo::exists(listed)))
             problem = QStringLiteral("nicht im Schriftenordner");
         if (!problem.isEmpty()) {
             result.failed.emplace_back(&item, problem);
@@ -148,7 +152,7 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
             known.insert(file->FullFileName());
     for (const Pending& p : pending) {
         TFontFileItem& item = *p.item;
-        const QString target = WithSlash(fontsDir) + item.FFileName;
+        const QString target = WithSlash(p.inFontsDir ? item.FFilePath : fontsDir) + item.FFileName;
         ++result.installed;
         result.installedItems.push_back(&item);
         result.installedFiles << target;

@@ -251,6 +251,20 @@ TEST_F(Install, FontInTheFontsFolderIsRegisteredInPlace) {
     EXPECT_TRUE(fcListFiles().contains(inFonts("GlyphmoorSans-Regular.ttf")));
 }
 
+TEST_F(Install, FontInASubFolderOfTheFontsFolderIsRegisteredWhereItLies) {
+    const QString sub = fontsDir() + "/Sammlung";
+    ASSERT_TRUE(copyFixture("GlyphmoorSans-Bold.ttf", sub));
+    ASSERT_TRUE(FontRegistry::deregisterFont(sub + "/GlyphmoorSans-Bold.ttf"));
+    ASSERT_FALSE(fcListFiles().contains(sub + "/GlyphmoorSans-Bold.ttf"));
+    TTestHost host;
+    host.addFolder(sub, {"GlyphmoorSans-Bold.ttf"});
+    const TInstallResult r = InstallFonts(host, host.rows, {});
+    EXPECT_EQ(r.installed, 1);
+    EXPECT_TRUE(host.rows[0]->Installed());
+    EXPECT_FALSE(QFileInfo::exists(inFonts("GlyphmoorSans-Bold.ttf"))); // no copy beside it
+    EXPECT_TRUE(fcListFiles().contains(sub + "/GlyphmoorSans-Bold.ttf"));
+}
+
 TEST_F(Install, SameFileNameTwiceGivesOneItem) {
     const QString src2 = gmtest::makeTempDir("install-src2");
     ASSERT_TRUE(copyFixture("GlyphmoorSans-Regular.ttf", src));
