@@ -241,40 +241,20 @@ void THTMLExportDlg::btnOKClick() {
         Msg::error(msg, this);
         return;
     }
-    const bool useName = rbName->isChecked();
-    if (!useName && eExampleText->text().isEmpty()) {
-        Msg::error(QStringLiteral("Bitte geben Sie unter \"Beispieltext\" einen Text ein."), this);
-        return;
-    }
-    // The largest image the run would draw, measured in the substitute face: a size or text
-    // that needs gigabytes is refused here, before anything is written.
-    {
-        QString longest = eExampleText->text();
-        if (useName) {
-            longest.clear();
-            for (const TFontFileItem* item : m_items)
-                if (item->FNiceName.size() > longest.size())
-                    longest = item->FNiceName;
-        }
-        QFont probe(QStringLiteral("Arial"));
-        probe.setPointSize(eFontSize->value());
-        const QSize size = HtmlSample::imageSize(probe, longest);
-        const QString tooLarge = HtmlPage::checkImageSize(size.width(), size.height());
-        if (!tooLarge.isEmpty()) {
-            Msg::error(tooLarge, this);
-            return;
-        }
-    }
-    CB_MRUAdd(cbOutDir, 8);
-    CB_MRUAdd(cbOutFile, 8);
     THtmlExportOptions options;
     options.folder = folder;
     options.pagePath = HtmlPage::pagePath(folder, cbOutFile->currentText());
     options.pointSize = eFontSize->value();
-    options.useFontName = useName;
+    options.useFontName = rbName->isChecked();
     options.text = eExampleText->text();
     options.createZip = cbCreateZIP->isChecked();
     options.threads = m_threads;
+    if (const QString refused = CheckHtmlExport(m_items, options); !refused.isEmpty()) {
+        Msg::error(refused, this);
+        return;
+    }
+    CB_MRUAdd(cbOutDir, 8);
+    CB_MRUAdd(cbOutFile, 8);
     if (QFileInfo::exists(options.pagePath)) {
         if (!Msg::confirm(QStringLiteral("Die Datei \"%1\" existiert bereits. Überschreiben?")
                               .arg(options.pagePath),

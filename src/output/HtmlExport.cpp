@@ -169,6 +169,23 @@ QString ioError(const QString& path, const QString& detail) {
 
 } // namespace
 
+QString CheckHtmlExport(const std::vector<const TFontFileItem*>& items,
+                        const THtmlExportOptions& options) {
+    if (!options.useFontName && options.text.isEmpty())
+        return QStringLiteral("Bitte geben Sie unter \"Beispieltext\" einen Text ein.");
+    QString longest = options.text;
+    if (options.useFontName) {
+        longest.clear();
+        for (const TFontFileItem* item : items)
+            if (item->FNiceName.size() > longest.size())
+                longest = item->FNiceName;
+    }
+    QFont probe(QStringLiteral("Arial"));
+    probe.setPointSize(options.pointSize);
+    const QSize size = HtmlSample::imageSize(probe, longest);
+    return HtmlPage::checkImageSize(size.width(), size.height());
+}
+
 THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& items,
                                    const THtmlExportOptions& options) {
     THtmlExportResult result;

@@ -46,6 +46,12 @@ public:
                           const THtmlExportOptions& options);
 };
 
+// The checks before a run, shared by the dialog and the command line: an empty sample text and
+// an image above the size limit (measured in the substitute face with the longest text) are
+// refused with a German message; empty when the run may start.
+QString CheckHtmlExport(const std::vector<const TFontFileItem*>& items,
+                        const THtmlExportOptions& options);
+
 namespace HtmlSample {
 
 // The font a sample is drawn with: the resolved face (else "Arial"), the size in points at the

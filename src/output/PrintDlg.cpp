@@ -192,9 +192,8 @@ void TPrintDlg::btnDruckClick() {
     job.pointSize = sample.pointSize;
     job.sampleText = sample.text;
     job.defaultStyles = sample.defaultStyles;
-    job.programName = QGuiApplication::applicationDisplayName();
-    job.appTitle = QGuiApplication::applicationDisplayName() + QLatin1Char(' ') +
-                   QCoreApplication::applicationVersion();
+    job.programName = ProgramName();
+    job.appTitle = ApplicationTitle();
     job.printerName = PrinterDisplayName(printer);
     job.shownCount = int(items.size());
     job.items = items;

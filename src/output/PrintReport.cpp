@@ -5,6 +5,7 @@
 #include "output/PrintLayout.h"
 #include "views/FontFace.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -45,6 +46,16 @@ const QString kNewPageError =
     QStringLiteral("Der Drucker konnte keine neue Seite beginnen. Der Druck wurde abgebrochen.");
 
 } // namespace
+
+QString ProgramName() {
+    const QString org = QCoreApplication::organizationName();
+    const QString app = QCoreApplication::applicationName();
+    return org.isEmpty() ? app : org + QLatin1Char(' ') + app;
+}
+
+QString ApplicationTitle() {
+    return ProgramName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+}
 
 QString PdfPrinterName() {
     return QStringLiteral("PDF-Datei");

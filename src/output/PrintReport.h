@@ -34,5 +34,9 @@ QString PrintReport(QPrinter& printer, const TPrintJob& job,
 
 // "PDF-Datei" for a printer that writes a PDF file, else the printer's name.
 QString PrinterDisplayName(const QPrinter& printer);
+// "Tavelin Glyphmoor" (organisation and application name) and the same with the version: the
+// print job's name and the application title of the header.
+QString ProgramName();
+QString ApplicationTitle();
 // The text shown for PDF output.
 QString PdfPrinterName();
