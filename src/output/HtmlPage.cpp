@@ -121,7 +121,7 @@ QString checkImageSize(qint64 width, qint64 height) {
     if (width <= kMaxImageWidth && width * height * 4 <= kMaxImageBytes)
         return {};
     const QLocale locale;
-    return QStringLiteral("Das Bild einer Schriftprobe würde %1 × %2 Pixel groß. Erlaubt sind "
+    return QStringLiteral("Das Bild einer Schriftprobe wäre %1 × %2 Pixel groß. Erlaubt sind "
                           "höchstens %3 Pixel Breite und %4 MB. Bitte wählen Sie eine kleinere "
                           "Schriftgröße oder einen kürzeren Beispieltext.")
         .arg(locale.toString(width), locale.toString(height), locale.toString(kMaxImageWidth),
