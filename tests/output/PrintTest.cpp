@@ -9,18 +9,17 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 using namespace outputtest;
 
 namespace {
 
-const QStringList kFonts = {QStringLiteral("GlyphmoorSans-Regular.ttf"),
-                            QStringLiteral("GlyphmoorSerif-Regular.otf"),
-                            QStringLiteral("LodzSans-Regular.ttf"),
-                            QStringLiteral("GlyphmoorType1-Bold.pfm")};
+const QStringList kFonts = {
+    QStringLiteral("GlyphmoorSans-Regular.ttf"), QStringLiteral("GlyphmoorSerif-Regular.otf"),
+    QStringLiteral("LodzSans-Regular.ttf"), QStringLiteral("GlyphmoorType1-Bold.pfm")};
 
 QString pdfText(const QString& pdf, int page = 0) {
     QStringList args;
@@ -161,12 +160,13 @@ TEST(Print, UnwritablePdfIsReported) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QStringLiteral("/nirgends/gibt/es/x.pdf"));
     const QString error = PrintReport(printer, baseJob(fonts.all()));
-    EXPECT_TRUE(error.contains(QStringLiteral("kann nicht geschrieben werden"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("kann nicht geschrieben werden")))
+        << error.toStdString();
 }
 
 TEST(PrintDlg, CurrentFontWithoutSelectionPrintsNothing) {
-    gmtest::resetSettings();
     TTestHost host;
+    QFile::remove(host.paths().IniName());
     QStringList boxes;
     Msg::setHook([&](Msg::Kind, const QString& text) {
         boxes << text;
@@ -192,16 +192,17 @@ TEST(PrintDlg, CurrentFontWithoutSelectionPrintsNothing) {
 }
 
 TEST(PrintDlg, SelectionIntoPdfFile) {
-    gmtest::resetSettings();
     TFixtureItems fonts(kFonts);
     TTestHost host;
+    QFile::remove(host.paths().IniName());
     host.rows = fonts.all();
     host.selection = fonts.pick({2, 0});
     host.sample.pointSize = 16;
     host.sample.text = QStringLiteral("Probe");
     host.sample.defaultStyles = fsBold | fsItalic;
     host.printer().setOutputFormat(QPrinter::PdfFormat);
-    const QString pdf = QDir(gmtest::makeTempDir(QStringLiteral("dlg"))).filePath(QStringLiteral("r.pdf"));
+    const QString pdf =
+        QDir(gmtest::makeTempDir(QStringLiteral("dlg"))).filePath(QStringLiteral("r.pdf"));
     QString proposed;
     TPrintDlg::setPdfFileHook([&](const QString& p) {
         proposed = p;
