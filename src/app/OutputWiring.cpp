@@ -21,8 +21,8 @@ public:
     QWidget* window() override { return &m_main; }
     TPBPathList& paths() override { return m_main.Paths(); }
     std::vector<const TFontFileItem*> takeSelection() override {
-        // TODO: TFontListPanel::takeSelection once the shared helpers are on main.
-        return m_main.fontList().selectedItems();
+        const std::vector<TFontFileItem*> items = m_main.fontList().takeSelection();
+        return {items.begin(), items.end()};
     }
     std::vector<const TFontFileItem*> allItems() override {
         TFontListPanel& list = m_main.fontList();
@@ -33,11 +33,7 @@ public:
         return items;
     }
     bool ensureLoaded(const std::vector<const TFontFileItem*>& items) override {
-        // TODO: the batch ensureLoaded(items) of the font list once it is on main.
-        bool all = true;
-        for (const TFontFileItem* item : items)
-            all = m_main.fontList().ensureLoaded(item) && all;
-        return all;
+        return m_main.fontList().ensureLoaded(items);
     }
     QPrinter& printer() override { return m_main.printer(); }
     TSampleValues sampleValues() override {

@@ -3,7 +3,6 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/LinkedFiles.h"
 #include "output/HtmlPage.h"
-#include "output/OutputFonts.h"
 #include "views/FontFace.h"
 
 #include <QBuffer>
@@ -52,7 +51,7 @@ QFont sampleFont(const TFontFileItem& item, int pointSize) {
     QString face;
     if (!GetFontName(item, face))
         face = QStringLiteral("Arial");
-    return OutputFonts::ownFaceFont(face, pointSize, item.FFontStyle);
+    return OwnFaceFont(face, pointSize, item.FFontStyle);
 }
 
 QSize imageSize(const QFont& font, const QString& text) {

@@ -1,7 +1,6 @@
 #include "output/PrintReport.h"
 
 #include "catalogue/FontDirItem.h"
-#include "output/OutputFonts.h"
 #include "output/PrintLayout.h"
 #include "views/FontFace.h"
 
@@ -117,8 +116,8 @@ QString PrintReport(QPrinter& printer, const TPrintJob& job,
         line(QString());
         QString face;
         const bool resolved = GetFontName(*item, face);
-        canvas.setFont(OutputFonts::ownFaceFont(face, job.pointSize,
-                                                GetFontStyle(item->FFontStyle, job.defaultStyles)));
+        canvas.setFont(
+            OwnFaceFont(face, job.pointSize, GetFontStyle(item->FFontStyle, job.defaultStyles)));
         const QFontMetrics& fm = canvas.metrics();
         const QStringList parts = PrintLayout::breakSample(
             job.sampleText, g.width, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
