@@ -701,3 +701,26 @@ TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
     EXPECT_EQ(dlg.settings().UserText, QStringLiteral("Beispieltext"));
     EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
 }
+
+// The output commands are bound: the HTML export refuses an empty selection, printing opens
+// its dialog.
+TEST(MainDlg, OutputActionsAreBound) {
+    writeSettings({});
+    TMainDlg dlg;
+    TBoxRecorder boxes;
+    dlg.action("acHTMLExport")->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(boxes.boxes[0].second,
+              QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine Schrift "
+                             "aus."));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = d->objectName() + QLatin1Char('|') + d->windowTitle();
+            d->reject();
+        }
+    });
+    dlg.action("acPrint")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("PrintDlg|Drucken"));
+}
