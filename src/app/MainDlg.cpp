@@ -1,9 +1,10 @@
 #include "app/MainDlg.h"
-#include "app/OutputWiring.h"
 
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
+#include "app/ManageWiring.h"
+#include "app/OutputWiring.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
@@ -102,6 +103,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireManage();
     wireOutput(*this);
 
     WndStateSaver1 = new TWndStateSaver(this);
@@ -424,6 +426,11 @@ void TMainDlg::wireFontList() {
                      [this] { FontList->acExploreExecute(activePath()); });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
+}
+
+void TMainDlg::wireManage() {
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage->bindActions();
 }
 
 void TMainDlg::wireViews() {

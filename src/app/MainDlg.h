@@ -26,6 +26,7 @@ class QToolBar;
 class TCustomIniFile;
 class TFontListPanel;
 class TFontViews;
+class TManageWiring;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -142,6 +143,7 @@ private:
     void createTray();
     void wireFontList();
     void wireViews();
+    void wireManage();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -172,6 +174,7 @@ private:
     bool FShownOnce = false;
     bool FClosed = false;
     std::unique_ptr<QPrinter> FPrinter;
+    std::unique_ptr<TManageWiring> FManage;
 
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;
