@@ -86,6 +86,7 @@ THTMLExportDlg::THTMLExportDlg(TOutputHost& host, std::vector<const TFontFileIte
     cbOutDir->lineEdit()->setMaxLength(255);
     Button1 = new QPushButton(QStringLiteral("..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFixedWidth(Button1->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     lOutFile = new QLabel(QStringLiteral("Dateiname der HTML-Seite"), this);
     lOutFile->setObjectName(QStringLiteral("lOutFile"));
     cbOutFile = new QComboBox(this);
