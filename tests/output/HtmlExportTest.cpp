@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -351,4 +352,21 @@ TEST(HtmlExport, UnwritablePageFolderIsAnError) {
     const THtmlExportResult r = exporter.run(fonts.all(), o);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST_F(HtmlExportDlgTest, TypingSwallowsRefusedCharacters) {
+    THTMLExportDlg dlg(host, host.selection);
+    dlg.cbOutDir->setCurrentText(QString());
+    dlg.cbOutFile->setCurrentText(QString());
+    QTest::keyClicks(dlg.cbOutDir->lineEdit(), QStringLiteral("a/b*c?d\"e<f>g|h\\i:j"));
+    QTest::keyClicks(dlg.cbOutFile->lineEdit(), QStringLiteral("a/b*c?d\"e<f>g|h\\i:j.htm"));
+    EXPECT_EQ(dlg.cbOutDir->currentText(), QStringLiteral("abcdefgh\\i:j"));
+    EXPECT_EQ(dlg.cbOutFile->currentText(), QStringLiteral("abcdefghij.htm"));
+    QTest::keyClick(dlg.cbOutFile->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(dlg.cbOutFile->currentText(), QStringLiteral("abcdefghij.ht"));
+    // The text field follows the choice.
+    dlg.rbName->setChecked(true);
+    EXPECT_FALSE(dlg.eExampleText->isEnabled());
+    dlg.rbText->setChecked(true);
+    EXPECT_TRUE(dlg.eExampleText->isEnabled());
 }

@@ -126,6 +126,25 @@ TEST(Print, LongTextStartsPagesAndEmptyLinesNone) {
     for (int p = 1; p <= pages; ++p)
         EXPECT_FALSE(pdfText(pdf, p).trimmed().isEmpty()) << "blank page " << p;
 
+    // Measured with the printer's metrics, every wrapped line stays on the paper (A4 is 595
+    // points wide); screen metrics would let lines run several times past it.
+    const TRun box =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_EQ(box.exitCode, 0);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));
+    int words = 0;
+    double widest = 0;
+    for (auto it = word.globalMatch(QString::fromUtf8(box.out)); it.hasNext();) {
+        const auto m = it.next();
+        ++words;
+        widest = qMax(widest, m.captured(2).toDouble());
+        EXPECT_GE(m.captured(1).toDouble(), 56.0); // the 20 mm margin is 56.7 points
+    }
+    EXPECT_GT(words, 400);
+    EXPECT_LE(widest, 595.3);
+    EXPECT_GT(widest, 400.0); // the lines do fill the width
+
     // Thousands of empty lines move y far below the page but start no page; only the caption
     // after them does.
     TPrintJob empties = baseJob(fonts.all());
