@@ -46,13 +46,14 @@ const TCliCommand kCommands[] = {
      "  --pdf DATEI.pdf  druckt die Schriftmuster in eine PDF-Datei (--titel Report-Titel;\n"
      "                   --groesse Punkt; --dateiname: Dateipfad unter jeder Schrift)\n"},
     {"--install", AppKind::Gui, runInstallCommand, "--install [--replace] DATEI...",
-     "  --install DATEI... installiert die Schriften (mit ihren Begleitdateien) in den\n"
-     "                   Schriftenordner; --replace ersetzt dort vorhandene Dateien gleichen "
-     "Namens\n"},
+     "  --install DATEI...\n"
+     "                   installiert die Schriften (mit ihren Begleitdateien) in den\n"
+     "                   Schriftenordner; --replace ersetzt dort Dateien gleichen Namens\n"},
     {"--uninstall", AppKind::Gui, runUnInstallCommand,
      "--uninstall [--trash | --move ORDNER] DATEI...",
-     "  --uninstall DATEI... deinstalliert die Schriften; die Dateien bleiben, wo sie sind,\n"
-     "                   mit --trash kommen sie in den Papierkorb, mit --move in ORDNER\n"},
+     "  --uninstall DATEI...\n"
+     "                   deinstalliert die Schriften; die Dateien bleiben, wo sie sind, mit\n"
+     "                   --trash kommen sie in den Papierkorb, mit --move ORDNER dorthin\n"},
 };
 
 QString buildHelp() {
