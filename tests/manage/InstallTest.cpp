@@ -7,6 +7,7 @@
 #include "ui/FileOps.h"
 #include "ui/Messages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -297,4 +298,30 @@ TEST_F(Install, ProgressCountsEveryRowFromTheLast) {
                            " Fortschritt: 100%"}));
     EXPECT_TRUE(QFileInfo::exists(inFonts("F7.ttf")));
     EXPECT_FALSE(QFileInfo::exists(inFonts("F6.ttf")));
+}
+
+TEST_F(Install, CancelInTheReplaceQuestionEndsTheWalk) {
+    const QStringList names = {"GlyphmoorSans-Regular.ttf", "GlyphmoorSans-Bold.ttf"};
+    for (const QString& n : names) {
+        ASSERT_TRUE(copyFixture(n, src));
+        ASSERT_TRUE(writeFile(inFonts(n), "alt"));
+    }
+    TTestHost host;
+    host.addFolder(src, names);
+    host.selection = host.rows;
+    Boxes boxes;
+    int asked = 0;
+    Msg::setAnswerHook([&](const QString&, bool) {
+        ++asked;
+        return Msg::Answer::Cancel;
+    });
+    acInstallExecute(host);
+    EXPECT_EQ(asked, 1);
+    // Nothing was replaced.
+    for (const QString& n : names)
+        EXPECT_EQ(fileHash(inFonts(n)),
+                  QCryptographicHash::hash("alt", QCryptographicHash::Sha256));
+    EXPECT_TRUE(boxes.texts.last().startsWith("Von 2 ausgewählten Schriften wurde(n) 0 install"))
+        << boxes.texts.last().toStdString();
+    EXPECT_TRUE(host.fills.empty());
 }

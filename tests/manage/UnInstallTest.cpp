@@ -9,10 +9,14 @@
 #include "ui/FileOps.h"
 #include "ui/Messages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -210,4 +214,26 @@ TEST(UnInstallMoveTarget, FoldersThatFontconfigReadsAreRefused) {
     for (const Case& c : cases)
         EXPECT_EQ(!MoveTargetError(c.folder, {fonts, "/usr/share/fonts"}).isEmpty(), c.refused)
             << c.folder.toStdString();
+}
+
+TEST_F(UnInstall, CancelledDialogChangesNothing) {
+    ASSERT_TRUE(copyFixture("GlyphmoorSans-Regular.ttf", src));
+    TTestHost host;
+    host.addFolder(src, {"GlyphmoorSans-Regular.ttf"});
+    host.rows[0]->SetInstalled(true);
+    host.selection = host.rows;
+    Boxes boxes;
+    QString question;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TUnInstallDlg*>(w); d && d->isVisible()) {
+                question = d->lInfo->text();
+                d->btnCancel->click();
+            }
+    });
+    acUnInstallExecute(host);
+    EXPECT_EQ(question, "1 Schrift deinstallieren?");
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(host.rows[0]->Installed());
+    EXPECT_FALSE(QFileInfo::exists(FontRegistry::rejectConfFile()));
 }
