@@ -200,3 +200,25 @@ TEST_F(CliManage, UnwritableFontsFolderAsAnOrdinaryUser) {
     EXPECT_TRUE(QDir(root + "/data/fonts").isEmpty());
     QProcess::execute("chmod", {"755", root + "/data/fonts"});
 }
+
+TEST_F(CliManage, NameThatIsNotUtf8IsNeverReportedAsDone) {
+    // The shell creates and names the file with a byte that is no UTF-8 (Qt cannot).
+    const QString script =
+        QString("cp '%1' \"$(printf '%2/Kaputt\\377.ttf')\" && exec '%3' "
+                "--install \"$(printf '%2/Kaputt\\377.ttf')\"")
+            .arg(fixture("GlyphmoorSans-Regular.ttf"), src, QString(GM_BINARY_DIR "/glyphmoor"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", script});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    EXPECT_FALSE(out.contains(": installiert")) << out.toStdString();
+    EXPECT_TRUE(QDir(fonts).isEmpty());
+    // Qt could not remove it with the temporary folder either.
+    QProcess::execute("/bin/sh",
+                      {"-c", QString("rm -f \"$(printf '%1/Kaputt\\377.ttf')\"").arg(src)});
+}

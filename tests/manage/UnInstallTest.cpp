@@ -237,3 +237,22 @@ TEST_F(UnInstall, CancelledDialogChangesNothing) {
     EXPECT_TRUE(host.rows[0]->Installed());
     EXPECT_FALSE(QFileInfo::exists(FontRegistry::rejectConfFile()));
 }
+
+TEST_F(UnInstall, ProgressOverTenRowsWhileRowsLeave) {
+    QStringList names;
+    for (int i = 0; i < 10; ++i) {
+        names << QString("R%1.ttf").arg(i);
+        ASSERT_TRUE(copyFixture("GlyphmoorSans-Regular.ttf", src, names.last()));
+    }
+    TTestHost host;
+    host.addFolder(src, names);
+    host.selection = host.rows;
+    TUnInstallRun run;
+    run.action = TUnInstallAction::Delete;
+    const TUnInstallResult r = UnInstallFonts(host, host.selection, run);
+    EXPECT_EQ(r.removed, 10);
+    EXPECT_EQ(host.progress,
+              QStringList({"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
+    EXPECT_TRUE(host.rows.empty());
+    EXPECT_TRUE(QDir(src).entryList(QDir::Files).isEmpty());
+}
