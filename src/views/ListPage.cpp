@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,9 +93,9 @@ TListPaintBox::TListPaintBox(TListPage& page, QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TListPaintBox::paintEvent(QPaintEvent*) {
+void TListPaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    m_page.pbListePaint(painter);
+    m_page.pbListePaint(painter, event->rect());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,11 +353,12 @@ void TListPage::LayoutEntries() {
     m_pbListe->update();
 }
 
-void TListPage::pbListePaint(QPainter& painter) {
+void TListPage::pbListePaint(QPainter& painter, const QRect& area) {
     if (m_host.terminating())
         return;
     const QRect all = m_pbListe->rect();
-    painter.fillRect(all, Qt::white);
+    // The box can be far wider than the scroll box: only the exposed part is painted.
+    painter.fillRect(area, Qt::white);
     painter.setPen(Qt::black);
     if (m_noSelection) {
         QFont font = m_pbListe->font();
@@ -370,6 +372,10 @@ void TListPage::pbListePaint(QPainter& painter) {
     dotted.setWidth(0);
     dotted.setDashPattern({1, 1});
     for (const TListEntry& e : m_entries) {
+        const int bottom = std::max(e.sampleRect.bottom(), e.captionRect.bottom()) + 1;
+        if (bottom < area.top() ||
+            std::min(e.sampleRect.top(), e.captionRect.top()) > area.bottom())
+            continue;
         painter.setFont(e.sampleFont);
         painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip, e.sample);
         painter.setFont(m_captionFont);

@@ -78,8 +78,8 @@ public:
     // Measures the entries that fit from the scroll position on and repaints. Fonts that are not
     // loaded yet are loaded first.
     void LayoutEntries();
-    // Draws the laid-out entries (the paint box's paint routine).
-    void pbListePaint(QPainter& painter);
+    // Draws the laid-out entries that meet `area` (the paint box's paint routine).
+    void pbListePaint(QPainter& painter, const QRect& area);
 
     // The hooks of the main window: after a selection refresh, and when the tab became active.
     void ListTabRefresh();
@@ -139,6 +139,7 @@ private:
     QFont m_captionFont;
 
     std::vector<TListEntry> m_entries;
+
     bool m_noSelection = true;
     int m_captionColumn = 0;
     // The compact mode's widest caption, kept until the selection or "Dateiname" changes.
