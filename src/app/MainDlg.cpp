@@ -523,10 +523,7 @@ std::vector<const TFontFileItem*> TMainDlg::selectedFonts() const {
 }
 
 bool TMainDlg::ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) {
-    bool all = true;
-    for (const TFontFileItem* item : items)
-        all = FontList->ensureLoaded(item) && all;
-    return all;
+    return FontList->ensureLoaded(items);
 }
 
 bool TMainDlg::isFontListDrag(const QMimeData* data) const {

@@ -2,7 +2,6 @@
 
 #include "fontfiles/ZVFontInfo.h"
 #include "views/FontFace.h"
-#include "views/OwnFaceStandIn.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
 
@@ -116,8 +115,8 @@ int TComparePage::slotOf(const QObject* watched) const {
 
 void TComparePage::applySlotFont(int i) {
     QFont font = m_pointSize > 0
-                     ? standin::OwnFaceFont(m_face[i], m_pointSize, m_style[i])
-                     : standin::FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
+                     ? OwnFaceFont(m_face[i], m_pointSize, m_style[i])
+                     : FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
     m_label[i]->setFont(font);
     m_label[i]->adjustSize();
 }

@@ -3,7 +3,6 @@
 #include "catalogue/FontDirItem.h"
 #include "ui/Messages.h"
 #include "views/FontFace.h"
-#include "views/OwnFaceStandIn.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
 
@@ -318,7 +317,7 @@ void TListPage::LayoutEntries() {
                     face = QStringLiteral("Arial");
                     suffix = suffixInvalid();
                 }
-                e.sampleFont = standin::OwnFaceFont(face, listSize,
+                e.sampleFont = OwnFaceFont(face, listSize,
                                                     ::GetFontStyle(item->FFontStyle, defaults));
                 e.sample = ListSampleText(preview, suffix);
                 const QFontMetrics fm(e.sampleFont, m_pbListe);
