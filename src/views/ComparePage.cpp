@@ -114,9 +114,8 @@ int TComparePage::slotOf(const QObject* watched) const {
 }
 
 void TComparePage::applySlotFont(int i) {
-    QFont font = m_pointSize > 0
-                     ? OwnFaceFont(m_face[i], m_pointSize, m_style[i])
-                     : FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
+    QFont font = m_pointSize > 0 ? OwnFaceFont(m_face[i], m_pointSize, m_style[i])
+                                 : FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
     m_label[i]->setFont(font);
     m_label[i]->adjustSize();
 }

@@ -317,8 +317,8 @@ void TListPage::LayoutEntries() {
                     face = QStringLiteral("Arial");
                     suffix = suffixInvalid();
                 }
-                e.sampleFont = OwnFaceFont(face, listSize,
-                                                    ::GetFontStyle(item->FFontStyle, defaults));
+                e.sampleFont =
+                    OwnFaceFont(face, listSize, ::GetFontStyle(item->FFontStyle, defaults));
                 e.sample = ListSampleText(preview, suffix);
                 const QFontMetrics fm(e.sampleFont, m_pbListe);
                 e.sampleRect = fm.boundingRect(QRect(x0, y, 0, 0), kTextFlags, e.sample);
