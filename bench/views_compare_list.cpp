@@ -4,6 +4,7 @@
 // like fonts of a scanned folder.
 //
 //   bench_views_compare_list   prints median and worst per pass
+//   GM_BENCH_LIST_SIZE=12 bench_views_compare_list   the pages of new fonts at 12 points
 //
 // Passes:
 //   - "Liste", all rows selected ("Auswahl > Alle"): pages whose fonts are not loaded yet (each
@@ -183,6 +184,10 @@ int main(int argc, char** argv) {
 
     // Pages of fonts never drawn before: each jump goes past everything shown so far (the first
     // rows are the distinct files). "Kompakt" shows the most entries per page.
+    // GM_BENCH_LIST_SIZE: the list size of this pass (smaller sizes put more fonts on a page).
+    const int coldSize = qEnvironmentVariableIntValue("GM_BENCH_LIST_SIZE");
+    if (coldSize > 0)
+        list.udListFontSize()->SetPosition(coldSize);
     list.cbListCompact()->setChecked(true);
     list.cbListCompactClick();
     QApplication::processEvents();
@@ -198,7 +203,9 @@ int main(int argc, char** argv) {
             pos += int(list.Entries().size());
         }
     }
-    std::printf("Liste, Seiten mit noch nicht geladenen Schriften (Kompakt)\n");
+    std::printf("Liste, Seiten mit noch nicht geladenen Schriften (Kompakt, %d pt)\n",
+                list.ListFontSize());
+    list.udListFontSize()->SetPosition(20);
     char extra[96];
     std::snprintf(extra, sizeof extra, "  (%d Seiten, im Mittel %.1f Schriften je Seite)",
                   coldPages, coldPages ? double(coldFonts) / coldPages : 0.0);

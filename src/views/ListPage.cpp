@@ -34,6 +34,29 @@ constexpr int kWheelNotch = 120;
 QString suffixInvalid() {
     return QStringLiteral("(ungültig)");
 }
+
+// A one-line sample cut a little beyond `room` pixels: the glyphs right of the exposed part
+// would be rendered for nothing (a wide sample in a narrow scroll box shows a small part).
+QString visiblePart(const QString& text, const QFont& font, int room) {
+    if (text.size() < 16 || text.contains(QLatin1Char('\n')))
+        return text;
+    const QFontMetrics fm(font);
+    const int limit = room + 2 * fm.maxWidth();
+    if (fm.horizontalAdvance(text) <= limit)
+        return text;
+    // The shortest prefix that reaches past the limit.
+    qsizetype lo = 1, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) > limit)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo < text.size() && text[lo].isLowSurrogate())
+        ++lo;
+    return text.left(lo);
+}
 } // namespace
 
 QString ListHelpText() {
@@ -376,7 +399,8 @@ void TListPage::pbListePaint(QPainter& painter, const QRect& area) {
             std::min(e.sampleRect.top(), e.captionRect.top()) > area.bottom())
             continue;
         painter.setFont(e.sampleFont);
-        painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip, e.sample);
+        painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip,
+                         visiblePart(e.sample, e.sampleFont, area.right() - e.sampleRect.left()));
         painter.setFont(m_captionFont);
         painter.drawText(e.captionRect, kTextFlags | Qt::TextDontClip, e.caption);
         if (e.dottedLine && e.lineX2 >= e.lineX1) {
