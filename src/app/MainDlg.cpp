@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
+#include "app/ManageWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
@@ -107,6 +108,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireManage();
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -431,6 +433,11 @@ void TMainDlg::wireFontList() {
                      [this] { FontList->acExploreExecute(activePath()); });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
+}
+
+void TMainDlg::wireManage() {
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage->bindActions();
 }
 
 void TMainDlg::wireViews() {

@@ -28,6 +28,7 @@ class TCustomIniFile;
 class TFontListPanel;
 class TListPage;
 class TFontViews;
+class TManageWiring;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -160,6 +161,7 @@ private:
     void wireViews();
     void wireCompareAndList();
     void applyCompareAndListSettings();
+    void wireManage();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -191,6 +193,7 @@ private:
     bool FShownOnce = false;
     bool FClosed = false;
     std::unique_ptr<QPrinter> FPrinter;
+    std::unique_ptr<TManageWiring> FManage;
 
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;
