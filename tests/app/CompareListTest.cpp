@@ -28,13 +28,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -245,6 +249,53 @@ TEST(ComparePage, DropFillsTheSlotItLandsOnWithTheFontSelectedLast) {
     // Also on the box around the label.
     EXPECT_TRUE(dragAndDrop(cmp.sb(5)->viewport(), rows.get()));
     EXPECT_EQ(cmp.SlotCaption(5), QStringLiteral("Glyphmoor Sans Bold (Fett)"));
+}
+
+// A real drag with the mouse from the font list onto slot 4: under Xvfb (offscreen has no drag
+// and drop), in a child process of this test program.
+TEST(ComparePage, RealDragFromTheFontListUnderXvfb) {
+    if (qEnvironmentVariableIsSet("GM_REAL_DRAG_CHILD")) {
+        auto dlg = scannedWindow();
+        showPage(*dlg, pgCompare);
+        TComparePage& cmp = dlg->comparePage();
+        QTest::qWait(300);
+        QTreeView* list = dlg->fontList().lvFonts();
+        const QRect r = list->visualRect(
+            dlg->fontList().model()->index(rowOfFullName(*dlg, "Glyphmoor Sans Bold"), 0));
+        QWindow* win = dlg->windowHandle();
+        ASSERT_TRUE(win);
+        const QPoint start = list->viewport()->mapTo(dlg.get(), r.center());
+        const QPoint target = cmp.Fv(4)->mapTo(dlg.get(), cmp.Fv(4)->rect().center());
+        // The drag runs its own loop once started: the rest of the gesture comes from a timer.
+        QTimer::singleShot(200, [&] {
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(win, start + (target - start) * i / 10, 20);
+            QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, target, 50);
+        });
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(win, start + QPoint(0, 30), 20);
+        QTest::mouseMove(win, start + QPoint(40, 30), 20);
+        QTest::qWait(1500);
+        EXPECT_EQ(cmp.SlotCaption(4), QStringLiteral("Glyphmoor Sans Bold (Fett)"));
+        EXPECT_EQ(cmp.TargetSlot(), 1);
+        return;
+    }
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "xvfb-run or Xvfb missing";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GM_REAL_DRAG_CHILD", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfbRun,
+                {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=ComparePage.RealDragFromTheFontListUnderXvfb"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 TEST(ComparePage, CaptionNamesTheStyleOnlyWhenThereIsOne) {
