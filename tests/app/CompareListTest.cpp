@@ -289,9 +289,11 @@ TEST(ComparePage, RealDragFromTheFontListUnderXvfb) {
     env.insert("QT_QPA_PLATFORM", "xcb");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun,
-                {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=ComparePage.RealDragFromTheFontListUnderXvfb"});
+    // A display number range of its own, so parallel tests with their own X server do not meet.
+    const QString firstDisplay = QString::number(200 + QCoreApplication::applicationPid() % 100);
+    child.start(xvfbRun, {"-a", "-n", firstDisplay, "-s", "-screen 0 1280x1024x24",
+                          QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=ComparePage.RealDragFromTheFontListUnderXvfb"});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
