@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "app/CliExport.h"
 #include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
@@ -32,6 +33,16 @@ const TCliCommand kCommands[] = {
      "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
+    {"--html", AppKind::Gui, runHtmlCommand,
+     "--html ORDNER [--datei NAME] [--groesse N] [--text TEXT | --name] [--zip] "
+     "DATEI|SCHRIFTORDNER...",
+     "  --html ORDNER    schreibt die HTML-Seite mit einer Schriftprobe je Schrift in ORDNER\n"
+     "                   (--datei Seitenname, Vorgabe fonts.htm; --groesse Punkt, Vorgabe 35;\n"
+     "                   --text Beispieltext oder --name: Name der Schriftart; --zip: Downloads)\n"},
+    {"--pdf", AppKind::Gui, runPdfCommand,
+     "--pdf DATEI.pdf [--titel T] [--groesse N] [--dateiname] DATEI|SCHRIFTORDNER...",
+     "  --pdf DATEI.pdf  druckt die Schriftmuster in eine PDF-Datei (--titel Report-Titel;\n"
+     "                   --groesse Punkt; --dateiname: Dateipfad unter jeder Schrift)\n"},
 };
 
 QString buildHelp() {

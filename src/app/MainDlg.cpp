@@ -4,6 +4,7 @@
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "app/ManageWiring.h"
+#include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
@@ -35,7 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
@@ -109,6 +109,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     wireFontList();
     wireViews();
     wireManage();
+    wireOutput(*this);
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -169,7 +170,6 @@ void TMainDlg::createActions() {
     }
     // This window's own handlers.
     setActionHandler(QStringLiteral("acStayOnTop"), [this] { acStayOnTopExecute(); });
-    setActionHandler(QStringLiteral("acPrinterSetup"), [this] { acPrinterSetupExecute(); });
     setActionHandler(QStringLiteral("acHelp"), [this] { acHelpExecute(); });
     setActionHandler(QStringLiteral("acExit"), [this] { acExitExecute(); });
     setActionHandler(QStringLiteral("acAbout"), [this] { acAboutExecute(); });
@@ -737,20 +737,6 @@ void TMainDlg::setTopMost(bool on) {
     // Through the platform window, so the window is not hidden and re-shown.
     windowHandle()->setFlags(flags);
     overrideWindowFlags(flags);
-}
-
-void TMainDlg::acPrinterSetupExecute() {
-    // Without an installed printer Qt prints into a PDF file and its set-up dialog refuses to
-    // open, which would leave the command without any answer.
-    if (printer().outputFormat() != QPrinter::NativeFormat) {
-        Msg::information(QStringLiteral("Es ist kein Drucker eingerichtet. Beim Drucken wird "
-                                        "eine PDF-Datei erstellt."),
-                         this);
-        return;
-    }
-    QPageSetupDialog dlg(&printer(), this);
-    dlg.setObjectName(QStringLiteral("PrinterSetupDialog1"));
-    dlg.exec();
 }
 
 QPrinter& TMainDlg::printer() {

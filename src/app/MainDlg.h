@@ -173,7 +173,6 @@ private:
 
     // Handlers of this window's own actions and items.
     void acStayOnTopExecute();
-    void acPrinterSetupExecute();
     void acHelpExecute();
     void acExitExecute();
     void acAboutExecute();
