@@ -23,8 +23,10 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class TComparePage;
 class TCustomIniFile;
 class TFontListPanel;
+class TListPage;
 class TFontViews;
 class TManageWiring;
 class TPBPathList;
@@ -73,6 +75,9 @@ public:
     TFontListPanel& fontList() { return *FontList; }
     // The tabs "Einzelansicht", "Größe", "Stil" and "Info".
     TFontViews& views() { return *Views; }
+    // The tabs "Vergleich" and "Liste".
+    TComparePage& comparePage() { return *Compare; }
+    TListPage& listPage() { return *Liste; }
     // The action named like the table ("acInstall") or a menu item ("SetupSaveExit");
     // nullptr for an unknown name.
     QAction* action(const QString& name) const;
@@ -110,6 +115,17 @@ public:
     void layoutBottomLine() override { layoutBottom(); }
     bool terminating() const override;
     void updateFontCount() override;
+    // The compare and list tabs, forwarded to their pages and to the font list.
+    void changeCmpFont() override;
+    void layoutCompare() override;
+    void compareActivated() override;
+    void setFontListDragEnabled(bool on) override;
+    void listTabRefresh() override;
+    void listTabActivated() override;
+    QString statusFontName() const override { return FStatusFontName; }
+    std::vector<const TFontFileItem*> selectedFonts() const override;
+    bool ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) override;
+    bool isFontListDrag(const QMimeData* data) const override;
 
     // Width of the left column (the stored one until the window has been laid out).
     int leftWidth() const;
@@ -143,6 +159,8 @@ private:
     void createTray();
     void wireFontList();
     void wireViews();
+    void wireCompareAndList();
+    void applyCompareAndListSettings();
     void wireManage();
     void FormCreate();
     void applySettings();
@@ -180,6 +198,9 @@ private:
     QWidget* pLeft = nullptr;
     TFontListPanel* FontList = nullptr;
     TFontViews* Views = nullptr;
+    TComparePage* Compare = nullptr;
+    TListPage* Liste = nullptr;
+    QString FStatusFontName;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* pcMain = nullptr;
     QWidget* pBottom = nullptr;

@@ -9,8 +9,10 @@
 #include "catalogueui/FontListPanel.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "views/ComparePage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
+#include "views/ListPage.h"
 
 #include "common/TestEnv.h"
 
@@ -328,14 +330,15 @@ TEST(MainDlg, SettingsRoundTrip) {
         font.StyleDef = 1 | 4;
         dlg.views().ApplyFontSettings(font);
         TMainSettings& s = dlg.settings();
-        s.ListFontSize = 11;
-        s.CompareName = {"DejaVu Sans", "B", "C", "D"};
-        s.CompareStyle = {2, 0, 8, 3};
-        s.CompareFullName = {"DejaVu Sans Book", "B1", "C1", "D1"};
+        // The compare slots and the list options come from their pages.
+        const char* names[] = {"DejaVu Sans", "B", "C", "D"};
+        const TFontStyles styles[] = {2, 0, 8, 3};
+        const char* fullNames[] = {"DejaVu Sans Book", "B1", "C1", "D1"};
+        for (int slot = 2; slot <= 5; ++slot)
+            dlg.comparePage().SetSlot(slot, names[slot - 2], styles[slot - 2], fullNames[slot - 2]);
+        dlg.listPage().SetOptions(false, true, 11);
         s.ColorizeCharMapBlock = true;
         s.CharMapAutoAdd = true;
-        s.FileNames = false;
-        s.Compact = true;
         dlg.pages()->setCurrentIndex(pgCompare);
         dlg.action("acStayOnTop")->trigger();
         dlg.action("acShowFontInfo")->trigger();
