@@ -1,5 +1,7 @@
 #include "app/Cli.h"
 
+#include "app/CliCommands.h"
+
 #include "catalogue/ZVFontInfo.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@ namespace {
 const char kHelp[] =
     "Aufruf: glyphmoor [debug]\n"
     "       glyphmoor --info [--json] DATEI...\n"
+    "       glyphmoor --unicode WERT...\n"
     "       glyphmoor --help\n"
     "\n"
     "Ohne Optionen startet das Programmfenster.\n"
@@ -25,6 +28,9 @@ const char kHelp[] =
     "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
     "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
     "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"
+    "  --unicode WERT...\n"
+    "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
+    "                   Unterblock und die Angaben der Unicode-Namensliste\n"
     "  --help           zeigt diese Hilfe\n"
     "  --               alle folgenden Argumente sind Dateinamen\n";
 
@@ -172,6 +178,8 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--unicode") == 0)
+        return runUnicodeCommand(app.arguments().mid(2));
     bool help = false, info = false, json = false, optionsEnd = false;
     QStringList files;
     for (int i = 1; i < argc; ++i) {

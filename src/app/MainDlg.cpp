@@ -13,12 +13,14 @@
 #include "settings/PBPathList.h"
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"
 #include "views/StylesListPage.h"
+#include "views/UnicodeLibrary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +104,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireCharMap();
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -125,6 +128,7 @@ TMainDlg::~TMainDlg() {
     delete centralWidget();
     FontList = nullptr;
     pcMain = nullptr;
+    CharMap = nullptr;
     delete Views;
     Views = nullptr;
 }
@@ -453,6 +457,29 @@ void TMainDlg::wireViews() {
     });
 }
 
+void TMainDlg::wireCharMap() {
+    CharMap = new TCharMapPage;
+    setPage(pgCharMap, CharMap);
+    CharMap->SetFontSource([this] { return Views->PreviewFace(); },
+                           [this] { return Views->Single()->CurrentStyles(); });
+    connect(this, &TMainDlg::aboutToWriteSettings, CharMap, [this] {
+        FSettings.ColorizeCharMapBlock = CharMap->ColorizeCharMapBlock();
+        FSettings.CharMapAutoAdd = CharMap->CharMapAutoAdd();
+    });
+}
+
+void TMainDlg::updateCharMapFull() {
+    if (!CharMap)
+        return;
+    CharMap->UpdateCharMapFull();
+    CharMap->DisplayCharMapClipboard();
+}
+
+void TMainDlg::charMapSetFontStyle() {
+    if (CharMap)
+        CharMap->CharMapSetFontStyle();
+}
+
 QString TMainDlg::activePath() const {
     // The single preview keeps the folder of the font it showed last.
     return Views && !Views->ActivePath.isEmpty() ? Views->ActivePath : ActivePath;
@@ -511,6 +538,11 @@ void TMainDlg::FormCreate() {
         TZvIni empty{QString()};
         FontList->loadFontDirs(empty);
     }
+    // The names list beside the program (or installed); without it the map shows no names.
+    const QString namesList = AppPaths::dataFile(QStringLiteral("DataNl.dat"));
+    if (QFileInfo::exists(namesList))
+        LoadNamesListFile(namesList);
+    CharMap->PrepareCharMap(FSettings.ColorizeCharMapBlock, FSettings.CharMapAutoAdd);
 }
 
 void TMainDlg::applySettings() {

@@ -23,6 +23,7 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class TCharMapPage;
 class TCustomIniFile;
 class TFontListPanel;
 class TFontViews;
@@ -72,6 +73,8 @@ public:
     TFontListPanel& fontList() { return *FontList; }
     // The tabs "Einzelansicht", "Größe", "Stil" and "Info".
     TFontViews& views() { return *Views; }
+    // The tab "Zeichentabelle".
+    TCharMapPage& charMap() { return *CharMap; }
     // The action named like the table ("acInstall") or a menu item ("SetupSaveExit");
     // nullptr for an unknown name.
     QAction* action(const QString& name) const;
@@ -109,6 +112,8 @@ public:
     void layoutBottomLine() override { layoutBottom(); }
     bool terminating() const override;
     void updateFontCount() override;
+    void updateCharMapFull() override;
+    void charMapSetFontStyle() override;
 
     // Width of the left column (the stored one until the window has been laid out).
     int leftWidth() const;
@@ -142,6 +147,7 @@ private:
     void createTray();
     void wireFontList();
     void wireViews();
+    void wireCharMap();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -178,6 +184,7 @@ private:
     QWidget* pLeft = nullptr;
     TFontListPanel* FontList = nullptr;
     TFontViews* Views = nullptr;
+    TCharMapPage* CharMap = nullptr;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* pcMain = nullptr;
     QWidget* pBottom = nullptr;
