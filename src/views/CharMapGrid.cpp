@@ -1,5 +1,6 @@
 #include "views/CharMapGrid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,15 +67,31 @@ void TCharMapGrid::mousePressEvent(QMouseEvent* event) {
     int col = 0, row = 0;
     if (!cellAt(event->position().toPoint(), col, row) || col < 1 || row < 1)
         return;
+    // The second press of a double click is the double click, not another click.
+    const bool second =
+        m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
+        event->timestamp() - m_pressTime < quint64(QApplication::doubleClickInterval());
+    m_pressTime = event->timestamp();
+    m_pressCol = col;
+    m_pressRow = row;
     setCurrentCell(col, row);
-    Q_EMIT userMoved();
+    if (!second)
+        Q_EMIT userMoved();
 }
 
 void TCharMapGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     int col = 0, row = 0;
-    if (event->button() == Qt::LeftButton && cellAt(event->position().toPoint(), col, row) &&
-        col >= 1 && row >= 1)
-        Q_EMIT doubleClicked();
+    if (event->button() != Qt::LeftButton || !cellAt(event->position().toPoint(), col, row) ||
+        col < 1 || row < 1)
+        return;
+    // Without a press on this cell just before (a platform that sends the double click in
+    // place of the second press), the double click is that press too.
+    const bool pressed = m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
+                         event->timestamp() - m_pressTime <
+                             quint64(QApplication::doubleClickInterval());
+    if (!pressed)
+        mousePressEvent(event);
+    Q_EMIT doubleClicked();
 }
 
 void TCharMapGrid::keyPressEvent(QKeyEvent* event) {

@@ -56,6 +56,8 @@ private:
     int m_cellSize;
     int m_col = 1;
     int m_row = 1;
+    quint64 m_pressTime = 0; // time stamp of the last press, for telling a double click
+    int m_pressCol = 0, m_pressRow = 0;
     DrawCell m_draw;
     KeyDown m_keyDown;
 };

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -322,8 +323,9 @@ TEST(MainDlg, SettingsRoundTrip) {
         s.CompareName = {"DejaVu Sans", "B", "C", "D"};
         s.CompareStyle = {2, 0, 8, 3};
         s.CompareFullName = {"DejaVu Sans Book", "B1", "C1", "D1"};
-        s.ColorizeCharMapBlock = true;
-        s.CharMapAutoAdd = true;
+        // The character map's check boxes are the page's own: WriteToIni takes their states.
+        child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->setChecked(true);
+        child<QCheckBox>(dlg, "cbCharMapAutoAdd")->setChecked(true);
         s.FileNames = false;
         s.Compact = true;
         dlg.pages()->setCurrentIndex(pgCompare);
@@ -360,6 +362,8 @@ TEST(MainDlg, SettingsRoundTrip) {
     EXPECT_EQ(s.CompareFullName[3], QStringLiteral("D1"));
     EXPECT_TRUE(s.ColorizeCharMapBlock);
     EXPECT_TRUE(s.CharMapAutoAdd);
+    EXPECT_TRUE(child<QCheckBox>(again, "cbColorizeCharMapBlock")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(again, "cbCharMapAutoAdd")->isChecked());
     EXPECT_FALSE(s.FileNames);
     EXPECT_TRUE(s.Compact);
     EXPECT_EQ(again.pages()->currentIndex(), int(pgCompare));
