@@ -1,6 +1,8 @@
 // Refresh time of the font views after a selection change: 20,000 rows in the real font list
 // panel (copies of the fonts of Debian's font packages), 200 random selection changes with
-// "Einzelansicht" active, then with "Größe" active, then with "Info" active. Each measured span
+// "Einzelansicht" active, then with "Größe" active, then with "Info" active, then with the
+// character map ("Zeichentabelle") hidden (its refresh switched off and on, for the difference)
+// and visible. Each measured span
 // starts with the selection change (the list's one event, UpdateFont), adds the painting of what
 // became dirty (the pending update request: list rows, preview, status), then a forced repaint of
 // the whole tab page and font list for comparison.
@@ -13,9 +15,11 @@
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
+#include "views/UnicodeLibrary.h"
 #include "views/ViewHost.h"
 
 #include <QApplication>
@@ -41,13 +45,30 @@ namespace {
 class TBenchHost : public TViewHost {
 public:
     QTabWidget* tabs = nullptr;
+    TCharMapPage* charMap = nullptr;
+    bool charMapOn = true;
     int activePage() const override { return tabs->currentIndex(); }
+    void updateCharMapFull() override {
+        if (charMap && charMapOn) {
+            charMap->UpdateCharMapFull();
+            charMap->DisplayCharMapClipboard();
+        }
+    }
+    void charMapSetFontStyle() override {
+        if (charMap && charMapOn)
+            charMap->CharMapSetFontStyle();
+    }
     void setStatusFontName(const QString&) override {}
     void setErrorLine(const QString&) override {}
 };
 
 struct TFigures {
     double median, worst, mean;
+};
+
+// One pass: after UpdateFont, after painting what became dirty, after repainting it all.
+struct TPass {
+    TFigures update, views, total;
 };
 
 TFigures figures(std::vector<double> ms) {
@@ -134,6 +155,16 @@ int main(int argc, char** argv) {
     TBenchHost host;
     host.tabs = tabs;
     TFontViews views(host, holders[0], holders[1], holders[2], holders[6]);
+    // The character map as the main window wires it, with the names list built beside the
+    // program.
+    LoadNamesListFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../DataNl.dat"));
+    auto* charMap = new TCharMapPage(holders[3]);
+    (new QHBoxLayout(holders[3]))->addWidget(charMap);
+    charMap->SetFontSource([&views] { return views.PreviewFace(); },
+                           [&views] { return views.Single()->CurrentStyles(); });
+    charMap->PrepareCharMap(true, false);
+    charMap->CharMapClipboard = QStringLiteral("Zeichentabelle");
+    host.charMap = charMap;
     // GM_BENCH_NO_VIEWS=1: the font list alone, for comparison.
     if (!qEnvironmentVariableIsSet("GM_BENCH_NO_VIEWS"))
         QObject::connect(panel, &TFontListPanel::fontSelected, &views, &TFontViews::UpdateFont);
@@ -181,7 +212,7 @@ int main(int argc, char** argv) {
                     v.median, v.worst);
         std::printf("  + Register und Liste ganz   Median %6.2f ms  schlechtester %7.2f ms\n",
                     w.median, w.worst);
-        return v;
+        return TPass{u, v, w};
     };
 
     std::printf("%d Zeilen (%zu verschiedene Schriftdateien), je 200 Auswahlwechsel\n", kRows,
@@ -191,14 +222,32 @@ int main(int argc, char** argv) {
     for (const auto& item : pool)
         panel->ensureLoaded(&item);
     QApplication::processEvents();
-    const TFigures single = pass("Einzelansicht", 0, 200);
-    const TFigures size = pass("Größe", 1, 200);
+    host.charMapOn = false;
+    const TPass noMap = pass("Einzelansicht, ohne Zeichentabelle", 0, 200);
+    host.charMapOn = true;
+    const TPass single = pass("Einzelansicht", 0, 200);
+    const TPass size = pass("Größe", 1, 200);
     views.Single()->SetTextIndex(4); // "Alle Zeichen": the longest sample
-    const TFigures sizeAll = pass("Größe, Beispieltext \"Alle Zeichen\"", 1, 200);
+    const TPass sizeAll = pass("Größe, Beispieltext \"Alle Zeichen\"", 1, 200);
     // "Info": the grid's rows are fitted to the wrapped values on every refresh.
-    const TFigures info = pass("Info", 6, 200);
-    const bool ok =
-        single.median <= 16 && size.median <= 16 && sizeAll.median <= 16 && info.median <= 16;
+    const TPass info = pass("Info", 6, 200);
+    host.charMapOn = false;
+    const TPass infoNoMap = pass("Info, ohne Zeichentabelle", 6, 200);
+    host.charMapOn = true;
+    // Visible: the figure that counts is the full repaint of the page (both grids).
+    const TPass charMapShown = pass("Zeichentabelle", 3, 200);
+    std::printf("Zeichentabelle verborgen, Mehrkosten je Auswahlwechsel (Median): Einzelansicht "
+                "%+.2f ms, Info %+.2f ms (Ziel bis 1 ms)\n",
+                single.views.median - noMap.views.median,
+                info.views.median - infoNoMap.views.median);
+    std::printf("Zeichentabelle sichtbar, Schriftwechsel mit ganzem Neuzeichnen: Median %.2f ms "
+                "(Ziel bis 16 ms)\n",
+                charMapShown.total.median);
+    const bool ok = single.views.median <= 16 && size.views.median <= 16 &&
+                    sizeAll.views.median <= 16 && info.views.median <= 16 &&
+                    charMapShown.total.median <= 16 &&
+                    single.views.median - noMap.views.median <= 1 &&
+                    info.views.median - infoNoMap.views.median <= 1;
     std::printf("Ziel (Median bis 16 ms, UpdateFont + Geändertes gezeichnet): %s\n",
                 ok ? "erreicht" : "verfehlt");
     return ok ? 0 : 2;

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -132,6 +133,11 @@ TCharMapPage::TCharMapPage(QWidget* parent, const TUnicodeNames* names)
     m_face = [] { return QApplication::font().family(); };
     m_style = [] { return TFontStyles(0); };
     createControls();
+    // A face loaded later draws with other glyphs than its stand-in did.
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        m_glyphsValid = false;
+        m_stripFontValid = false;
+    });
 }
 
 void TCharMapPage::createControls() {
@@ -140,11 +146,16 @@ void TCharMapPage::createControls() {
     m_panel->setFixedSize(kPanelWidth, kPanelHeight);
     QWidget* p = m_panel;
     const int y0 = kSearchRow;
+    // The fixed layout is laid out for small captions: at most 9 points.
+    QFont panelFont = font();
+    if (panelFont.pointSizeF() > 9)
+        panelFont.setPointSizeF(9);
+    m_panel->setFont(panelFont);
 
     // Search row: a name part or a code point.
     m_search = new QLineEdit(p);
     m_search->setObjectName(QStringLiteral("edCharmapSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Suchen: Name oder U+20AC"));
+    m_search->setPlaceholderText(QStringLiteral("Name oder U+20AC"));
     m_search->setToolTip(QStringLiteral("Springt zum ersten Zeichen, dessen Name den Text "
                                         "enthält, oder zum angegebenen Unicode-Wert"));
     m_search->setClearButtonEnabled(true);
@@ -179,13 +190,15 @@ void TCharMapPage::createControls() {
     connect(m_sector, &TCharMapGrid::userMoved, this, [this] { gridCharmapSectorClick(); });
 
     caption(QStringLiteral("Unicode"), p, 0, y0 + 304, "lCharmapUnicode");
-    caption(QStringLiteral("Hex"), p, 0, y0 + 323, "lCharmapHexCaption");
-    m_hexValue = caption(QStringLiteral("0041"), p, 46, y0 + 323, "lCharmapHex");
-    m_hexValue->setFixedWidth(56);
+    QLabel* hexCaption = caption(QStringLiteral("Hex"), p, 0, y0 + 323, "lCharmapHexCaption");
+    QLabel* decCaption = caption(QStringLiteral("Dezimal"), p, 0, y0 + 342, "lCharmapDecCaption");
+    // Values at 46 pixels, or right after a caption that is wider in this font.
+    const int valueX = std::max(46, std::max(hexCaption->width(), decCaption->width()) + 4);
+    m_hexValue = caption(QStringLiteral("0041"), p, valueX, y0 + 323, "lCharmapHex");
+    m_hexValue->setFixedWidth(104 - valueX);
     m_hexValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    caption(QStringLiteral("Dezimal"), p, 0, y0 + 342, "lCharmapDecCaption");
-    m_decValue = caption(QStringLiteral("65"), p, 46, y0 + 342, "lCharmapDec");
-    m_decValue->setFixedWidth(56);
+    m_decValue = caption(QStringLiteral("65"), p, valueX, y0 + 342, "lCharmapDec");
+    m_decValue->setFixedWidth(104 - valueX);
     m_decValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_howTo = caption(QStringLiteral("Wie eingeben?"), p, 0, y0 + 367, "lHowToInput");
@@ -293,7 +306,8 @@ void TCharMapPage::SetFontSource(std::function<QString()> face,
         m_face = std::move(face);
     if (style)
         m_style = std::move(style);
-    m_cellFontValid = false;
+    m_glyphsValid = false;
+    m_stripFontValid = false;
 }
 
 QString TCharMapPage::face() const {
@@ -304,16 +318,33 @@ TFontStyles TCharMapPage::style() const {
     return m_style();
 }
 
-const QFont& TCharMapPage::cellFont() {
+const TCharMapPage::TCellGlyphs& TCharMapPage::cellGlyphs() {
     const QString f = face();
     const TFontStyles s = style();
-    if (!m_cellFontValid || f != m_cellFontFace || s != m_cellFontStyle) {
-        m_cellFont = FontForCellHeight(f, kCharCell, s);
-        m_cellFontFace = f;
-        m_cellFontStyle = s;
-        m_cellFontValid = true;
+    const int sector = CharMapGetSelChar() >> 8;
+    if (m_glyphsValid && f == m_glyphs.face && s == m_glyphs.style && sector == m_glyphs.sector)
+        return m_glyphs;
+    // Only the face's own glyphs: a character it lacks gets its .notdef (glyph 0).
+    const QFont font = FontForCellHeight(f, kCharCell, s);
+    m_glyphs.raw = QRawFont::fromFont(font);
+    m_glyphs.ascent = QFontMetrics(font).ascent();
+    for (int i = 0; i < 256; ++i) {
+        const QChar c(char16_t((sector << 8) | i));
+        quint32 glyph = 0;
+        int count = 1;
+        if (!m_glyphs.raw.glyphIndexesForChars(&c, 1, &glyph, &count) || count != 1)
+            glyph = 0;
+        m_glyphs.glyph[size_t(i)] = glyph;
     }
-    return m_cellFont;
+    std::array<QPointF, 256> advances{};
+    m_glyphs.raw.advancesForGlyphIndexes(m_glyphs.glyph.data(), advances.data(), 256);
+    for (size_t i = 0; i < 256; ++i)
+        m_glyphs.advance[i] = advances[i].x();
+    m_glyphs.face = f;
+    m_glyphs.style = s;
+    m_glyphs.sector = sector;
+    m_glyphsValid = true;
+    return m_glyphs;
 }
 
 void TCharMapPage::PrepareCharMap(bool colorizeBlock, bool autoAdd) {
@@ -398,18 +429,24 @@ void TCharMapPage::DisplayCharMapSinglePreview() {
 void TCharMapPage::DisplayCharMapClipboard() {
     QImage image(kStripWidth, kStripHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
-    const QFont font = FontForCellHeight(face(), kStripHeight);
-    const QFontMetrics metrics(font);
-    // The oldest characters fall out until the rest fits; a pair goes as a whole.
-    while (!CharMapClipboard.isEmpty() &&
-           metrics.horizontalAdvance(CharMapClipboard) > image.width()) {
-        const bool pair = CharMapClipboard.size() > 1 && isHigh(CharMapClipboard[0]) &&
-                          isLow(CharMapClipboard[1]);
-        CharMapClipboard.remove(0, pair ? 2 : 1);
-    }
-    {
+    // Nothing collected (the usual case): no face to measure with.
+    if (!CharMapClipboard.isEmpty()) {
+        const QString f = face();
+        if (f != m_stripFace || !m_stripFontValid) {
+            m_stripFont = FontForCellHeight(f, kStripHeight);
+            m_stripFace = f;
+            m_stripFontValid = true;
+        }
+        const QFontMetrics metrics(m_stripFont);
+        // The oldest characters fall out until the rest fits; a pair goes as a whole.
+        while (!CharMapClipboard.isEmpty() &&
+               metrics.horizontalAdvance(CharMapClipboard) > image.width()) {
+            const bool pair = CharMapClipboard.size() > 1 && isHigh(CharMapClipboard[0]) &&
+                              isLow(CharMapClipboard[1]);
+            CharMapClipboard.remove(0, pair ? 2 : 1);
+        }
         QPainter painter(&image);
-        painter.setFont(font);
+        painter.setFont(m_stripFont);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(0, metrics.ascent(), CharMapClipboard);
     }
@@ -534,14 +571,21 @@ void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, c
                          : QColor(Qt::white);
     }
     canvas.fillRect(rect, background);
-    const QFont& font = cellFont();
-    canvas.setFont(font);
-    canvas.setPen(glyph);
-    const QString text(QChar{char16_t(ch)});
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
+    const TCellGlyphs& g = cellGlyphs();
+    if (!g.raw.isValid())
+        return;
+    const size_t i = size_t(ch & 0xFF);
+    // The advance is the character's text extent; drawn centred, from the cell's top.
+    const int width = qRound(g.advance[i]);
     const int x = (rect.left() + rect.left() + rect.width() - width) / 2;
-    canvas.drawText(x, rect.top() + metrics.ascent(), text);
+    QGlyphRun run;
+    run.setRawFont(g.raw);
+    run.setGlyphIndexes({g.glyph[i]});
+    run.setPositions({QPointF(0, 0)});
+    run.setUnderline(g.style & fsUnderline);
+    run.setStrikeOut(g.style & fsStrikeOut);
+    canvas.setPen(glyph);
+    canvas.drawGlyphRun(QPointF(x, rect.top() + g.ascent), run);
 }
 
 bool TCharMapPage::gridCharmapSectorKeyDown(int key, Qt::KeyboardModifiers) {

@@ -14,9 +14,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -123,7 +125,18 @@ private:
     void findCharacter(int after);
     QString face() const;
     TFontStyles style() const;
-    const QFont& cellFont();
+    // The glyphs of the current sector in the cell font: looked up once per face, style and
+    // sector, so a repaint draws glyph runs without laying out text per cell.
+    struct TCellGlyphs {
+        QString face;
+        TFontStyles style = 0;
+        int sector = -1;
+        QRawFont raw;
+        qreal ascent = 0;
+        std::array<quint32, 256> glyph{};
+        std::array<qreal, 256> advance{};
+    };
+    const TCellGlyphs& cellGlyphs();
     void drawHeader(QPainter& canvas, int col, int row, const QRect& rect, const QFont& font);
 
     const TUnicodeNames& m_names;
@@ -134,10 +147,11 @@ private:
     QImage m_previewImage;
     QImage m_clipImage;
     // Fonts of the cells, made again when face or style change.
-    QString m_cellFontFace;
-    TFontStyles m_cellFontStyle = 0;
-    bool m_cellFontValid = false;
-    QFont m_cellFont;
+    TCellGlyphs m_glyphs;
+    bool m_glyphsValid = false;
+    QString m_stripFace;
+    QFont m_stripFont;
+    bool m_stripFontValid = false;
     QFont m_sectorHeaderFont;
     QFont m_charHeaderFont;
 

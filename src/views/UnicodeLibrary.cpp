@@ -211,9 +211,16 @@ bool TUnicodeNames::LoadNamesListFile(const QString& fileName, qint64 maxBytes) 
     QByteArray bytes;
     bool ok = file.open(QIODevice::ReadOnly);
     if (ok) {
-        // Read at most one byte more than allowed: also ends on devices without an end.
-        bytes = file.read(maxBytes + 1);
-        ok = bytes.size() <= maxBytes && file.error() == QFileDevice::NoError;
+        if (!file.isSequential() && file.size() > 0) {
+            ok = file.size() <= maxBytes;
+            if (ok)
+                bytes = file.readAll();
+        } else {
+            // Read at most one byte more than allowed: also ends on devices without an end.
+            bytes = file.read(maxBytes + 1);
+            ok = bytes.size() <= maxBytes;
+        }
+        ok = ok && file.error() == QFileDevice::NoError;
     }
     if (!ok) {
         m_text.clear();
