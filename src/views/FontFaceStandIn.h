@@ -28,18 +28,33 @@ inline QFont FontForCellHeight(const QString& face, int cellHeightPx, TFontStyle
     ApplyStyles(font, style);
     SetOwnFace(font);
     const int target = std::max(1, cellHeightPx);
-    auto heightAt = [&font](int px) {
-        font.setPixelSize(px);
-        return QFontMetrics(font).height();
+    font.setPixelSize(target);
+    // Sizes are tried on a raw copy of the face (no font lookup per size); the result is
+    // checked with the real metrics once.
+    QRawFont raw = QRawFont::fromFont(font);
+    auto heightAt = [&raw](int px) {
+        raw.setPixelSize(px);
+        return qRound(raw.ascent()) + qRound(raw.descent());
     };
     int px = target;
-    const int h = heightAt(px);
-    if (h > target)
-        px = std::max(1, int(std::floor(px * double(target) / h)));
-    while (px > 1 && heightAt(px) > target)
+    if (raw.isValid()) {
+        const int h = heightAt(px);
+        if (h > target)
+            px = std::max(1, int(std::floor(px * double(target) / h)));
+        while (px > 1 && heightAt(px) > target)
+            --px;
+        while (heightAt(px + 1) <= target)
+            ++px;
+        font.setPixelSize(px);
+        if (QFontMetrics(font).height() <= target)
+            return font;
+    }
+    auto metricsAt = [&font](int size) {
+        font.setPixelSize(size);
+        return QFontMetrics(font).height();
+    };
+    while (px > 1 && metricsAt(px) > target)
         --px;
-    while (heightAt(px + 1) <= target)
-        ++px;
     font.setPixelSize(px);
     return font;
 }
