@@ -5,11 +5,12 @@
 //   bench_folder_search [folders] [existing tree]
 // Without a tree, one of the given number of folders (default 100000) is created in a
 // temporary folder, with a font file in every hundredth folder.
-#include "catalogue/FontDirs.h"
-#include "catalogue/FontSearch.h"
-#include "platform/Messages.h"
+#include "catalogueui/FontDirs.h"
+#include "catalogueui/FontSearch.h"
+#include "fontfiles/FontFolderFinder.h"
 #include "services/Progress.h"
 #include "services/ProgressDlg.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 //
 // Usage: bench_reader [--rounds N] [FOLDER...]   (default: /usr/share/fonts and the generated
 // Type 1 pairs in <build>/bench/type1-pairs, made once with tools/fixtures/make_fixtures.py)
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,7 +8,7 @@
 //              [--hidden]   (the list not shown: no painting)
 //              [--trace-stalls]   (names every event that holds the GUI thread over 10 ms)
 #include "catalogue/FontListModel.h"
-#include "catalogue/FontListPanel.h"
+#include "catalogueui/FontListPanel.h"
 
 #include <QApplication>
 #include <QCollator>

@@ -13,13 +13,13 @@
 // fonts are loaded for this process like fonts of a scanned folder.
 #include "catalogue/FontDirItem.h"
 #include "catalogue/FontListModel.h"
-#include "catalogue/FontListPanel.h"
+#include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
 #include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
-#include "views/UnicodeLibrary.h"
+#include "unicode/UnicodeLibrary.h"
 #include "views/ViewHost.h"
 
 #include <QApplication>

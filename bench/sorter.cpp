@@ -1,9 +1,9 @@
 // Figures for the list sorter, the folder walker and the installed-font reader: 20,000 rows
 // sorted by each column, a walk over a generated tree of 20,000 files, and one read of the
 // installed fonts with a fresh fontconfig configuration. Prints milliseconds.
-#include "catalogue/FindFile.h"
 #include "catalogue/ListViewSorter.h"
-#include "platform/FontRegistry.h"
+#include "fontfiles/FindFile.h"
+#include "fontfiles/FontRegistry.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 //   bench_startup --child    one start; prints "shown" once the window has been painted
 #include "app/GuiMain.h"
 #include "settings/ZvIni.h"
-#include "views/UnicodeLibrary.h"
+#include "unicode/UnicodeLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,9 @@
 # One static library per source area (src/<area>), built from every .cpp in that folder.
-# gm_area(<area> DEPS <libraries>...)
+#   gm_area(<area> [DEPS <our libraries>...] [QT <Qt modules>...] [PKG <pkg-config targets>...])
+# Each area names exactly what it uses itself: our libraries below it, the Qt modules and the
+# system libraries whose headers its own files include.
 function(gm_area area)
-    cmake_parse_arguments(GA "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(GA "" "" "DEPS;QT;PKG" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
         "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
@@ -13,7 +15,42 @@ function(gm_area area)
         GLYPHMOOR_DATADIR="${GLYPHMOOR_DATADIR}" GLYPHMOOR_VERSION="${PROJECT_VERSION}"
         QT_NO_KEYWORDS_FOR_SIGNALS)
     target_compile_options(${_target} PRIVATE -Wall -Wextra)
-    target_link_libraries(${_target} PUBLIC ${GA_DEPS}
-        Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network Qt6::Concurrent Qt6::Svg
-        PkgConfig::FONTCONFIG)
+    set(_qt)
+    foreach(_m IN LISTS GA_QT)
+        list(APPEND _qt Qt6::${_m})
+    endforeach()
+    set(_pkg)
+    foreach(_p IN LISTS GA_PKG)
+        list(APPEND _pkg PkgConfig::${_p})
+    endforeach()
+    target_link_libraries(${_target} PUBLIC ${GA_DEPS} ${_qt} ${_pkg})
+endfunction()
+
+# Fails the configuration when a target's link closure reaches a library it must stay free of
+# (for example the font reader and Qt Widgets), so the build itself shows the layering.
+function(gm_assert_not_linked target forbidden)
+    set(_seen)
+    set(_todo ${target})
+    while(_todo)
+        list(POP_FRONT _todo _t)
+        if(_t IN_LIST _seen OR NOT TARGET ${_t})
+            continue()
+        endif()
+        list(APPEND _seen ${_t})
+        if(_t STREQUAL forbidden)
+            message(FATAL_ERROR "${target} darf ${forbidden} nicht einbinden")
+        endif()
+        get_target_property(_libs ${_t} INTERFACE_LINK_LIBRARIES)
+        if(_libs)
+            list(APPEND _todo ${_libs})
+        endif()
+        get_target_property(_type ${_t} TYPE)
+        if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(_direct ${_t} LINK_LIBRARIES)
+            if(_direct)
+                list(APPEND _todo ${_direct})
+            endif()
+        endif()
+    endwhile()
+    message(STATUS "${target}: ohne ${forbidden} gebaut")
 endfunction()

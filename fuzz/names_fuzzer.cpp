@@ -1,7 +1,7 @@
 // libFuzzer entry for the Unicode names-list parser: the input is a whole names file (with or
 // without a byte-order mark). Every input must load, and every query must return, without a
 // crash, a hang or a read outside the buffer.
-#include "views/UnicodeLibrary.h"
+#include "unicode/UnicodeLibrary.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // libFuzzer entry for the font file reader. The first input byte picks the kind of file (and,
 // for Type 1, whether a partner file is written from the tail of the input); the rest becomes
 // the file's contents. Every input must end in a return or in the reader's read error.
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/AppGuard.h"
 
-#include "platform/Messages.h"
 #include "settings/CustomIniFile.h"
+#include "ui/Messages.h"
 
 #include <new>
 

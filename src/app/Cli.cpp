@@ -1,47 +1,58 @@
 #include "app/Cli.h"
 
-#include "app/CliCommands.h"
-
-#include "catalogue/ZVFontInfo.h"
+#include "app/ProcessFormats.h"
+#include "cli/CliInfo.h"
+#include "cli/CliOutput.h"
+#include "cli/CliUnicode.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace {
 
-const char kHelp[] =
-    "Aufruf: glyphmoor [debug]\n"
-    "       glyphmoor --info [--json] DATEI...\n"
-    "       glyphmoor --unicode WERT...\n"
-    "       glyphmoor --help\n"
-    "\n"
-    "Ohne Optionen startet das Programmfenster.\n"
-    "\n"
-    "Optionen:\n"
-    "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
-    "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
-    "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"
-    "  --unicode WERT...\n"
-    "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
-    "                   Unterblock und die Angaben der Unicode-Namensliste\n"
-    "  --help           zeigt diese Hilfe\n"
-    "  --               alle folgenden Argumente sind Dateinamen\n";
+// Which application object a command needs: most read files only; commands that draw fonts
+// need a GUI application (offscreen without a display).
+enum class AppKind { Core, Gui };
 
-void writeOut(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-}
+// One command-line command. Add a command in a file of its own (src/app/Cli<Name>.cpp or
+// src/cli/) and one row here.
+struct TCliCommand {
+    const char* option; // "--info"
+    AppKind app;
+    int (*run)(const QStringList& args); // the arguments without the command's own switch
+    const char* usage;                   // after "glyphmoor "
+    const char* help;                    // lines of the options list, each ending in "\n"
+};
 
-void writeErr(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+const TCliCommand kCommands[] = {
+    {"--info", AppKind::Core, runInfoCommand, "--info [--json] DATEI...",
+     "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
+     "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
+     "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
+    {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",
+     "  --unicode WERT...\n"
+     "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
+     "                   Unterblock und die Angaben der Unicode-Namensliste\n"},
+};
+
+QString buildHelp() {
+    QString text = QStringLiteral("Aufruf: glyphmoor [debug]\n");
+    for (const TCliCommand& c : kCommands)
+        text += QStringLiteral("       glyphmoor %1\n").arg(QString::fromUtf8(c.usage));
+    text += QStringLiteral("       glyphmoor --help\n"
+                           "\n"
+                           "Ohne Optionen startet das Programmfenster.\n"
+                           "\n"
+                           "Optionen:\n");
+    for (const TCliCommand& c : kCommands)
+        text += QString::fromUtf8(c.help);
+    text += QStringLiteral("  --help           zeigt diese Hilfe\n"
+                           "  --               alle folgenden Argumente sind Dateinamen\n");
+    return text;
 }
 
 // A switch the window understands: "debug", with or without "-", "--" or "/", any case; also
@@ -75,95 +86,6 @@ bool isGuiSwitch(const QString& arg) {
     return arg.startsWith(QLatin1String("--")) && qtOptions.contains(name);
 }
 
-// Line breaks and backslashes escaped, so every field stays on one line.
-QString escapeLine(const QString& value) {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
-struct Field {
-    const char* name;
-    QString text;
-};
-
-std::vector<Field> fieldsOf(const TZVFontInfo& fi) {
-    return {
-        {"FFontName", fromNarrow(fi.FFontName)},
-        {"FFamily", fromNarrow(fi.FFamily)},
-        {"FSubFamily", fromNarrow(fi.FSubFamily)},
-        {"FIdentifier", fromNarrow(fi.FIdentifier)},
-        {"FPSname", fromNarrow(fi.FPSname)},
-        {"FVersion", fromNarrow(fi.FVersion)},
-        {"FTrademark", fromNarrow(fi.FTrademark)},
-        {"FCopyright", fromNarrow(fi.FCopyright)},
-        {"FManufacturerName", fromNarrow(fi.FManufacturerName)},
-        {"FDesigner", fromNarrow(fi.FDesigner)},
-        {"FDescription", fromNarrow(fi.FDescription)},
-        {"FURLVendor", fromNarrow(fi.FURLVendor)},
-        {"FURLDesigner", fromNarrow(fi.FURLDesigner)},
-        {"FLicenseDescription", fromNarrow(fi.FLicenseDescription)},
-        {"FLicenseInfoURL", fromNarrow(fi.FLicenseInfoURL)},
-        {"FPreferredFamily", fromNarrow(fi.FPreferredFamily)},
-        {"FPreferredSubfamily", fromNarrow(fi.FPreferredSubfamily)},
-        {"FSampleText", fromNarrow(fi.FSampleText)},
-        {"FFontStyle", FontStyleText(fi.FFontStyle)},
-        {"FFontType", FontTypeText(fi.FFontType)},
-        {"FNiceName", fi.FNiceName},
-    };
-}
-
-// Reads one file and prints it; returns false when the file raised the read error.
-bool printInfo(const QString& path, bool json, bool& first) {
-    TZVFontInfo fi;
-    int code = 0;
-    try {
-        code = fi.LoadFromFile(path);
-    } catch (const EFontReadError& e) {
-        writeErr(QString::fromStdString(e.what()) + QLatin1Char('\n'));
-        return false;
-    }
-    const bool systemFont = fi.SystemFont();
-    if (json) {
-        QJsonObject o;
-        o.insert(QStringLiteral("File"), path);
-        o.insert(QStringLiteral("Result"), code);
-        for (const Field& f : fieldsOf(fi))
-            o.insert(QLatin1String(f.name), f.text);
-        o.insert(QStringLiteral("FFileSize"), qint64(fi.FFileSize));
-        o.insert(QStringLiteral("SystemFont"), systemFont);
-        writeOut(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
-                 QLatin1Char('\n'));
-    } else {
-        QString text = first ? QString() : QStringLiteral("\n");
-        text += QStringLiteral("File: %1\nResult: %2\n").arg(escapeLine(path)).arg(code);
-        for (const Field& f : fieldsOf(fi))
-            text += QLatin1String(f.name) + QLatin1String(": ") + escapeLine(f.text) +
-                    QLatin1Char('\n');
-        text += QStringLiteral("FFileSize: %1\n").arg(fi.FFileSize);
-        text += QStringLiteral("SystemFont: %1\n")
-                    .arg(systemFont ? QLatin1String("true") : QLatin1String("false"));
-        writeOut(text);
-    }
-    first = false;
-    return true;
-}
-
-int usageError(const QString& message) {
-    writeErr(message + QLatin1String("\n\n") + QString::fromUtf8(kHelp));
-    return 2;
-}
-
 } // namespace
 
 std::optional<int> runCommandLine(int argc, char** argv) {
@@ -176,43 +98,63 @@ std::optional<int> runCommandLine(int argc, char** argv) {
     }
     if (!cli)
         return std::nullopt;
+    Cli::setHelpText(buildHelp());
 
-    QCoreApplication app(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--unicode") == 0)
-        return runUnicodeCommand(app.arguments().mid(2));
-    bool help = false, info = false, json = false, optionsEnd = false;
-    QStringList files;
-    for (int i = 1; i < argc; ++i) {
-        // File names reach the file as they are (local 8-bit encoding, UTF-8 here).
-        const QString arg = QString::fromLocal8Bit(argv[i]);
+    // File names reach the files as they are (local 8-bit encoding, UTF-8 here).
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    // The first command switch before "--" chooses the command; the rest are its arguments.
+    const TCliCommand* command = nullptr;
+    bool help = false;
+    QStringList rest;
+    bool optionsEnd = false;
+    for (const QString& arg : std::as_const(args)) {
         if (!optionsEnd && arg == QLatin1String("--"))
             optionsEnd = true;
-        else if (optionsEnd || !arg.startsWith(QLatin1String("--")))
-            files << arg;
-        else if (arg == QLatin1String("--help"))
-            help = true;
-        else if (arg == QLatin1String("--info"))
-            info = true;
-        else if (arg == QLatin1String("--json"))
-            json = true;
-        else if (!isGuiSwitch(arg))
-            return usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(arg));
+        if (!optionsEnd && !command) {
+            const TCliCommand* found = nullptr;
+            for (const TCliCommand& c : kCommands)
+                if (arg == QLatin1String(c.option))
+                    found = &c;
+            if (found) {
+                command = found;
+                continue;
+            }
+            if (arg == QLatin1String("--help")) {
+                help = true;
+                continue;
+            }
+        }
+        if (!optionsEnd && arg.startsWith(QLatin1String("--")) && isGuiSwitch(arg))
+            continue;
+        rest << arg;
     }
     if (help) {
-        writeOut(QString::fromUtf8(kHelp));
+        Cli::writeOut(Cli::helpText());
         return 0;
     }
-    if (!info)
-        return usageError(json ? QStringLiteral("Die Option --json gilt nur zusammen mit --info.")
-                               : QStringLiteral("Dateien werden nur mit --info gelesen."));
-    if (files.isEmpty())
-        return usageError(QStringLiteral("Die Option --info braucht mindestens eine Datei."));
+    if (!command) {
+        for (const QString& arg : std::as_const(rest))
+            if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--") &&
+                arg != QLatin1String("--json"))
+                return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(arg));
+        return Cli::usageError(
+            rest.contains(QLatin1String("--json"))
+                ? QStringLiteral("Die Option --json gilt nur zusammen mit --info.")
+                : QStringLiteral("Dateien werden nur mit --info gelesen."));
+    }
 
-    int status = 0;
-    bool first = true;
-    for (const QString& file : files)
-        if (!printInfo(file, json, first))
-            status = 1;
+    std::unique_ptr<QCoreApplication> app;
+    if (command->app == AppKind::Core)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = makeGuiCommandApplication(argc, argv);
+    // German number and date formats, as in the window.
+    fixProcessFormats();
+    const int status = command->run(rest);
     std::fflush(stdout);
+    std::fflush(stderr);
     return status;
 }

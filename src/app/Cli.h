@@ -1,6 +1,14 @@
 #pragma once
+#include <QCoreApplication>
+
+#include <memory>
 #include <optional>
 
-// Runs the command-line interface (`glyphmoor --help`, `--info FILE...`) when the arguments ask
-// for it and returns its exit status; returns no value when the window should start instead.
+// Runs the command-line interface (`glyphmoor --help`, `--info FILE...` and the other commands)
+// when the arguments ask for it and returns its exit status; returns no value when the window
+// should start instead.
 std::optional<int> runCommandLine(int argc, char** argv);
+
+// The application object of a command that draws fonts: a QApplication on the offscreen
+// platform when no display is set, with the program's identity and German formats.
+std::unique_ptr<QCoreApplication> makeGuiCommandApplication(int& argc, char** argv);

@@ -4,6 +4,8 @@
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
 #include "app/ProcessFormats.h"
+#include "settings/ZvIni.h"
+#include "ui/Messages.h"
 
 #include <QTranslator>
 
@@ -19,6 +21,8 @@ int runGui(int argc, char** argv) {
     installQtGermanTranslation(qtGerman);
     fixProcessFormats();
     setIconThemeFallback();
+    // The settings store has no windows of its own: its late write errors become error boxes.
+    TZvIni::setErrorReporter([](const QString& text) { Msg::error(text); });
 
     std::unique_ptr<TMainDlg> mainDlg;
     const bool started = runGuarded([&] {

@@ -3,7 +3,7 @@
 namespace {
 
 // German UI texts of the actions. "|long" means the action has no tooltip of its own.
-constexpr TActionSpec kActions[] = {
+constexpr TActionDef kActions[] = {
     {"acAddDir", "Ordner einlesen...", "|Zeigt alle Schriften in den angegebenen Ordnern an", "",
      "document-open", ":/toolbar/folder-open.svg", false},
     {"acInstall", "Installieren...", "|Installiert die ausgewählten Schriften", "",
@@ -49,7 +49,7 @@ constexpr TActionSpec kActions[] = {
 
 } // namespace
 
-std::span<const TActionSpec> mainActionSpecs() {
+std::span<const TActionDef> mainActionDefs() {
     return kActions;
 }
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-struct TActionSpec {
+struct TActionDef {
     const char* name;      // object name of the action ("acInstall")
     const char* caption;   // German caption
     const char* hint;      // "short|long"; a text without "|" serves as both
@@ -16,7 +16,7 @@ struct TActionSpec {
 };
 
 // Every action of the main window, in the order of the action list.
-std::span<const TActionSpec> mainActionSpecs();
+std::span<const TActionDef> mainActionDefs();
 
 struct THintParts {
     QString shortHint; // tooltip; empty means no tooltip

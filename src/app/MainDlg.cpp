@@ -3,16 +3,16 @@
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
-#include "catalogue/FontDirs.h"
-#include "catalogue/FontListPanel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
+#include "catalogueui/FontDirs.h"
+#include "catalogueui/FontListPanel.h"
 #include "platform/AppPaths.h"
-#include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "settings/PBPathList.h"
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
+#include "ui/Messages.h"
 #include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
@@ -20,7 +20,7 @@
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"
 #include "views/StylesListPage.h"
-#include "views/UnicodeLibrary.h"
+#include "unicode/UnicodeLibrary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,11 +56,11 @@ static void initAppResources() {
 
 namespace {
 
-struct TPageSpec {
+struct TPageDef {
     const char* name;
     const char* caption;
 };
-constexpr TPageSpec kPages[pgCount] = {
+constexpr TPageDef kPages[pgCount] = {
     {"tsSingle", "Einzelansicht"},
     {"tsSizeList", "Größe"},
     {"tsStylesList", "Stil"},
@@ -137,7 +137,7 @@ TMainDlg::~TMainDlg() {
 // Components
 
 void TMainDlg::createActions() {
-    for (const TActionSpec& def : mainActionSpecs()) {
+    for (const TActionDef& def : mainActionDefs()) {
         auto* a = new QAction(QString::fromUtf8(def.caption), this);
         const QString name = QString::fromLatin1(def.name);
         a->setObjectName(name);
@@ -337,7 +337,7 @@ void TMainDlg::createCentral() {
     // The splitter cannot give the left column more than the client width minus the spacers,
     // the splitter and this reserve.
     pcMain->setMinimumWidth(kRightReserve);
-    for (const TPageSpec& def : kPages) {
+    for (const TPageDef& def : kPages) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(def.name));
         auto* layout = new QVBoxLayout(page);

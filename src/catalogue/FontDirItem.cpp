@@ -1,8 +1,8 @@
 #include "catalogue/FontDirItem.h"
 
+#include "fontfiles/FontRegistry.h"
+#include "fontfiles/SystemFontDirs.h"
 #include "platform/AppPaths.h"
-#include "platform/FontRegistry.h"
-#include "platform/SystemFontDirs.h"
 #include "settings/CustomIniFile.h"
 
 #include <QDir>

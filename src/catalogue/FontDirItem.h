@@ -2,7 +2,7 @@
 // The catalogue tree: the configured font folders (TFontDirItem), each owning the font files
 // found in it by the last scan (TFontFileItem), plus the folder list's persistence in the
 // settings file and the rules that keep the user's fonts folder in the list.
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "catalogue/FontSearchThread.h"
 
-#include "catalogue/FindFile.h"
 #include "catalogue/ListViewSorter.h"
+#include "fontfiles/FindFile.h"
+#include "fontfiles/FontRegistry.h"
 #include "platform/AppPaths.h"
-#include "platform/FontRegistry.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

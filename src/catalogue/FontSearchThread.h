@@ -3,7 +3,7 @@
 // ones to the GUI thread in small batches; the GUI thread waits for each hand-over's end.
 #include "catalogue/FontDirItem.h"
 
-#include "platform/FontRegistry.h"
+#include "fontfiles/FontRegistry.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "services/Progress.h"
 
-#include "platform/Messages.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

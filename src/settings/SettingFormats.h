@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/FontStyles.h"
+#include "fontfiles/FontStyles.h"
 // Formats of setting values shared by the windows: font style sets as a style ID ("B, I") and
 // colours as BBGGRR hexadecimal text.
 #include <QColor>

@@ -1,6 +1,5 @@
 #include "settings/ZvIni.h"
 
-#include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "settings/ZvMemIni.h"
 
@@ -10,10 +9,24 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cstdio>
+
 #include <memory>
 #include <vector>
 
 namespace {
+
+TZvIni::ErrorReporter& errorReporter() {
+    static TZvIni::ErrorReporter reporter;
+    return reporter;
+}
+
+void reportError(const QString& text) {
+    if (errorReporter())
+        errorReporter()(text);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 
 QString fold(const QString& s) {
     return s.toCaseFolded();
@@ -511,7 +524,11 @@ void TZvIni::UpdateFile() {
     } catch (const EZvIniError& e) {
         error = e.message();
     }
-    Msg::error(QStringLiteral("Fehler beim Speichern der Konfigurationdatei:\n") + error);
+    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationdatei:\n") + error);
+}
+
+void TZvIni::setErrorReporter(ErrorReporter reporter) {
+    errorReporter() = std::move(reporter);
 }
 
 void TZvIni::SaveToStream(QIODevice& stream) const {

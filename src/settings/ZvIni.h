@@ -17,6 +17,7 @@
 
 #include <QIODevice>
 
+#include <functional>
 #include <memory>
 
 class TZvMemIniFile;
@@ -56,9 +57,16 @@ public:
     void WriteFloat(const QString& section, const QString& name, double value) override;
 
     // Writes the store now if the file name is not empty and its folder exists; on success
-    // Changed() is cleared. A failure is shown as "Fehler beim Speichern der
-    // Konfigurationdatei:" + line break + the error's text (error box), Changed() stays set.
+    // Changed() is cleared. A failure is reported as "Fehler beim Speichern der
+    // Konfigurationdatei:" + line break + the error's text through the error reporter (the
+    // program installs one that shows an error box), Changed() stays set.
     void UpdateFile() override;
+
+    // Where UpdateFile's failures go. The settings layer has no windows; the program's start-up
+    // installs a reporter that shows the text in an error box. Without one the text goes to
+    // standard error. An empty function restores that default.
+    using ErrorReporter = std::function<void(const QString& text)>;
+    static void setErrorReporter(ErrorReporter reporter);
 
     // Explicit save: writes the whole store if Changed() (and a file name is set), atomically.
     // Returns false and puts a German error text into *error when writing fails; the old file

@@ -1,15 +1,7 @@
 #include "util/ZVUtil.h"
 
-#include "platform/AppPaths.h"
-#include "platform/FontRegistry.h"
-#include "platform/Messages.h"
-#include "platform/Shell.h"
-#include "settings/CustomIniFile.h"
-
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace {
 
@@ -38,28 +30,6 @@ QString extensionOf(const QString& fileName) {
     return dot > slash ? fileName.mid(dot) : QString();
 }
 
-// A bare file name lies in the user's fonts folder; an absolute path names the file itself.
-QString resolveFontFile(const QString& fileName) {
-    if (fileName.isEmpty())
-        return QString();
-    if (QDir::isAbsolutePath(fileName))
-        return QDir::cleanPath(fileName);
-    if (fileName.contains(QLatin1Char('/'))) {
-        Msg::error(QStringLiteral("FileName with a Path is not allowed!"));
-        return QString();
-    }
-    return AppPaths::joinPath(FontRegistry::fontsDir(), fileName);
-}
-
-// The outline file fontconfig lists for a Type 1 font given by its .pfm or .pfb.
-QString type1Outline(const QString& path) {
-    if (!extensionOf(path).compare(QLatin1String(".pfm"), Qt::CaseInsensitive)) {
-        const QString partner = FindType1Partner(path, QStringLiteral(".pfb"));
-        return partner.isEmpty() ? path.left(path.size() - 4) + QStringLiteral(".pfb") : partner;
-    }
-    return path;
-}
-
 } // namespace
 
 // --- Folder and file-name checks -------------------------------------------------------------
@@ -81,41 +51,6 @@ QString CheckFolderPath(const QString& folder, const QString& caption) {
     return QString();
 }
 
-bool ForceDirectoriesMsgX(const QString& folder, const QString& caption, const QString& declineMsg,
-                          bool ask, QWidget* parent) {
-    const QString problem = CheckFolderPath(folder, caption);
-    if (!problem.isEmpty()) {
-        Msg::error(problem, parent);
-        return false;
-    }
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (ask && !Msg::confirm(
-                   QStringLiteral("Der Ordner \"%1\" ist nicht vorhanden. Soll er erstellt werden?")
-                       .arg(folder),
-                   parent)) {
-        if (!declineMsg.isEmpty())
-            Msg::error(declineMsg, parent);
-        return false;
-    }
-    if (!QDir().mkpath(folder)) {
-        Msg::error(QStringLiteral("Der unter \"%1\" angegebene Ordner \"%2\" konnte aus "
-                                  "unbekanntem Grund nicht erstellt werden. Er könnte ungültig "
-                                  "oder schreibgeschützt sein.")
-                       .arg(caption, folder),
-                   parent);
-        return false;
-    }
-    if (!QFileInfo(folder).isDir()) {
-        Msg::error(QStringLiteral("Der unter \"%1\" angegebene Ordner \"%2\" konnte nicht angelegt "
-                                  "werden.")
-                       .arg(caption, folder),
-                   parent);
-        return false;
-    }
-    return true;
-}
-
 int IsValidFileName(const QString& fileName, const QString& extraRefused) {
     return firstRefused(fileName, fileInvalidChars + extraRefused);
 }
@@ -133,58 +68,6 @@ bool IsValidFileName(const QString& fileName, QString& msg, const QString& capti
         return false;
     }
     return true;
-}
-
-// --- Recent-entries combo lists ---------------------------------------------------------------
-
-void CB_MRULoad(QComboBox* box, TCustomIniFile& ini, const QString& section,
-                const QString& defaultEntry, bool selectFirst) {
-    if (!box)
-        return;
-    box->clear();
-    const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
-    for (int i = 0; i < count; ++i) {
-        const QString entry = ini.ReadString(section, QString::number(i), QString());
-        if (!entry.isEmpty())
-            box->addItem(entry);
-    }
-    if (box->count() == 0 && !defaultEntry.isEmpty())
-        box->addItem(defaultEntry);
-    box->setCurrentIndex(selectFirst && box->count() > 0 ? 0 : -1);
-    // The box's own edit shows the end of its text (not a key sent to whatever has the focus).
-    if (QLineEdit* edit = box->lineEdit())
-        edit->end(false);
-}
-
-void CB_MRUSave(QComboBox* box, TCustomIniFile& ini, const QString& section) {
-    if (!box)
-        return;
-    ini.EraseSection(section);
-    ini.WriteInteger(section, QStringLiteral("Count"), box->count());
-    for (int i = 0; i < box->count(); ++i)
-        ini.WriteString(section, QString::number(i), box->itemText(i));
-}
-
-void CB_MRUAdd(QComboBox* box, int maxCount) {
-    if (box)
-        CB_MRUAdd(box, maxCount, box->currentText());
-}
-
-void CB_MRUAdd(QComboBox* box, int maxCount, const QString& text) {
-    if (!box || text.isEmpty())
-        return;
-    const QString entry = text; // text may refer to the box's own edit
-    const int at = box->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at >= 0) {
-        const QString old = box->itemText(at);
-        box->removeItem(at);
-        box->insertItem(0, old);
-    } else {
-        box->insertItem(0, entry);
-        while (box->count() > maxCount && box->count() > 0)
-            box->removeItem(box->count() - 1);
-    }
-    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 
 // --- Opening with the desktop -----------------------------------------------------------------
@@ -291,31 +174,7 @@ QString GetShellExecuteError(int code, const QString& fileName) {
     return text;
 }
 
-bool RunFileExt(const QString& verb, const QString& folder, const QString& fileName, int showMode,
-                const QString& extraMsg, QWidget* parent) {
-    (void)showMode; // the desktop always opens a normal window
-    const QString path =
-        fileName.contains(QLatin1Char('/')) ? fileName : AppPaths::joinPath(folder, fileName);
-    const int result = Shell::open(path, verb);
-    if (result > 32)
-        return true;
-    QString text = GetShellExecuteError(result, path);
-    if (!extraMsg.isEmpty())
-        text += QLatin1Char('\n') + extraMsg;
-    Msg::error(text, parent);
-    return false;
-}
-
-bool ExploreFolder(const QString& folder, QWidget* parent) {
-    return RunFileExt(QStringLiteral("explore"), folder, QString(), swNormal, QString(), parent);
-}
-
-bool RunFile(const QString& fileName, QWidget* parent) {
-    return RunFileExt(QString(), QFileInfo(fileName).absolutePath(), fileName, swNormal, QString(),
-                      parent);
-}
-
-// --- Font resource strings and installed fonts --------------------------------------------------
+// --- Font resource strings --------------------------------------------------
 
 QString FindType1Partner(const QString& filePath, const QString& partnerExt) {
     const qsizetype slash = filePath.lastIndexOf(QLatin1Char('/'));
@@ -356,38 +215,4 @@ QString FontResCmd(bool isType1, const QString& fileName) {
         pfb =
             base + (ext == QLatin1String(".PFM") ? QStringLiteral(".PFB") : QStringLiteral(".pfb"));
     return fileName + QLatin1Char('|') + pfb;
-}
-
-bool FontTTFRegister(const QString& fontName, const QString& fileName) {
-    (void)fontName; // fontconfig names fonts by their files
-    const QString path = resolveFontFile(fileName);
-    return !path.isEmpty() && FontRegistry::registerFont(path);
-}
-
-bool FontType1Register(const QString& psName, const QString& fileName) {
-    (void)psName;
-    const QString path = resolveFontFile(fileName);
-    return !path.isEmpty() && FontRegistry::registerFont(type1Outline(path));
-}
-
-bool FontTTFDeRegister(const QString& fileName) {
-    const QString path = resolveFontFile(fileName);
-    return !path.isEmpty() && FontRegistry::deregisterFont(path);
-}
-
-bool FontType1DeRegister(const QString& fileName) {
-    const QString path = resolveFontFile(fileName);
-    return !path.isEmpty() && FontRegistry::deregisterFont(type1Outline(path));
-}
-
-bool FontTTFGetRegistered(QStringList& list) {
-    bool ok = false;
-    list = FontRegistry::installedFonts(&ok).trueType;
-    return ok;
-}
-
-bool FontType1GetRegistered(QStringList& list) {
-    bool ok = false;
-    list = FontRegistry::installedFonts(&ok).type1;
-    return ok;
 }

@@ -86,9 +86,9 @@ void TCharMapGrid::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     // Without a press on this cell just before (a platform that sends the double click in
     // place of the second press), the double click is that press too.
-    const bool pressed = m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
-                         event->timestamp() - m_pressTime <
-                             quint64(QApplication::doubleClickInterval());
+    const bool pressed =
+        m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
+        event->timestamp() - m_pressTime < quint64(QApplication::doubleClickInterval());
     if (!pressed)
         mousePressEvent(event);
     Q_EMIT doubleClicked();

@@ -1,10 +1,10 @@
 #include "views/CharMapPage.h"
 
-#include "platform/Messages.h"
+#include "ui/Messages.h"
+#include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
-#include "views/FontFaceStandIn.h"
+#include "views/FontFace.h"
 #include "views/UnicodeBitmap.h"
-#include "views/UnicodeLibrary.h"
 
 #include <QApplication>
 #include <QCheckBox>

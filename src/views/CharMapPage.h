@@ -9,7 +9,7 @@
 // boxes); after the names file was loaded: PrepareCharMap(settings); updateCharMapFull and
 // charMapSetFontStyle of TViewHost call UpdateCharMapFull + DisplayCharMapClipboard and
 // CharMapSetFontStyle.
-#include "settings/FontStyles.h"
+#include "fontfiles/FontStyles.h"
 
 #include <QColor>
 #include <QFont>

@@ -10,7 +10,7 @@
 //   pageChanged -> Views->pcMainChange(); fontSelected, selectionDisplayRequested -> UpdateFont
 //   after reading the settings: Views->ApplyFontSettings(...); before writing them:
 //   Views->CurrentFontSettings() and Views->SizeText().
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QObject>
 #include <QPointer>

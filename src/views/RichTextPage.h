@@ -2,7 +2,7 @@
 // Base of the read-only rich-text tabs "Größe" and "Stil": a QTextBrowser whose content is
 // built from numbered, named text styles (the page's style sheet). Every run of text remembers
 // its style number, so changing a style only re-formats the runs, the text stays.
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // with the sample-text choice, the style boxes of the current font and the default styles, the
 // colour button and the size field. The preview's face, size, style, colour and text are the
 // reference the other tabs take over.
-#include "catalogue/ZVFontInfo.h"
+#include "fontfiles/ZVFontInfo.h"
 
 #include <QColor>
 #include <QFont>

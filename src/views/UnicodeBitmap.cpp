@@ -1,6 +1,6 @@
 #include "views/UnicodeBitmap.h"
 
-#include "views/FontFaceStandIn.h"
+#include "views/FontFace.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -5,10 +5,10 @@
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "app/ProcessFormats.h"
-#include "catalogue/FontListPanel.h"
 #include "catalogue/ListViewSorter.h"
-#include "platform/Messages.h"
+#include "catalogueui/FontListPanel.h"
 #include "settings/ZvIni.h"
+#include "ui/Messages.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 
@@ -114,7 +114,7 @@ TEST(MainActions, HintSplitsIntoTooltipAndStatusText) {
 
 TEST(MainActions, TableNamesAreUniqueAndComplete) {
     QStringList names;
-    for (const TActionSpec& s : mainActionSpecs())
+    for (const TActionDef& s : mainActionDefs())
         names << QString::fromLatin1(s.name);
     EXPECT_EQ(names.size(), 21);
     EXPECT_EQ(names.removeDuplicates(), 0);

@@ -17,13 +17,13 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-struct DirSpec {
+struct DirEntry {
     QString dir;
     bool subDirs;
     bool active;
 };
 
-void writeDirs(TCustomIniFile& ini, const std::vector<DirSpec>& dirs) {
+void writeDirs(TCustomIniFile& ini, const std::vector<DirEntry>& dirs) {
     ini.WriteInteger("FontDirs", "Count", static_cast<int>(dirs.size()));
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         const QString s = "FontDirs" + QString::number(i);
@@ -154,7 +154,7 @@ TEST(FontDirItem, StartUpAppendingRules) {
     const QString fonts = "/home/u/.local/share/fonts";
     struct Case {
         const char* name;
-        std::vector<DirSpec> stored;
+        std::vector<DirEntry> stored;
         QStringList expected;
         bool firstActiveWin; // the first item is the (stored, possibly inactive) fonts folder
     } cases[] = {

@@ -1,8 +1,8 @@
 // The progress window: layout arithmetic, captions, time line, scaling, and the window itself
 // driven offscreen (parented mode, cancel question through the message hook, Close).
 #include "services/ProgressDlg.h"
-#include "platform/Messages.h"
 #include "services/Progress.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,6 @@
 
 #include "SettingsTestUtil.h"
 #include "common/TestEnv.h"
-#include "platform/Messages.h"
 #include "platform/Registry.h"
 
 #include <QBuffer>
@@ -21,16 +20,13 @@ using namespace settingstest;
 
 namespace {
 
-// Collects message boxes instead of showing them.
+// Collects the settings store's error reports instead of showing them.
 struct BoxCatcher {
-    QList<std::pair<Msg::Kind, QString>> boxes;
+    QStringList boxes;
     BoxCatcher() {
-        Msg::setHook([this](Msg::Kind kind, const QString& text) {
-            boxes.append({kind, text});
-            return false;
-        });
+        TZvIni::setErrorReporter([this](const QString& text) { boxes << text; });
     }
-    ~BoxCatcher() { Msg::setHook({}); }
+    ~BoxCatcher() { TZvIni::setErrorReporter({}); }
 };
 
 // Limits the size of files this process may write, so a save fails like on a full disk.
@@ -197,21 +193,21 @@ TEST(ZvIni, FailedSaveKeepsTheOldFileAndReportsIt) {
         EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"Settings.ini"});
 
         // UpdateFile shows the German error box and keeps Changed.
-        BoxCatcher boxes;
+        QStringList reported;
+        TZvIni::setErrorReporter([&reported](const QString& text) { reported << text; });
         {
             FileSizeLimit limit(4096);
             ini.UpdateFile();
         }
-        ASSERT_EQ(boxes.boxes.size(), 1);
-        EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Error);
-        EXPECT_TRUE(
-            boxes.boxes[0].second.startsWith("Fehler beim Speichern der Konfigurationdatei:\n"));
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].startsWith("Fehler beim Speichern der Konfigurationdatei:\n"));
         EXPECT_TRUE(ini.Changed());
         EXPECT_EQ(readBytes(path), old);
 
         // With room again UpdateFile writes and clears Changed.
         ini.UpdateFile();
-        EXPECT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(reported.size(), 1);
+        TZvIni::setErrorReporter({});
         EXPECT_FALSE(ini.Changed());
     }
     TZvIni again(path);

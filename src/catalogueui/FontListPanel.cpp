@@ -1,0 +1,669 @@
+#include "catalogueui/FontListPanel.h"
+
+#include "catalogue/FontListModel.h"
+#include "catalogue/FontSearchThread.h"
+#include "catalogue/ListViewSorter.h"
+#include "catalogue/TemporaryFontLoader.h"
+#include "catalogueui/BadFontsDlg.h"
+#include "ui/DialogHelpers.h"
+#include "ui/Messages.h"
+#include "util/ZVUtil.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Busy animation "Ani": a ring of dots turning while a scan runs.
+
+class TBusyAnimation : public QWidget {
+public:
+    explicit TBusyAnimation(QWidget* parent) : QWidget(parent) {
+        setFixedSize(20, 20);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 8;
+            update();
+        });
+    }
+    void setActive(bool on) {
+        if (on)
+            m_timer.start();
+        else
+            m_timer.stop();
+        setVisible(on);
+    }
+    bool active() const { return m_timer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        const QColor base = palette().color(QPalette::WindowText);
+        for (int i = 0; i < 8; ++i) {
+            QColor c = base;
+            c.setAlphaF(0.15 + 0.85 * ((i - m_step + 8) % 8) / 7.0);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QPointF(6.5, 0), 1.8, 1.8);
+            p.rotate(45);
+        }
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// German UI text of the list's hint (status bar part only).
+const char* const kListHint = "Wählen Sie im Menü \"Auswahl\" oder mit Taste \"Strg\"+Maus "
+                              "mehrere Einträge zum Drucken/Anzeigen aus";
+
+QString stripMnemonic(QString caption) {
+    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return caption;
+}
+
+} // namespace
+
+TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
+    m_fontExt = DefaultFontExt();
+    m_addDirCaption = QStringLiteral("Ordner einlesen...");
+    m_loader = std::make_unique<TTemporaryFontLoader>(this);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_pFontNr = new QWidget(this);
+    m_pFontNr->setObjectName(QStringLiteral("pFontNr"));
+    auto* row = new QHBoxLayout(m_pFontNr);
+    row->setSpacing(8);
+    m_btnTerminate = new QPushButton(QStringLiteral("Abbrechen..."), m_pFontNr);
+    m_btnTerminate->setObjectName(QStringLiteral("btnTerminateFontThread"));
+    m_ani = new TBusyAnimation(m_pFontNr);
+    m_ani->setObjectName(QStringLiteral("Ani"));
+    m_lblFontCnt = new QLabel(m_pFontNr);
+    m_lblFontCnt->setObjectName(QStringLiteral("lblFontCnt"));
+    row->addWidget(m_btnTerminate, 0, Qt::AlignVCenter);
+    row->addWidget(m_ani, 0, Qt::AlignVCenter);
+    row->addWidget(m_lblFontCnt, 1, Qt::AlignVCenter);
+    lay->addWidget(m_pFontNr);
+    connect(m_btnTerminate, &QPushButton::clicked, this, [this] { btnTerminateFontThreadClick(); });
+
+    m_model = new TFontListModel(this);
+    m_model->setObjectName(QStringLiteral("lvFontsModel"));
+    m_lvFonts = new QTreeView(this);
+    m_lvFonts->setObjectName(QStringLiteral("lvFonts"));
+    m_lvFonts->setRootIsDecorated(false);
+    m_lvFonts->setItemsExpandable(false);
+    m_lvFonts->setUniformRowHeights(true);
+    m_lvFonts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lvFonts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lvFonts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lvFonts->setAllColumnsShowFocus(true);
+    m_lvFonts->setIconSize(QSize(16, 16));
+    m_lvFonts->setSortingEnabled(false);
+    m_lvFonts->setStatusTip(QString::fromUtf8(kListHint));
+    m_lvFonts->setModel(m_model);
+    m_lvFonts->header()->setStretchLastSection(false);
+    m_lvFonts->header()->setSectionsMovable(false);
+    // "Sized to content" measures a sample of rows: measuring long paths of all rows would
+    // stall the window for a large list.
+    m_lvFonts->header()->setResizeContentsPrecision(100);
+    lay->addWidget(m_lvFonts, 1);
+    m_lvFonts->installEventFilter(this);
+    m_lvFonts->viewport()->installEventFilter(this);
+    // The selection cache follows every change of the selection or of the rows' order, also
+    // those whose per-row event is detached.
+    connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFontListPanel::onSelectionChanged);
+
+    m_sorter = new TListViewSorter(this);
+    m_sorter->setObjectName(QStringLiteral("lvsFonts"));
+    m_sorter->setListView(m_lvFonts, m_model);
+    m_sorter->setImageIndexAZ(20);
+    m_sorter->setImageIndexZA(21);
+    m_sorter->setToggleDirection(true);
+
+    EnableThreadActions(true);
+    UpdLblFontCnt();
+}
+
+TFontListPanel::~TFontListPanel() {
+    m_destroying = true;
+    try {
+        if (m_thread) {
+            m_thread->Terminate();
+            m_thread->waitServing();
+            m_thread.reset();
+        }
+        m_loader->removeAll();
+    } catch (...) {
+    }
+}
+
+// --- folder list ---------------------------------------------------------------------------
+
+void TFontListPanel::loadFontDirs(const TCustomIniFile& ini, const TFontDirLoadOptions& options) {
+    TerminateFontSearchThread(false);
+    RemoveFonts();
+    m_model->clear();
+    LoadFontDirList(m_fontDirList, ini, options);
+}
+
+void TFontListPanel::saveFontDirs(TCustomIniFile& ini) const {
+    SaveFontDirList(m_fontDirList, ini);
+}
+
+void TFontListPanel::replaceFontDirs(TFontDirList newItems) {
+    TerminateFontSearchThread();
+    RemoveFonts();
+    m_model->clear();
+    m_fontDirList = std::move(newItems);
+    UpdLblFontCnt();
+}
+
+// --- scan ------------------------------------------------------------------------------------
+
+void TFontListPanel::FillFontList(bool update) {
+    TerminateFontSearchThread();
+    EnableThreadActions(false);
+    m_loader->pauseBackground();
+    auto thread = std::make_unique<TFontSearchThread>(
+        m_fontDirList, update, m_fontExt,
+        [this](const std::vector<TFontFileItem*>& items) { EvFontFound(items); });
+    if (!update) {
+        RemoveFonts();
+        m_lvFonts->setUpdatesEnabled(false);
+        m_model->clear();
+        m_lvFonts->setUpdatesEnabled(true);
+    }
+    // The end-of-scan sort is prepared on the scan thread for the sorter's current column and
+    // direction; the end handler checks that they still hold and only applies the order.
+    const int sortColumn = m_sorter->SortColumn();
+    thread->setSortPlan(
+        m_model->items(),
+        [sortColumn](const TFontFileItem& item) {
+            return TFontListModel::itemText(item, sortColumn);
+        },
+        m_sorter->collationLocale(), !m_sorter->SortAscendingNow());
+    m_planSortColumn = sortColumn;
+    m_planSortAscending = m_sorter->SortAscendingNow();
+    m_planSortLocale = m_sorter->collationLocale();
+    m_firstBatchSized = false;
+    m_endHandled = false;
+    const quint64 generation = ++m_scanGeneration;
+    connect(thread.get(), &QThread::finished, this, [this, generation] {
+        // The end of a scan that nobody waits for: its end handler runs here.
+        if (generation != m_scanGeneration || m_endHandled || !m_thread)
+            return;
+        m_thread->waitServing();
+        EvFontSearchThreadTerminate(true);
+    });
+    m_thread = std::move(thread);
+    UpdLblFontCnt();
+    Q_EMIT scanStarted();
+    m_thread->start(QThread::NormalPriority);
+}
+
+void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
+    if (!m_thread)
+        return;
+    m_thread->Terminate();
+    m_thread->waitServing();
+    if (!m_endHandled)
+        EvFontSearchThreadTerminate(showBadFonts);
+    if (m_thread->isServing()) {
+        // Called from inside a row handler of this very scan (a nested event loop): the thread
+        // object is still on the stack, so it goes once control is back in the event loop.
+        m_thread.release()->deleteLater();
+        return;
+    }
+    m_thread.reset();
+}
+
+bool TFontListPanel::isScanning() const {
+    return m_thread && !m_endHandled;
+}
+
+void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
+    if (m_destroying)
+        return;
+    m_model->appendItems(items);
+    if (!m_firstBatchSized && m_model->rowCount() > 0) {
+        m_firstBatchSized = true;
+        m_lvFonts->resizeColumnToContents(TFontListModel::colName);
+        m_lvFonts->resizeColumnToContents(TFontListModel::colType);
+    }
+    // A handler may stop this scan or even start a new one, which frees these items: stop
+    // looking at them as soon as the scan is no longer the same.
+    const quint64 generation = m_scanGeneration;
+    for (TFontFileItem* item : items) {
+        Q_EMIT fontFound(item);
+        if (generation != m_scanGeneration || m_destroying)
+            return;
+    }
+    UpdLblFontCnt();
+    // Last: selecting runs the views, which may do anything.
+    if (!m_fontWasSelected && m_model->rowCount() > 0 &&
+        !m_lvFonts->selectionModel()->hasSelection()) {
+        m_lvFonts->selectionModel()->setCurrentIndex(
+            m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
+    m_endHandled = true;
+    QStringList bad;
+    if (m_thread) {
+        bad = m_thread->badFonts();
+        const auto& st = m_thread->stats();
+        m_lastStats = {{QStringLiteral("scan"), st.searchMs},
+                       {QStringLiteral("waitGui"), st.waitGuiMs},
+                       {QStringLiteral("cpu"), st.cpuMs},
+                       {QStringLiteral("systemCpu"), st.systemCpuMs},
+                       {QStringLiteral("installed"), st.installedMs},
+                       {QStringLiteral("sort"), st.sortMs},
+                       {QStringLiteral("handOvers"), st.handOvers}};
+    }
+    m_badFonts += bad;
+    // The order prepared by the scan thread fits when the rows are exactly the ones it saw and
+    // the sorter's column, direction and locale are still those of the plan; else the sort
+    // runs here.
+    const bool prepared = m_thread && m_thread->sortPrepared() &&
+                          m_thread->sortRows() == m_model->items() &&
+                          m_sorter->SortColumn() == m_planSortColumn &&
+                          m_sorter->SortAscendingNow() == m_planSortAscending &&
+                          m_sorter->collationLocale() == m_planSortLocale;
+    m_lastStats.insert(QStringLiteral("sortPrepared"), prepared);
+    if (prepared)
+        m_sorter->DoSortPrepared(m_thread->sortOrder());
+    else
+        resort();
+    // Column widths in a later turn of the event loop: together with the sort they would hold
+    // the window up for too long at once with a large list.
+    QTimer::singleShot(0, this, [this] {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_lvFonts->resizeColumnToContents(c);
+    });
+    UpdLblFontCnt();
+    EnableThreadActions(true);
+    // The rest of the temporary fonts loads in the background, in list order.
+    std::vector<TFontFileItem*> toLoad;
+    toLoad.reserve(m_model->items().size());
+    for (TFontFileItem* item : m_model->items())
+        if (!item->FInstalled)
+            toLoad.push_back(item);
+    m_loader->queue(toLoad);
+    m_loader->startBackground();
+    Q_EMIT scanFinished();
+    const QStringList files = m_badFonts;
+    m_badFonts.clear();
+    if (showBadFonts && !files.isEmpty())
+        showBadFontsDialog(files);
+}
+
+void TFontListPanel::showBadFontsDialog(const QStringList& files) {
+    TBadFontsDlg dlg(this);
+    if (m_paths)
+        dlg.restoreState(*m_paths);
+    dlg.setFiles(files);
+    dlg.run();
+}
+
+void TFontListPanel::RemoveFonts() {
+    m_loader->removeAll();
+}
+
+void TFontListPanel::btnTerminateFontThreadClick() {
+    const QString text = QStringLiteral("Einlesen der Schriftarten abbrechen?\n"
+                                        "(Erneutes Einlesen ist mit \"Datei | ") +
+                         stripMnemonic(m_addDirCaption) + QStringLiteral("\" möglich.)");
+    if (Msg::confirm(text, this))
+        TerminateFontSearchThread();
+}
+
+void TFontListPanel::EnableThreadActions(bool enable) {
+    m_ani->setActive(!enable);
+    m_btnTerminate->setVisible(!enable);
+    layoutFontNr(!enable);
+    m_lvFonts->header()->setSectionsClickable(enable);
+    Q_EMIT threadActionsEnabled(enable);
+}
+
+void TFontListPanel::layoutFontNr(bool running) {
+    auto* row = static_cast<QHBoxLayout*>(m_pFontNr->layout());
+    if (running) {
+        // Button height plus 8.
+        row->setContentsMargins(0, 4, 0, 4);
+        m_pFontNr->setFixedHeight(m_btnTerminate->sizeHint().height() + 8);
+    } else {
+        row->setContentsMargins(0, 2, 0, 2);
+        m_pFontNr->setFixedHeight(m_lblFontCnt->sizeHint().height() + 4);
+    }
+}
+
+// --- temporary fonts -------------------------------------------------------------------------
+
+bool TFontListPanel::ensureLoaded(const TFontFileItem* item) {
+    return m_loader->ensureLoaded(item);
+}
+
+bool TFontListPanel::ensureLoaded(const std::vector<const TFontFileItem*>& items) {
+    return m_loader->ensureLoaded(items);
+}
+
+int TFontListPanel::pendingLoads() const {
+    return m_loader->pending();
+}
+
+void TFontListPanel::setBackgroundLoading(bool on) {
+    m_loader->setBackground(on);
+}
+
+// --- rows and selection --------------------------------------------------------------------------
+
+int TFontListPanel::rowCount() const {
+    return m_model->rowCount();
+}
+
+const TFontFileItem* TFontListPanel::itemAt(int row) const {
+    return m_model->item(row);
+}
+
+const TFontFileItem* TFontListPanel::currentItem() const {
+    const QModelIndex cur = m_lvFonts->selectionModel()->currentIndex();
+    return cur.isValid() ? m_model->item(cur.row()) : nullptr;
+}
+
+namespace {
+
+std::vector<int> sortedSelectedRows(const QItemSelectionModel* sm) {
+    std::vector<char> marks;
+    std::vector<int> rows;
+    const QItemSelection sel = sm->selection();
+    int maxRow = -1;
+    for (const QItemSelectionRange& r : sel)
+        maxRow = std::max(maxRow, r.bottom());
+    if (maxRow < 0)
+        return rows;
+    marks.assign(static_cast<std::size_t>(maxRow) + 1, 0);
+    for (const QItemSelectionRange& r : sel)
+        for (int i = r.top(); i <= r.bottom(); ++i)
+            marks[static_cast<std::size_t>(i)] = 1;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if (marks[i])
+            rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
+} // namespace
+
+const std::vector<TFontFileItem*>& TFontListPanel::selectionCache() const {
+    if (!m_selectionCacheValid) {
+        m_selectionCache.clear();
+        for (int row : sortedSelectedRows(m_lvFonts->selectionModel()))
+            if (TFontFileItem* it = m_model->item(row))
+                m_selectionCache.push_back(it);
+        m_selectionCacheValid = true;
+    }
+    return m_selectionCache;
+}
+
+std::vector<TFontFileItem*> TFontListPanel::takeSelection() const {
+    return selectionCache();
+}
+
+std::vector<const TFontFileItem*> TFontListPanel::selectedItems() const {
+    const auto& cache = selectionCache();
+    return {cache.begin(), cache.end()};
+}
+
+std::vector<TFontFileItem*> TFontListPanel::selectedItemsMutable() const {
+    return selectionCache();
+}
+
+int TFontListPanel::selectedCount() const {
+    return static_cast<int>(selectionCache().size());
+}
+
+const TFontFileItem* TFontListPanel::firstSelectedItem() const {
+    const auto& cache = selectionCache();
+    return cache.empty() ? nullptr : cache.front();
+}
+
+int TFontListPanel::rowOf(const TFontFileItem* item) const {
+    return m_model->rowOf(item);
+}
+
+void TFontListPanel::removeItems(const std::vector<const TFontFileItem*>& items) {
+    if (items.empty())
+        return;
+    m_loader->forget(items);
+    // The rows go without the per-row event; one selection signal follows.
+    ++m_selectionEventsDetached;
+    m_model->removeItems(items);
+    --m_selectionEventsDetached;
+    m_selectionCacheValid = false;
+    UpdLblFontCnt();
+    Q_EMIT selectionChanged();
+}
+
+namespace {
+
+// Runs of consecutive rows as selection ranges over all columns.
+QItemSelection rangesOf(const TFontListModel* model, const std::vector<char>& marks) {
+    QItemSelection sel;
+    const int lastCol = model->columnCount() - 1;
+    const int n = static_cast<int>(marks.size());
+    for (int i = 0; i < n;) {
+        if (!marks[static_cast<std::size_t>(i)]) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j + 1 < n && marks[static_cast<std::size_t>(j + 1)])
+            ++j;
+        sel.append(QItemSelectionRange(model->index(i, 0), model->index(j, lastCol)));
+        i = j + 1;
+    }
+    return sel;
+}
+
+} // namespace
+
+void TFontListPanel::selectRows(const std::vector<int>& rows) {
+    const int n = rowCount();
+    std::vector<char> marks(static_cast<std::size_t>(n), 0);
+    for (int r : rows)
+        if (r >= 0 && r < n)
+            marks[static_cast<std::size_t>(r)] = 1;
+    replaceSelection(marks);
+    emitSelectionDisplay();
+}
+
+void TFontListPanel::replaceSelection(const std::vector<char>& marks) {
+    // Clear, then select into the empty selection: selecting with ClearAndSelect compares the
+    // old and the new ranges pairwise, which takes seconds for thousands of separate runs.
+    ++m_selectionEventsDetached;
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const QModelIndex current = sm->currentIndex();
+    sm->clearSelection();
+    sm->select(rangesOf(m_model, marks), QItemSelectionModel::Select);
+    if (current.isValid())
+        sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    --m_selectionEventsDetached;
+}
+
+void TFontListPanel::SetImageIndex(const TFontFileItem* item) {
+    m_model->itemChanged(item);
+}
+
+void TFontListPanel::acSelAllExecute() {
+    const int n = rowCount();
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const bool noneBefore = !sm->hasSelection();
+    if (n > 0 && selectedCount() < n) {
+        ++m_selectionEventsDetached;
+        sm->select(
+            QItemSelection(m_model->index(0, 0), m_model->index(n - 1, m_model->columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect);
+        if (noneBefore)
+            sm->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
+        --m_selectionEventsDetached;
+    }
+    emitSelectionDisplay();
+}
+
+void TFontListPanel::acSelNoneExecute() {
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    if (sm->hasSelection()) {
+        ++m_selectionEventsDetached;
+        m_lvFonts->setUpdatesEnabled(false);
+        sm->clearSelection();
+        m_lvFonts->setUpdatesEnabled(true);
+        --m_selectionEventsDetached;
+    }
+    emitSelectionDisplay();
+}
+
+void TFontListPanel::acSelInvertExecute() {
+    const int n = rowCount();
+    std::vector<char> marks(static_cast<std::size_t>(n), 1);
+    for (int r : sortedSelectedRows(m_lvFonts->selectionModel()))
+        if (r < n)
+            marks[static_cast<std::size_t>(r)] = 0;
+    replaceSelection(marks);
+    emitSelectionDisplay();
+}
+
+void TFontListPanel::emitSelectionDisplay() {
+    const TFontFileItem* item = firstSelectedItem();
+    if (item) {
+        ensureLoaded(item);
+        m_fontWasSelected = true;
+    }
+    Q_EMIT selectionDisplayRequested(item, item != nullptr);
+    Q_EMIT selectionChanged();
+    UpdLblFontCnt();
+}
+
+void TFontListPanel::onSelectionChanged(const QItemSelection& selected,
+                                        const QItemSelection& deselected) {
+    if (m_selectionEventsDetached > 0)
+        return;
+    // One event for the change, as the list's select-item event: the newly selected current
+    // row, else the first newly selected row, else the row that lost its selection.
+    const QModelIndex cur = m_lvFonts->selectionModel()->currentIndex();
+    const TFontFileItem* item = nullptr;
+    bool isSelected = false;
+    if (!selected.isEmpty()) {
+        isSelected = true;
+        if (cur.isValid() && selected.contains(cur))
+            item = m_model->item(cur.row());
+        else
+            item = m_model->item(selected.first().top());
+    } else if (!deselected.isEmpty()) {
+        item = m_model->item(deselected.first().top());
+    }
+    if (item && isSelected) {
+        ensureLoaded(item);
+        m_fontWasSelected = true;
+    }
+    Q_EMIT fontSelected(item, isSelected);
+    m_ctrlPressed = false;
+    Q_EMIT selectionChanged();
+    UpdLblFontCnt();
+}
+
+void TFontListPanel::acShowFontInfoExecute(bool checked) {
+    m_model->setFileColumnShown(checked);
+    if (checked)
+        m_lvFonts->resizeColumnToContents(TFontListModel::colFile);
+}
+
+bool TFontListPanel::fileColumnShown() const {
+    return m_model->fileColumnShown();
+}
+
+void TFontListPanel::UpdLblFontCnt() {
+    m_lblFontCnt->setText(fontCountText());
+}
+
+QString TFontListPanel::fontCountText() const {
+    const int n = rowCount();
+    const int sel = m_lvFonts->selectionModel()->hasSelection() ? selectedCount() : 0;
+    if (sel > 0)
+        return QString::number(sel) + QLatin1Char('/') + QString::number(n) +
+               QStringLiteral(" Schriftarten");
+    return QString::number(n) + QStringLiteral(" Schriftarten");
+}
+
+// --- file manager ---------------------------------------------------------------------------
+
+void TFontListPanel::acExploreExecute(const QString& activePath) {
+    ExploreFolder(activePath, this);
+}
+
+// --- sorting and keys --------------------------------------------------------------------------
+
+void TFontListPanel::sortByColumn(int column) {
+    if (isScanning())
+        return;
+    m_sorter->Sort(column);
+}
+
+void TFontListPanel::resort() {
+    m_sorter->DoSort(false);
+}
+
+bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_lvFonts) {
+        if (event->type() == QEvent::KeyPress) {
+            // Qt reports the Ctrl key's own press with or without the modifier, depending on
+            // the platform: the key itself counts too.
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if ((ke->modifiers() & Qt::ControlModifier) || ke->key() == Qt::Key_Control)
+                m_ctrlPressed = true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (ke->key() == Qt::Key_Control || !(ke->modifiers() & Qt::ControlModifier))
+                m_ctrlPressed = false;
+            if (ke->key() == Qt::Key_Delete && !ke->isAutoRepeat()) {
+                Q_EMIT unInstallRequested();
+                return true;
+            }
+        }
+    } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->modifiers() & Qt::ControlModifier)
+            m_ctrlPressed = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

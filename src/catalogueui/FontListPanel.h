@@ -1,0 +1,199 @@
+#pragma once
+// The left column of the main window: the row with the font count label, the busy animation
+// "Ani" and "Abbrechen...", above the font list "lvFonts". The panel owns the folder list, the
+// scan thread and the list of unreadable files of the current scan; the main window embeds it
+// into "pLeft" and binds its actions to the public commands below. The views read the current
+// and selected items and follow the signals.
+#include "catalogue/FontDirItem.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QItemSelection;
+class QLabel;
+class QPushButton;
+class QTreeView;
+class TCustomIniFile;
+class TFontListModel;
+class TListViewSorter;
+class TPBPathList;
+class TFontSearchThread;
+class TBusyAnimation;
+class TTemporaryFontLoader;
+
+class TFontListPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFontListPanel(QWidget* parent = nullptr);
+    // Stops a running scan (without the unreadable-files dialog).
+    ~TFontListPanel() override;
+
+    // --- folder list -----------------------------------------------------------------------
+    TFontDirList& FontDirList() { return m_fontDirList; }
+    const TFontDirList& FontDirList() const { return m_fontDirList; }
+    // Start-up load of the folder list (clears it first).
+    void loadFontDirs(const TCustomIniFile& ini, const TFontDirLoadOptions& options = {});
+    // Writes the folder sections (erases "FontDirs" first).
+    void saveFontDirs(TCustomIniFile& ini) const;
+    // Replaces the folder list by the given items (the old items and their files are freed).
+    // Stops the scan, removes the temporary fonts and empties the list first.
+    void replaceFontDirs(TFontDirList newItems);
+
+    // --- scan ------------------------------------------------------------------------------
+    // Starts a scan: full (update false) or update (only items not yet listed).
+    void FillFontList(bool update);
+    // Stops a running scan and waits for it; only the scan's hand-overs are served meanwhile.
+    // The end handler runs before this returns (its unreadable-files dialog is shown after the
+    // wait when showBadFonts is true).
+    void TerminateFontSearchThread(bool showBadFonts = true);
+    // Removes the fonts loaded for this process (not those of the user's fonts folder).
+    void RemoveFonts();
+    bool isScanning() const;
+    // File masks of the scan, ";"-separated.
+    const QString& FontExt() const { return m_fontExt; }
+    void setFontExt(const QString& ext) { m_fontExt = ext; }
+    // Unreadable files of the running scan (emptied by the end handler).
+    const QStringList& BadFonts() const { return m_badFonts; }
+    // Cancel button "Abbrechen...": asks, then stops. caption: the "Ordner einlesen..." action.
+    void btnTerminateFontThreadClick();
+    void setAddDirCaption(const QString& caption) { m_addDirCaption = caption; }
+
+    // --- temporary fonts -------------------------------------------------------------------
+    // Loads the item's face for this process if it is not installed and not loaded yet (GUI
+    // thread). Views call it before drawing an item. Returns false when loading failed.
+    bool ensureLoaded(const TFontFileItem* item);
+    // Loads every one of the items that is neither installed nor loaded yet, all before any face
+    // is looked up, so the face list is built again once (views, printouts and exports that
+    // show many fonts call it before drawing). True when all could be loaded.
+    bool ensureLoaded(const std::vector<const TFontFileItem*>& items);
+    // Temporary loads still waiting (background loading after a scan).
+    int pendingLoads() const;
+
+    // --- rows and selection ------------------------------------------------------------------
+    QTreeView* lvFonts() const { return m_lvFonts; }
+    TFontListModel* model() const { return m_model; }
+    int rowCount() const;
+    const TFontFileItem* itemAt(int row) const;
+    // The current (focused) row's item, or null.
+    const TFontFileItem* currentItem() const;
+    // The selected items in row order, as a list of its own. An operation over the selection
+    // (install, uninstall, copy, print, export, copy names) takes it once at its start and works
+    // on that list only: message boxes and progress windows let the scan add and re-sort rows
+    // meanwhile. Served from a cache renewed after selection changes, reorders and removals.
+    std::vector<TFontFileItem*> takeSelection() const;
+    // The same as const items, and further readings of the cache.
+    std::vector<const TFontFileItem*> selectedItems() const;
+    std::vector<TFontFileItem*> selectedItemsMutable() const;
+    int selectedCount() const;
+    // The first selected row's item, or null.
+    const TFontFileItem* firstSelectedItem() const;
+    // Row of an item (constant time), -1 when not listed.
+    int rowOf(const TFontFileItem* item) const;
+    // Removes the rows of these items in one step (the items are not freed): the other rows
+    // keep their selection, the count label is renewed, selectionChanged is emitted once.
+    void removeItems(const std::vector<const TFontFileItem*>& items);
+    // Selects exactly the given rows (extended selection), without the per-row event; then
+    // emits selectionDisplayRequested once.
+    void selectRows(const std::vector<int>& rows);
+    // The item's installed state changed: renew its icon.
+    void SetImageIndex(const TFontFileItem* item);
+
+    void acSelAllExecute();
+    void acSelNoneExecute();
+    void acSelInvertExecute();
+    // File column "Datei" on or off.
+    void acShowFontInfoExecute(bool checked);
+    bool fileColumnShown() const;
+    // The count label: "812 Schriftarten" or "3/812 Schriftarten".
+    void UpdLblFontCnt();
+    QString fontCountText() const;
+
+    // Opens the folder of the font shown last in the file manager (German error box).
+    void acExploreExecute(const QString& activePath);
+
+    bool FontWasSelected() const { return m_fontWasSelected; }
+    void setFontWasSelected(bool v) { m_fontWasSelected = v; }
+    bool CtrlPressed() const { return m_ctrlPressed; }
+    void setCtrlPressed(bool v) { m_ctrlPressed = v; }
+
+    // Sorting: the list sorter "lvsFonts" (bound to lvFonts) keeps the column and direction and
+    // its "Sort" settings; header clicks sort while no scan runs, the scan's end re-sorts.
+    TListViewSorter* sorter() const { return m_sorter; }
+    void sortByColumn(int column); // like a header click
+    void resort();                 // the sort step without toggling
+
+    // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
+    void setPaths(TPBPathList* paths) { m_paths = paths; }
+    // Figures of the last finished scan: "scan", "waitGui", "cpu" (the scan thread's processor
+    // time), "installed" and "sort" (ms), "handOvers", and "sortPrepared" (the end-of-scan order
+    // prepared by the scan thread was applied).
+    QVariantMap lastScanStats() const { return m_lastStats; }
+    // Background loading of the temporary fonts after a scan (on by default).
+    void setBackgroundLoading(bool on);
+
+Q_SIGNALS:
+    // A row's selection changed by the user (lvFontsSelectItem): the views run UpdateFont.
+    void fontSelected(const TFontFileItem* item, bool selected);
+    // After a selection command: UpdateFont with the first selected item (or null, false).
+    void selectionDisplayRequested(const TFontFileItem* item, bool selected);
+    // Any change of the selection (count label, status).
+    void selectionChanged();
+    // A font row was added during a scan.
+    void fontFound(const TFontFileItem* item);
+    // EnableThreadActions: false while a scan runs, true when idle.
+    void threadActionsEnabled(bool enable);
+    // A scan started / ended (after sorting, before the unreadable-files dialog).
+    void scanStarted();
+    void scanFinished();
+    // Delete released in the list (no key repeat): run "Deinstallieren...".
+    void unInstallRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void EnableThreadActions(bool enable);
+    void EvFontFound(const std::vector<TFontFileItem*>& items);
+    void EvFontSearchThreadTerminate(bool showBadFonts);
+    void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void emitSelectionDisplay();
+    void replaceSelection(const std::vector<char>& marks);
+    void layoutFontNr(bool running);
+    void showBadFontsDialog(const QStringList& files);
+    const std::vector<TFontFileItem*>& selectionCache() const;
+
+    TFontDirList m_fontDirList;
+    QStringList m_badFonts;
+    QString m_fontExt;
+    QString m_addDirCaption;
+    std::unique_ptr<TFontSearchThread> m_thread;
+    std::unique_ptr<TTemporaryFontLoader> m_loader;
+    TListViewSorter* m_sorter = nullptr;
+    TPBPathList* m_paths = nullptr;
+    bool m_endHandled = true;
+    bool m_destroying = false;
+    QVariantMap m_lastStats;
+    quint64 m_scanGeneration = 0;
+    // The sorter's state the running scan prepares its end-of-scan order for.
+    int m_planSortColumn = 0;
+    bool m_planSortAscending = true;
+    QLocale m_planSortLocale;
+    bool m_firstBatchSized = false;
+    bool m_fontWasSelected = false;
+    bool m_ctrlPressed = false;
+    int m_selectionEventsDetached = 0;
+    mutable std::vector<TFontFileItem*> m_selectionCache;
+    mutable bool m_selectionCacheValid = false;
+
+    QWidget* m_pFontNr = nullptr;
+    QLabel* m_lblFontCnt = nullptr;
+    TBusyAnimation* m_ani = nullptr;
+    QPushButton* m_btnTerminate = nullptr;
+    QTreeView* m_lvFonts = nullptr;
+    TFontListModel* m_model = nullptr;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Output helpers of the command-line commands: UTF-8 on standard output and standard error,
+// one-line fields, and the usage error every command answers bad arguments with.
+#include <QString>
+#include <QStringList>
+
+namespace Cli {
+
+void writeOut(const QString& text);
+void writeErr(const QString& text);
+// Backslashes and line breaks escaped ("\\", "\n", "\r"), so every field stays on one line.
+QString escapeLine(const QString& value);
+// The full help text (set by the dispatcher, which knows every command).
+void setHelpText(const QString& text);
+QString helpText();
+// Prints the message, a blank line and the help on standard error; returns exit status 2.
+int usageError(const QString& message);
+
+// Splits the arguments of one command into its options ("--x") and operands; "--" ends the
+// options. Unknown options are the command's to report.
+struct TArgs {
+    QStringList options;
+    QStringList operands;
+};
+TArgs splitArgs(const QStringList& args);
+
+} // namespace Cli

@@ -1,0 +1,894 @@
+#include "fontfiles/ZVFontInfo.h"
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------------
+// Style and type texts
+
+QString FontStyleWords(TFontStyles style) {
+    QStringList words;
+    if (style & fsBold)
+        words << QStringLiteral("Fett");
+    if (style & fsItalic)
+        words << QStringLiteral("Kursiv");
+    if (style & fsUnderline)
+        words << QStringLiteral("Unterstrichen");
+    if (style & fsStrikeOut)
+        words << QStringLiteral("Durchgestrichen");
+    return words.join(QStringLiteral(", "));
+}
+
+QString FontStyleText(TFontStyles style) {
+    const QString words = FontStyleWords(style);
+    return words.isEmpty() ? QStringLiteral("Normal") : words;
+}
+
+QString FontTypeText(TFontType type) {
+    switch (type) {
+    case ftTrueType:
+        return QStringLiteral("TrueType");
+    case ftOpenType:
+        return QStringLiteral("OpenType");
+    case ftType1:
+        return QStringLiteral("Type 1");
+    case ftBitmap:
+        return QStringLiteral("Bitmap");
+    case ftPrinter:
+        return QStringLiteral("Drucker");
+    }
+    return QString();
+}
+
+EFontReadError::EFontReadError(const QString& fileName, const QString& detail)
+    : std::runtime_error(QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden: %2")
+                             .arg(fileName, detail)
+                             .toStdString()),
+      m_fileName(fileName), m_detail(detail) {
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Text decoding into UTF-8
+
+// Writes cp as UTF-8 at p and returns the position after it.
+inline char* putUtf8(char* p, char32_t cp) {
+    if (cp < 0x80) {
+        *p++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return p;
+}
+
+// Windows name records: UTF-16BE. A trailing odd byte is dropped, an unpaired surrogate becomes
+// U+FFFD and U+0000 is left out (names are used as C strings by the font machinery).
+std::string decodeUtf16BE(const unsigned char* src, size_t n) {
+    const size_t units = n / 2;
+    std::string out(units * 3, '\0'); // no unit needs more than 3 bytes (a pair needs 4 for 2)
+    char* p = out.data();
+    for (size_t i = 0; i < units; ++i) {
+        char32_t u = (char32_t(src[2 * i]) << 8) | src[2 * i + 1];
+        if (u < 0x80) { // the common case
+            if (u != 0)
+                *p++ = static_cast<char>(u);
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < units) {
+                const char32_t lo = (char32_t(src[2 * i + 2]) << 8) | src[2 * i + 3];
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    p = putUtf8(p, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                    ++i;
+                    continue;
+                }
+            }
+            u = 0xFFFD;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        if (u != 0)
+            p = putUtf8(p, u);
+    }
+    out.resize(size_t(p - out.data()));
+    return out;
+}
+
+constexpr std::array<char16_t, 128> kMacRoman = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+// Windows-1252 positions 0x80-0x9F; the unassigned ones become U+FFFD.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+enum class Codepage { MacRoman, Windows1252, Latin1 };
+
+std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
+    std::string out(n * 3, '\0');
+    char* p = out.data();
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = src[i];
+        if (c == 0)
+            continue;
+        if (c < 0x80)
+            *p++ = static_cast<char>(c);
+        else if (cp == Codepage::MacRoman)
+            p = putUtf8(p, kMacRoman[c - 0x80]);
+        else if (cp == Codepage::Windows1252 && c < 0xA0)
+            p = putUtf8(p, kCp1252High[c - 0x80]);
+        else
+            p = putUtf8(p, c);
+    }
+    out.resize(size_t(p - out.data()));
+    return out;
+}
+
+std::string latin1(const std::string& s) {
+    return decode8Bit(reinterpret_cast<const unsigned char*>(s.data()), s.size(), Codepage::Latin1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positioned reads on one open file
+
+quint16 be16(const unsigned char* p) {
+    return quint16((p[0] << 8) | p[1]);
+}
+quint32 be32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
+quint16 le16(const unsigned char* p) {
+    return quint16(p[0] | (p[1] << 8));
+}
+quint32 le32(const unsigned char* p) {
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// Open file descriptor with a few cached windows of the file, so the handful of small reads the
+// reader makes cost one system call per region. Closed on every path by the destructor.
+class FontFile {
+public:
+    explicit FontFile(const QString& displayName) : m_name(displayName) {}
+    void setName(const QString& displayName) { m_name = displayName; }
+    ~FontFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+
+    // Opens read-only; returns 0 or the errno value. O_NONBLOCK keeps a FIFO from blocking.
+    int open(const QByteArray& path) {
+        do
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0)
+            return errno;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return errno;
+        if (!S_ISREG(st.st_mode))
+            fail(QStringLiteral("Die Datei ist keine reguläre Datei."));
+        m_size = quint64(st.st_size);
+        return 0;
+    }
+
+    quint64 size() const { return m_size; }
+
+    [[noreturn]] void fail(const QString& detail) const { throw EFontReadError(m_name, detail); }
+
+    // Reads [off, off + n) into a cached window (clamped to the file's end).
+    void prefetch(quint64 off, quint64 n) {
+        if (off >= m_size)
+            return;
+        n = std::min(n, m_size - off);
+        if (n == 0 || covered(off, n))
+            return;
+        Window w;
+        w.off = off;
+        w.data.resize(size_t(n));
+        w.data.resize(rawRead(off, w.data.data(), size_t(n)));
+        m_windows.push_back(std::move(w));
+    }
+
+    // Reads exactly n bytes or raises the read error.
+    void readExact(quint64 off, unsigned char* out, size_t n, const QString& what) {
+        if (off > m_size || n > m_size - off || readSome(off, out, n) != n)
+            fail(QStringLiteral("Die Datei endet vor dem Ende von %1.").arg(what));
+    }
+
+    // Reads up to n bytes (fewer at the end of the file); never raises for a short file.
+    size_t readSome(quint64 off, unsigned char* out, size_t n) {
+        if (off >= m_size || n == 0)
+            return 0; // also keeps a null buffer of an empty string away from memcpy
+        n = size_t(std::min<quint64>(n, m_size - off));
+        for (const Window& w : m_windows) {
+            if (off >= w.off && off - w.off <= w.data.size()) {
+                const size_t at = size_t(off - w.off);
+                if (w.data.size() - at >= n) {
+                    std::memcpy(out, w.data.data() + at, n);
+                    return n;
+                }
+            }
+        }
+        return rawRead(off, out, n);
+    }
+
+private:
+    struct Window {
+        quint64 off = 0;
+        std::vector<unsigned char> data;
+    };
+
+    bool covered(quint64 off, quint64 n) const {
+        for (const Window& w : m_windows)
+            if (off >= w.off && off - w.off <= w.data.size() && w.data.size() - (off - w.off) >= n)
+                return true;
+        return false;
+    }
+
+    size_t rawRead(quint64 off, unsigned char* out, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(m_fd, out + done, n - done, off_t(off + done));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(QString::fromLocal8Bit(std::strerror(errno)));
+            }
+            if (r == 0)
+                break;
+            done += size_t(r);
+        }
+        return done;
+    }
+
+    QString m_name;
+    int m_fd = -1;
+    quint64 m_size = 0;
+    std::vector<Window> m_windows;
+};
+
+QByteArray encodePath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Whether the path exists (stat); fills its size.
+int statPath(const QByteArray& path, qint64& size) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    size = qint64(st.st_size);
+    return 0;
+}
+
+bool isMissing(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// Style from a sub-family text; case-sensitive substring test.
+TFontStyles styleFromSubFamily(const std::string& sub) {
+    auto has = [&](const char* word) { return sub.find(word) != std::string::npos; };
+    TFontStyles style = 0;
+    if (has("Bold"))
+        style |= fsBold;
+    if (has("Italic") || has("Oblique"))
+        style |= fsItalic;
+    if (has("Underline"))
+        style |= fsUnderline;
+    if (has("StrikeOut"))
+        style |= fsStrikeOut;
+    return style;
+}
+
+inline char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether s, from position at, begins with prefix (ASCII letters compared without case).
+bool startsWithNoCase(std::string_view s, std::string_view prefix, size_t at = 0) {
+    if (s.size() < at || s.size() - at < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (asciiLower(s[at + i]) != asciiLower(prefix[i]))
+            return false;
+    return true;
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && startsWithNoCase(s, suffix, s.size() - suffix.size());
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n' || c == 0;
+}
+
+std::string trimLeft(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+std::string trim(const std::string& s) {
+    std::string t = trimLeft(s);
+    while (!t.empty() && isBlank(t.back()))
+        t.pop_back();
+    return t;
+}
+
+// One entry "/Key value" of a PFB header line. Returns false when the line does not carry the
+// key; otherwise value is set (possibly empty).
+// A PostScript string's escapes: "\\050c\\051" reads "(c)"; "\\(", "\\)", "\\\\" and the
+// control letters stand for their characters, an unknown escape for the character itself.
+std::string unescapePostScript(const std::string& text) {
+    if (text.find('\\') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char e = text[++i];
+        if (e >= '0' && e <= '7') {
+            int code = e - '0';
+            for (int n = 1;
+                 n < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++n)
+                code = code * 8 + (text[++i] - '0');
+            if (code & 0xFF) // a NUL byte would cut the name short later on
+                out += char(code & 0xFF);
+            continue;
+        }
+        switch (e) {
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        default:
+            out += e;
+            break;
+        }
+    }
+    return out;
+}
+
+bool readEntry(const std::string& line, std::string_view key, std::string& value) {
+    if (line.empty() || line[0] != '/' || !startsWithNoCase(line, key, 1))
+        return false;
+    value.clear();
+    const size_t p = key.size() + 2; // 0-based index after "/", the key and one further character
+    if (line.size() < p + 1)
+        return true;
+    const char c = line[p];
+    if (c == '(') {
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close > p + 1)
+            value = unescapePostScript(line.substr(p + 1, close - p - 1));
+    } else if (c == '/') {
+        const size_t space = line.find(' ', p + 1);
+        if (space != std::string::npos)
+            value = line.substr(p + 1, space - p - 1);
+    } else if (c != ' ') {
+        const size_t space = line.find(' ', p);
+        if (space != std::string::npos)
+            value = line.substr(p, space - p);
+    }
+    return true;
+}
+
+// Lines of the clear-text part of a PFB file, read in growing chunks up to a limit.
+class LineReader {
+public:
+    LineReader(FontFile& file, quint64 limit) : m_file(file), m_limit(limit) {}
+
+    bool atEnd() {
+        fill();
+        return m_pos >= m_buf.size();
+    }
+
+    // Next line without its line break (CR, LF or CR LF).
+    std::string next() {
+        std::string line;
+        for (;;) {
+            fill();
+            if (m_pos >= m_buf.size())
+                return line;
+            const unsigned char* begin = m_buf.data() + m_pos;
+            const unsigned char* end = m_buf.data() + m_buf.size();
+            const unsigned char* p = begin;
+            while (p != end && *p != '\n' && *p != '\r')
+                ++p;
+            line.append(reinterpret_cast<const char*>(begin), size_t(p - begin));
+            m_pos += size_t(p - begin);
+            if (p == end)
+                continue; // the line goes on in the next chunk
+            ++m_pos;
+            if (*p == '\r') {
+                fill();
+                if (m_pos < m_buf.size() && m_buf[m_pos] == '\n')
+                    ++m_pos;
+            }
+            return line;
+        }
+    }
+
+private:
+    void fill() {
+        if (m_pos < m_buf.size() || m_read >= m_limit)
+            return;
+        const quint64 chunk = std::min<quint64>(m_read == 0 ? 4096 : 16384, m_limit - m_read);
+        m_buf.resize(size_t(chunk));
+        m_buf.resize(m_file.readSome(m_read, m_buf.data(), size_t(chunk)));
+        m_read += chunk;
+        m_pos = 0;
+        if (m_buf.size() < chunk)
+            m_read = m_limit; // end of file
+    }
+
+    FontFile& m_file;
+    quint64 m_limit;
+    quint64 m_read = 0;
+    std::vector<unsigned char> m_buf;
+    size_t m_pos = 0;
+};
+
+constexpr quint64 kPfbHeaderMax = 256 * 1024;
+constexpr quint64 kWindowMax = 64 * 1024;
+
+// Opens the partner of a Type 1 file: the path with its extension replaced by newExtLower in
+// the letter case of the given extension, else all lower, else all upper case. Returns 0, the
+// errno value of the first spelling that exists but cannot be opened, or ENOENT.
+int openPartner(FontFile& file, const QString& path, const QString& givenExt,
+                const char* newExtLower) {
+    const QString base = path.left(path.size() - givenExt.size());
+    const QString lower = QString::fromLatin1(newExtLower);
+    QString mirrored = lower;
+    for (int i = 0; i < mirrored.size() && i < givenExt.size(); ++i)
+        if (givenExt[i].isUpper())
+            mirrored[i] = mirrored[i].toUpper();
+    const QString candidates[] = {mirrored, lower, lower.toUpper()};
+    int err = ENOENT;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && candidates[i] == candidates[0])
+            continue;
+        const QString candidate = base + candidates[i];
+        file.setName(candidate);
+        err = file.open(encodePath(candidate));
+        if (!isMissing(err))
+            return err;
+    }
+    return err;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The reader
+
+namespace {
+
+void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
+    std::string* target = nullptr;
+    switch (nameId) {
+    case 0:
+        target = &fi.FCopyright;
+        break;
+    case 1:
+        target = &fi.FFamily;
+        break;
+    case 2:
+        target = &fi.FSubFamily;
+        break;
+    case 3:
+        target = &fi.FIdentifier;
+        break;
+    case 4:
+        target = &fi.FFontName;
+        break;
+    case 5:
+        target = &fi.FVersion;
+        break;
+    case 6:
+        target = &fi.FPSname;
+        break;
+    case 7:
+        target = &fi.FTrademark;
+        break;
+    case 8:
+        target = &fi.FManufacturerName;
+        break;
+    case 9:
+        target = &fi.FDesigner;
+        break;
+    case 10:
+        target = &fi.FDescription;
+        break;
+    case 11:
+        target = &fi.FURLVendor;
+        break;
+    case 12:
+        target = &fi.FURLDesigner;
+        break;
+    case 13:
+        target = &fi.FLicenseDescription;
+        break;
+    case 14:
+        target = &fi.FLicenseInfoURL;
+        break;
+    case 16:
+        target = &fi.FPreferredFamily;
+        break;
+    case 17:
+        target = &fi.FPreferredSubfamily;
+        break;
+    case 19:
+        target = &fi.FSampleText;
+        break;
+    default:
+        return;
+    }
+    *target = std::move(value);
+}
+
+// Reads the `name` table of an sfnt file (single font or the first member of a collection).
+void readSfntNames(TZVFontInfo& fi, FontFile& f) {
+    unsigned char b[16];
+    f.prefetch(0, 4096);
+
+    quint64 base = 0;
+    f.readExact(0, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
+    if (std::memcmp(b, "ttcf", 4) == 0) {
+        f.readExact(0, b, 16, QStringLiteral("des Sammlungskopfes"));
+        if (be32(b + 8) == 0)
+            f.fail(QStringLiteral("Die Schriftsammlung enthält keine Schrift."));
+        base = be32(b + 12);
+        f.prefetch(base, 4096);
+        f.readExact(base, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
+    }
+    const quint16 numTables = be16(b + 4);
+    f.prefetch(base + 12, std::min<quint64>(quint64(numTables) * 16, kWindowMax));
+
+    bool found = false;
+    quint64 tableOffset = 0, tableLength = 0;
+    for (quint32 i = 0; i < numTables; ++i) {
+        f.readExact(base + 12 + quint64(i) * 16, b, 16,
+                    QStringLiteral("des Tabellenverzeichnisses"));
+        if (std::memcmp(b, "name", 4) == 0) {
+            tableOffset = be32(b + 8);
+            tableLength = be32(b + 12);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        f.fail(QStringLiteral("Die Datei hat keine Namenstabelle (name)."));
+
+    f.prefetch(tableOffset, std::clamp<quint64>(tableLength, 6, kWindowMax));
+    f.readExact(tableOffset, b, 6, QStringLiteral("des Kopfes der Namenstabelle"));
+    const quint16 count = be16(b + 2);
+    const quint64 storage = tableOffset + be16(b + 4);
+    f.prefetch(tableOffset + 6, std::min<quint64>(quint64(count) * 12, kWindowMax));
+
+    // A later used record overwrites an earlier one with the same name ID, so only the last
+    // used record of each ID is read and decoded.
+    struct Chosen {
+        bool used = false, windows = false;
+        quint16 length = 0, offset = 0;
+    };
+    std::array<Chosen, 20> chosen{};
+    for (quint32 i = 0; i < count; ++i) {
+        f.readExact(tableOffset + 6 + quint64(i) * 12, b, 12, QStringLiteral("der Namenseinträge"));
+        const quint16 platform = be16(b), encoding = be16(b + 2), language = be16(b + 4);
+        const quint16 nameId = be16(b + 6);
+        const bool windows =
+            platform == 3 && (encoding == 1 || encoding == 0) && language == 0x0409;
+        const bool mac = platform == 1 && encoding == 0 && language == 0;
+        if ((windows || mac) && nameId < chosen.size())
+            chosen[nameId] = {true, windows, be16(b + 8), be16(b + 10)};
+    }
+    std::vector<unsigned char> str;
+    for (quint16 id = 0; id < chosen.size(); ++id) {
+        const Chosen& c = chosen[id];
+        if (!c.used)
+            continue;
+        str.resize(c.length);
+        str.resize(f.readSome(storage + c.offset, str.data(), c.length));
+        storeName(fi, id,
+                  c.windows ? decodeUtf16BE(str.data(), str.size())
+                            : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
+    }
+    fi.FFontStyle = styleFromSubFamily(fi.FSubFamily);
+}
+
+// PFM header: italic, underline, strike-out bytes and the weight; face name from the 400 bytes
+// at offset 199 (second zero-terminated string).
+struct PfmHeader {
+    unsigned char italic = 0, underline = 0, strikeOut = 0;
+    quint16 weight = 0;
+};
+
+PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
+    unsigned char buf[599] = {};
+    f.prefetch(0, sizeof buf);
+    f.readExact(0, buf, 147, QStringLiteral("des PFM-Kopfes"));
+    f.readSome(199, buf + 199, 400);
+    PfmHeader h;
+    h.italic = buf[80];
+    h.underline = buf[81];
+    h.strikeOut = buf[82];
+    h.weight = le16(buf + 83);
+    // The face name is the second zero-terminated string of the 400 bytes at offset 199, where
+    // Windows PFM files keep the device name ("PostScript") and the face name. Files laid out
+    // differently (fontforge puts the names right after the extension) have other data there;
+    // for them, and only when the header's face-name offset points into the file, that offset
+    // is used instead.
+    const unsigned char* names = buf + 199;
+    const unsigned char* end = names + 400;
+    const unsigned char* p = static_cast<const unsigned char*>(std::memchr(names, 0, 400));
+    const bool classicLayout =
+        p && p - names == 10 &&
+        startsWithNoCase(std::string_view(reinterpret_cast<const char*>(names), 10), "PostScript");
+    const quint32 faceOffset = le32(buf + 105);
+    if (!classicLayout && faceOffset >= 147 && faceOffset < f.size()) {
+        unsigned char face[400];
+        const size_t n = f.readSome(faceOffset, face, sizeof face);
+        const unsigned char* q = static_cast<const unsigned char*>(std::memchr(face, 0, n));
+        fi.FFontName = decode8Bit(face, size_t((q ? q : face + n) - face), Codepage::Windows1252);
+    } else if (p) {
+        ++p;
+        const unsigned char* q = static_cast<const unsigned char*>(std::memchr(p, 0, end - p));
+        fi.FFontName = decode8Bit(p, size_t((q ? q : end) - p), Codepage::Windows1252);
+    }
+    return h;
+}
+
+// Clear-text header of a PFB file. Returns the style the header itself implies (used when no
+// PFM file is beside it).
+TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
+    unsigned char head[6] = {};
+    f.prefetch(0, 4096);
+    quint64 limit = std::min(f.size(), kPfbHeaderMax);
+    if (f.readSome(0, head, 6) == 6 && head[0] == 0x80 && head[1] == 0x01)
+        limit = std::min<quint64>(limit, 6 + quint64(le32(head + 2)));
+    LineReader lines(f, limit);
+
+    while (!lines.atEnd()) {
+        const std::string line = lines.next();
+        const size_t at = line.find("%!");
+        if (at != std::string::npos) {
+            fi.FIdentifier = latin1(line.substr(at + 2));
+            break;
+        }
+    }
+
+    std::string current, comment, value;
+    bool inside = false;
+    bool italicAngle = false;
+    while (!lines.atEnd() && !endsWithNoCase(current, "eexec")) {
+        current = trimLeft(lines.next());
+        if (!current.empty() && current[0] == '%') {
+            if (current.size() >= 2 && current[1] != '%') {
+                const std::string text = trim(current.substr(1));
+                if (!comment.empty() && !text.empty())
+                    comment += ' ';
+                comment += text;
+            }
+            continue;
+        }
+        if (!inside) {
+            if (startsWithNoCase(current, "/FontInfo"))
+                inside = true;
+            else if (readEntry(current, "FontName", value))
+                fi.FPSname = latin1(value);
+        } else if (startsWithNoCase(current, "end")) {
+            inside = false;
+        } else if (readEntry(current, "version", value)) {
+            fi.FVersion = latin1(value);
+        } else if (readEntry(current, "Notice", value)) {
+            fi.FCopyright = latin1(value);
+        } else if (readEntry(current, "FullName", value)) {
+            if (fi.FFontName.empty())
+                fi.FFontName = latin1(value);
+        } else if (readEntry(current, "FamilyName", value)) {
+            fi.FFamily = latin1(value);
+        } else if (readEntry(current, "Weight", value)) {
+            fi.FSubFamily = latin1(value);
+        } else if (readEntry(current, "ItalicAngle", value)) {
+            bool ok = false;
+            const double angle = QByteArray::fromStdString(value).toDouble(&ok);
+            italicAngle = ok && angle != 0.0;
+        }
+    }
+    fi.FLicenseDescription = latin1(comment);
+
+    TFontStyles style = styleFromSubFamily(fi.FSubFamily);
+    if (italicAngle)
+        style |= fsItalic;
+    return style;
+}
+
+} // namespace
+
+int TZVFontInfo::LoadFromFile(const QString& fullPath) {
+    // Kind of file from the extension: after the last "." that follows the last "/".
+    const int slash = fullPath.lastIndexOf(QLatin1Char('/'));
+    const int dot = fullPath.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > slash ? fullPath.mid(dot) : QString();
+    const QString upper = ext.toUpper();
+    TFontType type;
+    if (upper == QLatin1String(".FON"))
+        return lfBitmapFont;
+    if (upper == QLatin1String(".PFM") || upper == QLatin1String(".PFB"))
+        type = ftType1;
+    else if (upper.contains(QLatin1String("PF")))
+        return lfOtherPF;
+    else if (upper == QLatin1String(".TTF") || upper == QLatin1String(".TTC"))
+        type = ftTrueType;
+    else if (upper == QLatin1String(".OTF") || upper == QLatin1String(".OTC"))
+        type = ftOpenType;
+    else
+        return lfUnsupported;
+    FFontType = type;
+
+    // The given file is opened first; it stays open while its partner (Type 1) is read.
+    const QByteArray encoded = encodePath(fullPath);
+    FontFile given(fullPath);
+    const int openError = given.open(encoded);
+    if (isMissing(openError))
+        return lfFileNotFound;
+
+    // Common preparation. Every name field is emptied, so a reused object keeps nothing of the
+    // file it described before.
+    if (fullPath.startsWith(QLatin1Char('/'))) {
+        FFilePath = fullPath.left(slash + 1);
+    } else {
+        FFilePath = AppPaths::withTrailingSlash(QFileInfo(fullPath).absolutePath());
+    }
+    FFileName = fullPath.mid(slash + 1);
+    qint64 size = qint64(given.size());
+    if (openError != 0 && statPath(encoded, size) != 0)
+        size = 0;
+    FFileSize = size;
+    for (std::string* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
+                           &FPSname, &FTrademark, &FPreferredSubfamily, &FDesigner,
+                           &FPreferredFamily, &FDescription, &FManufacturerName, &FSampleText,
+                           &FURLDesigner, &FLicenseDescription, &FLicenseInfoURL, &FURLVendor})
+        s->clear();
+    FFontStyle = 0;
+    FNiceName.clear();
+    FSystemFont = false;
+    SystemFontDone = false;
+    if (openError != 0)
+        return openError;
+
+    if (type == ftType1) {
+        const bool givenIsPfm = upper == QLatin1String(".PFM");
+        PfmHeader pfm;
+        bool havePfm = givenIsPfm;
+        if (givenIsPfm) {
+            pfm = readPfm(*this, given);
+        } else {
+            FontFile f(fullPath);
+            const int err = openPartner(f, fullPath, ext, ".pfm");
+            if (err != 0 && !isMissing(err))
+                return err;
+            if (err == 0) {
+                pfm = readPfm(*this, f);
+                havePfm = true;
+            }
+        }
+        FontFile partner(fullPath);
+        FontFile* pfb = &given;
+        if (givenIsPfm) {
+            const int err = openPartner(partner, fullPath, ext, ".pfb");
+            if (err != 0 && !isMissing(err)) {
+                FFontName.clear();
+                return err;
+            }
+            pfb = err == 0 ? &partner : nullptr;
+        }
+        if (pfb) {
+            const TFontStyles pfbStyle = readPfb(*this, *pfb);
+            if (havePfm) {
+                FFontStyle = 0;
+                if (pfm.weight == 700)
+                    FFontStyle |= fsBold;
+                if (pfm.italic == 1)
+                    FFontStyle |= fsItalic;
+                if (pfm.underline == 1)
+                    FFontStyle |= fsUnderline;
+                if (pfm.strikeOut == 1)
+                    FFontStyle |= fsStrikeOut;
+            } else {
+                FFontStyle = pfbStyle;
+            }
+        }
+    } else {
+        readSfntNames(*this, given);
+    }
+
+    // Final step.
+    if (FFontName.empty()) {
+        const int nameDot = FFileName.lastIndexOf(QLatin1Char('.'));
+        FFontName = (nameDot >= 0 ? FFileName.left(nameDot) : FFileName).toStdString();
+    }
+    FNiceName = fromNarrow(FFontName);
+    if (type == ftType1 && FFontStyle != 0)
+        FNiceName += QLatin1Char(' ') + FontStyleWords(FFontStyle);
+    return lfOk;
+}
+
+bool TZVFontInfo::IsSystemFont(const std::string& fontName) {
+    static const char* const kNames[] = {
+        "Arial",           "Courier New", "Marlett",     "MS Sans Serif", "MS Serif", "System",
+        "Times New Roman", "Wingdings",   "Arial Black", "Comic Sans MS", "Courier",  "Impact",
+        "Lucida Console",  "Tahoma",      "Verdana",     "Webdings"};
+    const QString name = QString::fromStdString(fontName);
+    for (const char* n : kNames)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TZVFontInfo::GetFSystemFont() const {
+    if (!SystemFontDone) {
+        FSystemFont = IsSystemFont(FFontName);
+        SystemFontDone = true;
+    }
+    return FSystemFont;
+}
+
+bool TZVFontInfo::SystemFont() const {
+    return GetFSystemFont();
+}

@@ -1,0 +1,102 @@
+#pragma once
+#include "fontfiles/FontStyles.h"
+// Reads the naming and style information of one font file without installing it: TrueType and
+// OpenType files and collections through their `name` table, Type 1 fonts through the PFM
+// metrics file and the clear-text header of the PFB outline file.
+//
+// "Narrow" fields hold UTF-8 text (std::string); "wide" fields are QString.
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Kind of font file. The reader produces only the first three.
+enum TFontType { ftTrueType, ftOpenType, ftType1, ftBitmap, ftPrinter };
+
+// German words of a style set: "Fett", "Kursiv", "Unterstrichen", "Durchgestrichen" in this
+// order joined by ", "; an empty set gives "" (for use after a name).
+QString FontStyleWords(TFontStyles style);
+// Same, but an empty set reads "Normal".
+QString FontStyleText(TFontStyles style);
+// German type text: "TrueType", "OpenType", "Type 1" (others: "Bitmap", "Drucker").
+QString FontTypeText(TFontType type);
+
+// UTF-8 field value as QString.
+inline QString fromNarrow(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Raised when a fixed-size structure of a font file cannot be read to its end.
+class EFontReadError : public std::runtime_error {
+public:
+    EFontReadError(const QString& fileName, const QString& detail);
+    const QString& fileName() const { return m_fileName; }
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_fileName;
+    QString m_detail;
+};
+
+class TZVFontInfo {
+public:
+    // Result codes of LoadFromFile; any other value is the system's error code (errno) of a file
+    // that exists but cannot be opened.
+    static constexpr int lfOk = 0;
+    static constexpr int lfUnsupported = 16;  // extension not supported
+    static constexpr int lfBitmapFont = 17;   // ".fon"
+    static constexpr int lfOtherPF = 18;      // contains "PF" but not ".pfm"/".pfb" (e.g. ".pfa")
+    static constexpr int lfFileNotFound = 19; // the file does not exist
+
+    TZVFontInfo() = default;
+    virtual ~TZVFontInfo() = default;
+    TZVFontInfo(const TZVFontInfo&) = default;
+    TZVFontInfo& operator=(const TZVFontInfo&) = default;
+
+    // Fills the object from the font file at fullPath and returns a result code (above).
+    // Throws EFontReadError when the file's structure cannot be read as far as needed.
+    int LoadFromFile(const QString& fullPath);
+
+    // Whether FFontName is one of the core system fonts (whole name, case-insensitive); computed
+    // on first use, then cached.
+    bool SystemFont() const;
+    static bool IsSystemFont(const std::string& fontName);
+
+    // Convenience accessors for the most used narrow fields.
+    QString fontName() const { return fromNarrow(FFontName); }
+    QString family() const { return fromNarrow(FFamily); }
+    QString subFamily() const { return fromNarrow(FSubFamily); }
+    QString psName() const { return fromNarrow(FPSname); }
+
+    // Fields in their declared order.
+    std::int64_t FFileSize = 0;
+    std::string FFontName;
+    QString FFileName; // file name with extension, without folder
+    QString FFilePath; // folder of the file, ending in "/"
+    std::string FIdentifier;
+    std::string FFamily;
+    std::string FSubFamily;
+    std::string FPSname;
+    std::string FVersion;
+    std::string FTrademark;
+    std::string FCopyright;
+    TFontStyles FFontStyle = 0;
+    std::string FPreferredSubfamily;
+    std::string FDesigner;
+    std::string FPreferredFamily;
+    std::string FDescription;
+    std::string FManufacturerName;
+    std::string FSampleText;
+    std::string FURLDesigner;
+    std::string FLicenseDescription;
+    std::string FLicenseInfoURL;
+    std::string FURLVendor;
+    TFontType FFontType = ftTrueType;
+    QString FNiceName;                // display name: the text of the font's row in the font list
+    mutable bool FSystemFont = false; // cached answer of SystemFont
+    mutable bool SystemFontDone = false; // SystemFont has run
+
+private:
+    bool GetFSystemFont() const;
+};

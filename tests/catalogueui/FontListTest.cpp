@@ -1,0 +1,344 @@
+// The font list without a scan: rows from hand-made items, the selection commands, keys, the
+// count label, the file column, type texts and icons, copying a grid's selection, the cancel
+// question.
+#include "catalogue/FontListModel.h"
+#include "catalogueui/BadFontsDlg.h"
+#include "catalogueui/FontListPanel.h"
+#include "ui/Messages.h"
+
+#include "common/TestEnv.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class FontList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 5; ++i) {
+            auto it = std::make_unique<TFontFileItem>(QString("/fonts/f%1.ttf").arg(i));
+            it->FNiceName = QString("Font %1").arg(QChar('E' - i)); // E, D, C, B, A
+            it->FFontType = i == 1 ? ftOpenType : (i == 2 ? ftType1 : ftTrueType);
+            it->FInstalled = i == 3;
+            it->FListed = true;
+            items.push_back(std::move(it));
+        }
+        std::vector<TFontFileItem*> rows;
+        for (auto& it : items)
+            rows.push_back(it.get());
+        panel.model()->appendItems(rows);
+        QObject::connect(&panel, &TFontListPanel::selectionDisplayRequested,
+                         [this](const TFontFileItem* it, bool sel) {
+                             displayed.push_back({it, sel});
+                         });
+        QObject::connect(&panel, &TFontListPanel::fontSelected,
+                         [this](const TFontFileItem*, bool) { ++perRowEvents; });
+    }
+
+    std::vector<int> selectedRows() const {
+        std::vector<int> r;
+        for (const TFontFileItem* it : panel.selectedItems())
+            r.push_back(panel.model()->rowOf(it));
+        return r;
+    }
+    void select(const std::vector<int>& rows) {
+        panel.selectRows(rows);
+        displayed.clear();
+    }
+    void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers mods, bool autoRepeat = false) {
+        QKeyEvent ev(type, key, mods, QString(), autoRepeat);
+        QApplication::sendEvent(panel.lvFonts(), &ev);
+    }
+
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    TFontListPanel panel;
+    std::vector<std::pair<const TFontFileItem*, bool>> displayed;
+    int perRowEvents = 0;
+};
+
+} // namespace
+
+TEST_F(FontList, ColumnsTypeTextsAndIcons) {
+    TFontListModel* m = panel.model();
+    EXPECT_EQ(m->columnCount(), 2);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Typ");
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::DisplayRole).toString(), "Font E");
+    EXPECT_EQ(m->data(m->index(1, 1), Qt::DisplayRole).toString(), "OpenType");
+    EXPECT_EQ(m->data(m->index(2, 1), Qt::DisplayRole).toString(), "Type 1");
+    EXPECT_EQ(m->data(m->index(3, 1), Qt::DisplayRole).toString(), "TrueType");
+    // The sorter always sees the path as the third text, shown or not.
+    EXPECT_EQ(m->cellText(4, 2), "/fonts/f4.ttf");
+
+    struct Case {
+        TFontType type;
+        bool installed;
+        int icon;
+        const char* text;
+    } cases[] = {
+        {ftTrueType, true, 15, "TrueType"}, {ftTrueType, false, 22, "TrueType"},
+        {ftOpenType, true, 16, "OpenType"}, {ftOpenType, false, 31, "OpenType"},
+        {ftType1, true, 29, "Type 1"},      {ftType1, false, 32, "Type 1"},
+        {ftBitmap, false, 22, "?"},         {ftPrinter, true, 15, "?"},
+    };
+    for (const Case& c : cases) {
+        TFontFileItem it;
+        it.FFontType = c.type;
+        it.FInstalled = c.installed;
+        EXPECT_EQ(TFontListModel::imageIndex(it), c.icon);
+        EXPECT_EQ(TFontListModel::typeText(it), c.text);
+        EXPECT_FALSE(m->icon(c.icon).isNull());
+    }
+
+    // Installing changes the icon in place.
+    items[0]->FInstalled = true;
+    panel.SetImageIndex(items[0].get());
+    EXPECT_EQ(TFontListModel::imageIndex(*panel.itemAt(0)), 15);
+}
+
+TEST_F(FontList, FileColumnComesAndGoes) {
+    panel.acShowFontInfoExecute(true);
+    TFontListModel* m = panel.model();
+    ASSERT_EQ(m->columnCount(), 3);
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Datei");
+    EXPECT_EQ(m->data(m->index(2, 2), Qt::DisplayRole).toString(), "/fonts/f2.ttf");
+    EXPECT_TRUE(panel.fileColumnShown());
+    panel.acShowFontInfoExecute(true);
+    EXPECT_EQ(m->columnCount(), 3);
+    panel.acShowFontInfoExecute(false);
+    EXPECT_EQ(m->columnCount(), 2);
+    EXPECT_FALSE(panel.fileColumnShown());
+}
+
+TEST_F(FontList, SelectAllNoneInvert) {
+    EXPECT_EQ(panel.fontCountText(), "5 Schriftarten");
+
+    panel.acSelAllExecute();
+    EXPECT_EQ(selectedRows(), std::vector<int>({0, 1, 2, 3, 4}));
+    EXPECT_EQ(panel.currentItem(), items[0].get());
+    ASSERT_EQ(displayed.size(), 1u);
+    EXPECT_EQ(displayed[0].first, items[0].get());
+    EXPECT_TRUE(displayed[0].second);
+    EXPECT_EQ(perRowEvents, 0); // the per-row event is detached meanwhile
+    EXPECT_EQ(panel.fontCountText(), "5/5 Schriftarten");
+
+    panel.acSelNoneExecute();
+    EXPECT_TRUE(selectedRows().empty());
+    ASSERT_EQ(displayed.size(), 2u);
+    EXPECT_EQ(displayed[1].first, nullptr);
+    EXPECT_FALSE(displayed[1].second);
+    EXPECT_EQ(panel.fontCountText(), "5 Schriftarten");
+
+    select({1, 3});
+    panel.acSelInvertExecute();
+    EXPECT_EQ(selectedRows(), std::vector<int>({0, 2, 4}));
+    ASSERT_EQ(displayed.size(), 1u);
+    EXPECT_EQ(displayed[0].first, items[0].get());
+    EXPECT_EQ(panel.fontCountText(), "3/5 Schriftarten");
+    panel.acSelInvertExecute();
+    EXPECT_EQ(selectedRows(), std::vector<int>({1, 3}));
+
+    // "Alle" with a selection keeps the current row.
+    panel.lvFonts()->selectionModel()->setCurrentIndex(panel.model()->index(3, 0),
+                                                       QItemSelectionModel::NoUpdate);
+    panel.acSelAllExecute();
+    EXPECT_EQ(selectedRows().size(), 5u);
+    EXPECT_EQ(panel.currentItem(), items[3].get());
+    EXPECT_EQ(perRowEvents, 0);
+
+    // Commands on an empty list do nothing harmful.
+    panel.model()->clear();
+    panel.acSelAllExecute();
+    panel.acSelInvertExecute();
+    panel.acSelNoneExecute();
+    EXPECT_EQ(panel.fontCountText(), "0 Schriftarten");
+    EXPECT_EQ(displayed.back().first, nullptr);
+}
+
+TEST_F(FontList, UserSelectionRaisesOneEventWithTheItem) {
+    const TFontFileItem* got = nullptr;
+    bool gotSel = false;
+    QObject::connect(&panel, &TFontListPanel::fontSelected, [&](const TFontFileItem* it, bool sel) {
+        got = it;
+        gotSel = sel;
+    });
+    panel.lvFonts()->selectionModel()->setCurrentIndex(panel.model()->index(2, 0),
+                                                       QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    EXPECT_EQ(got, items[2].get());
+    EXPECT_TRUE(gotSel);
+    EXPECT_EQ(perRowEvents, 1);
+    EXPECT_TRUE(panel.FontWasSelected());
+    panel.lvFonts()->selectionModel()->select(
+        panel.model()->index(2, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    EXPECT_EQ(got, items[2].get());
+    EXPECT_FALSE(gotSel);
+}
+
+TEST_F(FontList, DeleteReleaseAsksForUninstallOnceAndCtrlIsTracked) {
+    int requests = 0;
+    QObject::connect(&panel, &TFontListPanel::unInstallRequested, [&] { ++requests; });
+    sendKey(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    sendKey(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, true); // key repeat
+    sendKey(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, true);
+    sendKey(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, true);
+    EXPECT_EQ(requests, 0);
+    sendKey(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_EQ(requests, 1);
+
+    EXPECT_FALSE(panel.CtrlPressed());
+    sendKey(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(panel.CtrlPressed());
+    sendKey(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(panel.CtrlPressed()); // still held
+    sendKey(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_FALSE(panel.CtrlPressed());
+}
+
+TEST_F(FontList, CancelButtonAsksTheQuestion) {
+    QString asked;
+    Msg::setHook([&](Msg::Kind kind, const QString& text) {
+        EXPECT_EQ(kind, Msg::Kind::Confirmation);
+        asked = text;
+        return false;
+    });
+    panel.setAddDirCaption("&Ordner einlesen...");
+    panel.btnTerminateFontThreadClick();
+    Msg::setHook({});
+    EXPECT_EQ(asked, "Einlesen der Schriftarten abbrechen?\n(Erneutes Einlesen ist mit \"Datei | "
+                     "Ordner einlesen...\" möglich.)");
+    auto* btn = panel.findChild<QPushButton*>("btnTerminateFontThread");
+    ASSERT_NE(btn, nullptr);
+    EXPECT_EQ(btn->text(), "Abbrechen...");
+    EXPECT_TRUE(btn->isHidden()); // idle
+    EXPECT_NE(panel.findChild<QWidget*>("Ani"), nullptr);
+    EXPECT_NE(panel.findChild<QTreeView*>("lvFonts"), nullptr);
+}
+
+TEST_F(FontList, SortsByColumnsAndKeepsTheSelectionOnItsItems) {
+    select({0}); // "Font E"
+    panel.resort();
+    QStringList names;
+    for (int i = 0; i < panel.rowCount(); ++i)
+        names << panel.itemAt(i)->FNiceName;
+    EXPECT_EQ(names, QStringList({"Font A", "Font B", "Font C", "Font D", "Font E"}));
+    EXPECT_EQ(panel.firstSelectedItem(), items[0].get());
+    EXPECT_EQ(selectedRows(), std::vector<int>({4}));
+    panel.sortByColumn(0); // second click on the same column: descending
+    EXPECT_EQ(panel.itemAt(0)->FNiceName, "Font E");
+    panel.sortByColumn(1);
+    EXPECT_EQ(TFontListModel::typeText(*panel.itemAt(0)), "OpenType");
+    EXPECT_EQ(TFontListModel::typeText(*panel.itemAt(4)), "Type 1");
+}
+
+// The item -> row index follows sorting and removal.
+TEST_F(FontList, RowOfFollowsSortingAndRemoval) {
+    auto checkIndex = [this] {
+        for (int r = 0; r < panel.rowCount(); ++r)
+            EXPECT_EQ(panel.rowOf(panel.itemAt(r)), r) << r;
+        for (const auto& it : items)
+            if (panel.rowOf(it.get()) >= 0)
+                EXPECT_EQ(panel.itemAt(panel.rowOf(it.get())), it.get());
+    };
+    checkIndex();
+    EXPECT_EQ(panel.rowOf(nullptr), -1);
+    panel.resort(); // A..E: items 4, 3, 2, 1, 0
+    EXPECT_EQ(panel.rowOf(items[0].get()), 4);
+    EXPECT_EQ(panel.rowOf(items[4].get()), 0);
+    checkIndex();
+
+    select({0, 2, 4}); // Font A, C, E
+    int selectionSignals = 0;
+    QObject::connect(&panel, &TFontListPanel::selectionChanged, [&] { ++selectionSignals; });
+    // Font B and D (rows 1 and 3, two separate runs) and an item that is not listed.
+    TFontFileItem stranger(QStringLiteral("/fonts/x.ttf"));
+    panel.removeItems({items[3].get(), items[1].get(), &stranger});
+    EXPECT_EQ(selectionSignals, 1);
+    EXPECT_EQ(perRowEvents, 0);
+    ASSERT_EQ(panel.rowCount(), 3);
+    EXPECT_EQ(panel.rowOf(items[3].get()), -1);
+    EXPECT_EQ(panel.rowOf(items[1].get()), -1);
+    EXPECT_EQ(panel.rowOf(items[0].get()), 2);
+    checkIndex();
+    // The other rows keep their selection; the cache and the count label follow.
+    EXPECT_EQ(panel.selectedCount(), 3);
+    EXPECT_EQ(panel.takeSelection(),
+              std::vector<TFontFileItem*>({items[4].get(), items[2].get(), items[0].get()}));
+    EXPECT_EQ(panel.fontCountText(), QStringLiteral("3/3 Schriftarten"));
+    EXPECT_EQ(panel.findChild<QLabel*>("lblFontCnt")->text(), QStringLiteral("3/3 Schriftarten"));
+
+    // Removing selected rows: the rest of the selection stays.
+    panel.removeItems({items[2].get()});
+    EXPECT_EQ(panel.takeSelection(), std::vector<TFontFileItem*>({items[4].get(), items[0].get()}));
+    EXPECT_EQ(selectionSignals, 2);
+    checkIndex();
+
+    // Appending after a removal keeps the index right.
+    panel.model()->appendItems({items[1].get()});
+    EXPECT_EQ(panel.rowOf(items[1].get()), 2);
+    checkIndex();
+}
+
+// The selection taken once is a list of its own: later changes of the rows or the selection do
+// not change it, while the panel's own readings follow them.
+TEST_F(FontList, TakenSelectionIsACopyAndTheCacheFollows) {
+    select({1, 3});
+    const std::vector<TFontFileItem*> taken = panel.takeSelection();
+    EXPECT_EQ(taken, std::vector<TFontFileItem*>({items[1].get(), items[3].get()}));
+    panel.resort(); // reverses the rows: items 1 and 3 now at rows 3 and 1
+    EXPECT_EQ(panel.takeSelection(), std::vector<TFontFileItem*>({items[3].get(), items[1].get()}));
+    EXPECT_EQ(taken, std::vector<TFontFileItem*>({items[1].get(), items[3].get()}));
+    panel.acSelInvertExecute();
+    EXPECT_EQ(panel.selectedCount(), 3);
+    EXPECT_EQ(panel.firstSelectedItem(), items[4].get());
+    panel.acSelNoneExecute();
+    EXPECT_TRUE(panel.takeSelection().empty());
+    EXPECT_EQ(panel.firstSelectedItem(), nullptr);
+    // A selection by the user (through the selection model) renews it too.
+    panel.lvFonts()->selectionModel()->select(panel.model()->index(2, 0),
+                                              QItemSelectionModel::Select |
+                                                  QItemSelectionModel::Rows);
+    EXPECT_EQ(panel.selectedItems(), std::vector<const TFontFileItem*>({items[2].get()}));
+    panel.model()->clear();
+    EXPECT_EQ(panel.selectedCount(), 0);
+}
+
+TEST(BadFontsDlg, ListsOnePathPerLineAndKeepsItsMinimumSize) {
+    TBadFontsDlg dlg;
+    dlg.setFiles({"/a/eins.ttf", "/b/zwei äß.otf"});
+    EXPECT_EQ(dlg.windowTitle(), "Fehler");
+    EXPECT_EQ(dlg.text(), "/a/eins.ttf\n/b/zwei äß.otf");
+    EXPECT_EQ(dlg.minimumSize(), QSize(380, 280));
+    EXPECT_STREQ(dlg.metaObject()->className(), "TBadFontsDlg"); // key stem of its window state
+    auto* memo = dlg.findChild<QPlainTextEdit*>("Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    auto* ok = dlg.findChild<QPushButton*>("btnOK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    bool seen = false;
+    TBadFontsDlg::setHook([&](TBadFontsDlg& d) { seen = d.text().startsWith("/a/"); });
+    dlg.run();
+    TBadFontsDlg::setHook({});
+    EXPECT_TRUE(seen);
+    bool found = false;
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+        found = found || l->text() == "Die folgenden Schriftdateien konnte nicht gelesen werden. "
+                                      "Möglicherweise sind diese Dateien beschädigt.";
+    EXPECT_TRUE(found);
+}

@@ -1,0 +1,202 @@
+#include "fontfiles/FontRegistry.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+
+QString copyFont(const QString& source, const QString& target) {
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(source, target)) << target.toStdString();
+    return QFileInfo(target).canonicalFilePath();
+}
+
+// What fontconfig lists for another program (a separate process).
+QStringList fcList() {
+    QProcess p;
+    p.start(QStringLiteral("fc-list"), {QStringLiteral("--format"), QStringLiteral("%{file}\n")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(FontRegistry, FoldersFollowTheEnvironment) {
+    EXPECT_EQ(FontRegistry::fontsDir(), gmtest::dataHome() + "/fonts");
+    EXPECT_EQ(FontRegistry::rejectConfFile(),
+              gmtest::configHome() + "/fontconfig/conf.d/90-glyphmoor-uninstalled.conf");
+}
+
+TEST(FontRegistry, RejectionTextIsEscaped) {
+    const QString text = FontRegistry::rejectConfText({"/f/a&b<c>\"d'.ttf"});
+    EXPECT_TRUE(text.contains("<selectfont><rejectfont><glob>/f/a&amp;b&lt;c&gt;&quot;d&apos;.ttf"
+                              "</glob></rejectfont></selectfont>"));
+    EXPECT_FALSE(text.contains("<pattern>"));
+}
+
+// A glob knows "*" and "?" as wildcards: such a path is written as a file pattern instead.
+TEST(FontRegistry, WildcardPathsUseThePatternForm) {
+    const QString text = FontRegistry::rejectConfText({"/f/st*r.ttf", "/f/wh?.ttf", "/f/ok.ttf"});
+    EXPECT_TRUE(text.contains("<pattern><patelt name=\"file\"><string>/f/st*r.ttf</string>"));
+    EXPECT_TRUE(text.contains("<pattern><patelt name=\"file\"><string>/f/wh?.ttf</string>"));
+    EXPECT_TRUE(text.contains("<glob>/f/ok.ttf</glob>"));
+    EXPECT_EQ(text.count("<glob>"), 1);
+}
+
+// fontconfig compares a glob case-sensitively: rejecting a.ttf keeps A.TTF, another font.
+TEST(FontRegistry, RejectionKeepsAFileDifferingOnlyInCase) {
+    const QString fonts = gmtest::userFontsDir();
+    const QString lower = copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/case/a.ttf");
+    const QString upper = copyFont(dejaVu + "DejaVuSans-Bold.ttf", fonts + "/case/A.TTF");
+    FontRegistry::refreshFontCache();
+    ASSERT_TRUE(fcList().contains(upper));
+    ASSERT_TRUE(FontRegistry::deregisterFont(lower));
+    const QStringList listed = fcList();
+    EXPECT_FALSE(listed.contains(lower));
+    EXPECT_TRUE(listed.contains(upper));
+    ASSERT_TRUE(FontRegistry::registerFont(lower));
+    EXPECT_TRUE(fcList().contains(lower));
+    QDir(fonts + "/case").removeRecursively();
+    FontRegistry::refreshFontCache();
+}
+
+// Entries of the pattern form, as earlier versions wrote them for every path, are still read
+// and removed.
+TEST(FontRegistry, OldPatternEntriesAreReadAndRemoved) {
+    const QString file = FontRegistry::rejectConfFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            "  <selectfont><rejectfont><pattern><patelt name=\"file\"><string>/old/a&amp;b.ttf"
+            "</string></patelt></pattern></rejectfont></selectfont>\n"
+            "  <selectfont><rejectfont><glob>/new/c.ttf</glob></rejectfont></selectfont>\n"
+            "</fontconfig>\n");
+    f.close();
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({"/old/a&b.ttf", "/new/c.ttf"}));
+    ASSERT_TRUE(FontRegistry::registerFont("/old/a&b.ttf"));
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({"/new/c.ttf"}));
+    ASSERT_TRUE(FontRegistry::registerFont("/new/c.ttf"));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// Many files in one call: one write of the rejection file, refreshed once (here at the end,
+// as an operation over many fonts does).
+TEST(FontRegistry, BatchDeregisterAndRegister) {
+    const QString fonts = gmtest::userFontsDir();
+    const QStringList paths = {
+        copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/batch/one.ttf"),
+        copyFont(dejaVu + "DejaVuSans-Bold.ttf", fonts + "/batch/zwei ü.ttf"),
+        copyFont(dejaVu + "DejaVuSerif.ttf", fonts + "/batch/drei & vier.ttf"),
+    };
+    FontRegistry::refreshFontCache();
+    for (const QString& p : paths)
+        ASSERT_TRUE(fcList().contains(p)) << p.toStdString();
+
+    QString error;
+    ASSERT_TRUE(FontRegistry::deregisterFonts(paths, false, &error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    FontRegistry::refreshFontCache();
+    QStringList listed = fcList();
+    for (const QString& p : paths) {
+        EXPECT_FALSE(listed.contains(p)) << p.toStdString();
+        EXPECT_EQ(FontRegistry::rejectedFonts().count(p), 1);
+    }
+    EXPECT_TRUE(listed.contains(dejaVu + "DejaVuSans.ttf"));
+
+    ASSERT_TRUE(FontRegistry::registerFonts(paths, true, &error)) << error.toStdString();
+    listed = fcList();
+    for (const QString& p : paths)
+        EXPECT_TRUE(listed.contains(p)) << p.toStdString();
+    EXPECT_FALSE(QFile::exists(FontRegistry::rejectConfFile()));
+
+    // A path that cannot be rejected is named in the error; the others are still handled.
+    EXPECT_FALSE(FontRegistry::deregisterFonts({"relative.ttf", paths[0]}, true, &error));
+    EXPECT_TRUE(error.contains("relative.ttf")) << error.toStdString();
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({paths[0]}));
+    EXPECT_FALSE(fcList().contains(paths[0]));
+    ASSERT_TRUE(FontRegistry::registerFonts({paths[0]}));
+    QDir(fonts + "/batch").removeRecursively();
+    FontRegistry::refreshFontCache();
+}
+
+TEST(FontRegistry, InstalledDeregisterRegisterRoundTrip) {
+    const QString fonts = gmtest::userFontsDir();
+    // Names that need escaping, and a sub-folder.
+    const QString plain = copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/Sans.ttf");
+    const QString odd = copyFont(dejaVu + "DejaVuSans-Bold.ttf", fonts + "/sub/B&<o>'ld\".ttf");
+    const QString t1 =
+        copyFont("/usr/share/fonts/type1/urw-base35/P052-Roman.t1", fonts + "/t1/P052.pfb");
+    QFile pfm(fonts + "/t1/P052.PFM");
+    ASSERT_TRUE(pfm.open(QIODevice::WriteOnly));
+    pfm.write("metrics");
+    pfm.close();
+    const QString pfmPath = QFileInfo(pfm).canonicalFilePath();
+    // A link in the fonts folder is listed under the path of its target.
+    QFile::remove(fonts + "/link.ttf");
+    ASSERT_TRUE(QFile::link(dejaVu + "DejaVuSansMono.ttf", fonts + "/link.ttf"));
+    FontRegistry::refreshFontCache();
+
+    bool ok = false;
+    FontRegistry::InstalledFonts inst = FontRegistry::installedFonts(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(inst.trueType.contains(plain));
+    EXPECT_TRUE(inst.trueType.contains(odd));
+    EXPECT_TRUE(inst.type1.contains(t1));
+    EXPECT_TRUE(inst.type1.contains(pfmPath)); // partner found whatever the case
+    EXPECT_TRUE(inst.contains(dejaVu + "DejaVuSans.ttf"));
+    EXPECT_TRUE(inst.contains(dejaVu + "DejaVuSansMono.ttf"));
+    EXPECT_FALSE(inst.contains(fonts + "/link.ttf"));
+    EXPECT_EQ(inst.all.size(), size_t(inst.trueType.size() + inst.type1.size()));
+
+    for (const QString& path : {plain, odd, t1}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(FontRegistry::deregisterFont(path));
+        ASSERT_TRUE(FontRegistry::deregisterFont(path)); // twice: one entry
+        EXPECT_EQ(FontRegistry::rejectedFonts().count(path), 1);
+        EXPECT_FALSE(FontRegistry::installedFonts().contains(path));
+        EXPECT_FALSE(fcList().contains(path));
+    }
+    // The others stay.
+    EXPECT_TRUE(fcList().contains(dejaVu + "DejaVuSans.ttf"));
+
+    for (const QString& path : {plain, odd, t1}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(FontRegistry::registerFont(path));
+        EXPECT_FALSE(FontRegistry::rejectedFonts().contains(path));
+        EXPECT_TRUE(FontRegistry::installedFonts().contains(path));
+        EXPECT_TRUE(fcList().contains(path));
+    }
+    QFile::remove(fonts + "/link.ttf");
+    // With nothing rejected the file is gone.
+    EXPECT_FALSE(QFile::exists(FontRegistry::rejectConfFile()));
+}
+
+TEST(FontRegistry, RefusesUnsafeOrRelativePathsAndKeepsOtherConfigFiles) {
+    const QString confDir = QFileInfo(FontRegistry::rejectConfFile()).absolutePath();
+    QDir().mkpath(confDir);
+    QFile other(confDir + "/10-user.conf");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<fontconfig/>\n");
+    other.close();
+
+    EXPECT_FALSE(FontRegistry::deregisterFont("relative/x.ttf"));
+    EXPECT_FALSE(FontRegistry::deregisterFont(QString("/f/a\x01.ttf")));
+    EXPECT_FALSE(FontRegistry::deregisterFont(""));
+    EXPECT_TRUE(FontRegistry::rejectedFonts().isEmpty());
+
+    ASSERT_TRUE(FontRegistry::deregisterFont("/nowhere/x.ttf"));
+    ASSERT_TRUE(FontRegistry::registerFont("/nowhere/x.ttf"));
+    QFile again(confDir + "/10-user.conf");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("<fontconfig/>\n"));
+    QFile::remove(confDir + "/10-user.conf");
+}
+
+} // namespace
