@@ -5,10 +5,12 @@
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "app/ProcessFormats.h"
+#include "catalogue/FontDirItem.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -690,4 +693,34 @@ TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
     EXPECT_EQ(dlg.settings().Size, 20);
     EXPECT_EQ(dlg.settings().UserText, QStringLiteral("Beispieltext"));
     EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
+}
+
+TEST(MainDlg, CharacterMapTabFollowsThePreview) {
+    writeSettings({{"CharMap", "ColorizeCharMapBlock", "1"}, {"CharMap", "CharMapAutoAdd", "0"}});
+    TMainDlg dlg;
+    dlg.pages()->setCurrentIndex(pgCharMap);
+    dlg.show();
+    QApplication::processEvents();
+    TCharMapPage& map = dlg.charMap();
+    EXPECT_EQ(map.parentWidget(), dlg.pagePlaceholder(pgCharMap));
+    EXPECT_EQ(dlg.pagePlaceholder(pgCharMap)->findChild<QLabel*>("lEmptyPage"), nullptr);
+    EXPECT_TRUE(child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dlg, "cbCharMapAutoAdd")->isChecked());
+    EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
+    // No names list beside this test program: the map works without names.
+    EXPECT_EQ(child<QLabel>(dlg, "lCharmapBlock")->text(), QStringLiteral("<unknown>"));
+
+    // A face change of the preview repaints the map in that face (and keeps the current cell).
+    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    TFontFileItem item(file);
+    ASSERT_EQ(item.LoadFromFile(), 0);
+    item.FInstalled = true;
+    const QImage before = map.SinglePreviewImage();
+    map.btnCharmapClipAddClick();
+    dlg.views().UpdateFont(&item, true);
+    EXPECT_EQ(dlg.views().PreviewFace(), QStringLiteral("DejaVu Serif"));
+    EXPECT_NE(map.SinglePreviewImage(), before);
+    EXPECT_EQ(map.CharMapClipboard, QStringLiteral("A"));
+    EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
 }
