@@ -15,11 +15,11 @@
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
+#include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
-#include "unicode/UnicodeLibrary.h"
 #include "views/ViewHost.h"
 
 #include <QApplication>
@@ -234,12 +234,18 @@ int main(int argc, char** argv) {
     host.charMapOn = false;
     const TPass infoNoMap = pass("Info, ohne Zeichentabelle", 6, 200);
     host.charMapOn = true;
+    // Nothing collected (the start state): the strip needs no measuring in the new face.
+    charMap->btnCharmapClipClearClick();
+    const TPass infoEmpty = pass("Info, Zeichentabelle ohne gesammelte Zeichen", 6, 200);
+    charMap->CharMapClipboard = QStringLiteral("Zeichentabelle");
+    charMap->DisplayCharMapClipboard();
     // Visible: the figure that counts is the full repaint of the page (both grids).
     const TPass charMapShown = pass("Zeichentabelle", 3, 200);
-    std::printf("Zeichentabelle verborgen, Mehrkosten je Auswahlwechsel (Median): Einzelansicht "
-                "%+.2f ms, Info %+.2f ms (Ziel bis 1 ms)\n",
+    std::printf("Zeichentabelle verborgen, Mehrkosten je Auswahlwechsel (Median, Ziel bis 1 ms): "
+                "Einzelansicht %+.2f ms, Info %+.2f ms; ohne gesammelte Zeichen: Info %+.2f ms\n",
                 single.views.median - noMap.views.median,
-                info.views.median - infoNoMap.views.median);
+                info.views.median - infoNoMap.views.median,
+                infoEmpty.views.median - infoNoMap.views.median);
     std::printf("Zeichentabelle sichtbar, Schriftwechsel mit ganzem Neuzeichnen: Median %.2f ms "
                 "(Ziel bis 16 ms)\n",
                 charMapShown.total.median);
