@@ -458,3 +458,19 @@ TEST(CharMap, CellsShowOnlyTheFacesOwnGlyphs) {
     EXPECT_NE(cell(2, 5), ownZhe) << "U+0041 is a glyph of the face";
     unloadFont(fixture);
 }
+
+TEST(CharMap, CellsFollowTheStyleBoxes) {
+    TMap m;
+    m.page->GoToCharacter(0x0000);
+    auto cellA = [&m] {
+        QApplication::processEvents();
+        return m.chars()->grab(m.chars()->cellRect(2, 5)).toImage();
+    };
+    const QImage plain = cellA();
+    for (const TFontStyles style : {TFontStyles(fsBold), TFontStyles(fsItalic),
+                                    TFontStyles(fsUnderline), TFontStyles(fsStrikeOut)}) {
+        m.style = style;
+        m.page->CharMapSetFontStyle();
+        EXPECT_NE(cellA(), plain) << int(style);
+    }
+}
