@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRawFont>
 #include <QString>
@@ -137,6 +138,9 @@ private:
         std::array<qreal, 256> advance{};
     };
     const TCellGlyphs& cellGlyphs();
+    // FontForCellHeight, with the size found kept per face, height and style (forgotten when
+    // the font database changes).
+    QFont cellHeightFont(const QString& face, int height, TFontStyles style);
     void drawHeader(QPainter& canvas, int col, int row, const QRect& rect, const QFont& font);
 
     const TUnicodeNames& m_names;
@@ -149,6 +153,7 @@ private:
     // Fonts of the cells, made again when face or style change.
     TCellGlyphs m_glyphs;
     bool m_glyphsValid = false;
+    QHash<QString, qreal> m_cellHeightSizes;
     QString m_stripFace;
     QFont m_stripFont;
     bool m_stripFontValid = false;

@@ -8,11 +8,14 @@
 #include <QPalette>
 
 QImage GetUnicodeBitmap(char16_t Code, int Size, QSize& Extent, const QString& FontName) {
+    const QString face = FontName.isEmpty() ? QStringLiteral("Arial Unicode MS") : FontName;
+    return GetUnicodeBitmap(Code, Size, Extent, FontForCellHeight(face, std::max(1, Size)));
+}
+
+QImage GetUnicodeBitmap(char16_t Code, int Size, QSize& Extent, const QFont& font) {
     const int side = std::max(1, Size);
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
-    const QString face = FontName.isEmpty() ? QStringLiteral("Arial Unicode MS") : FontName;
-    const QFont font = FontForCellHeight(face, side);
     const QString text(QChar{Code});
     const QFontMetrics metrics(font);
     Extent = QSize(metrics.horizontalAdvance(text), metrics.height());
