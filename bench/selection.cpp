@@ -48,10 +48,14 @@ public:
     TCharMapPage* charMap = nullptr;
     bool charMapOn = true;
     int activePage() const override { return tabs->currentIndex(); }
+    double lastCharMapMs = 0; // duration of the last map refresh
     void updateCharMapFull() override {
         if (charMap && charMapOn) {
+            QElapsedTimer t;
+            t.start();
             charMap->UpdateCharMapFull();
             charMap->DisplayCharMapClipboard();
+            lastCharMapMs = double(t.nsecsElapsed()) / 1e6;
         }
     }
     void charMapSetFontStyle() override {
@@ -241,6 +245,25 @@ int main(int argc, char** argv) {
     charMap->DisplayCharMapClipboard();
     // Visible: the figure that counts is the full repaint of the page (both grids).
     const TPass charMapShown = pass("Zeichentabelle", 3, 200);
+    // The map's own share of a font change while it shows: its refresh (single preview, names,
+    // strip) plus the first paint of both grids in the new face, without the rest of the window.
+    std::vector<double> own;
+    for (int i = 0; i < (envChanges > 0 ? envChanges : 200); ++i) {
+        list->selectionModel()->setCurrentIndex(panel->model()->index(pick(rng), 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        QElapsedTimer t;
+        t.start();
+        charMap->gridCharmapChar()->repaint();
+        charMap->gridCharmapSector()->repaint();
+        own.push_back(host.lastCharMapMs + double(t.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+    }
+    const TFigures mapOwn = figures(own);
+    std::printf(
+        "Zeichentabelle allein (Auffrischen + beide Raster neu gezeichnet): Median %.2f ms, "
+        "schlechtester %.2f ms\n",
+        mapOwn.median, mapOwn.worst);
     std::printf("Zeichentabelle verborgen, Mehrkosten je Auswahlwechsel (Median, Ziel bis 1 ms): "
                 "Einzelansicht %+.2f ms, Info %+.2f ms; ohne gesammelte Zeichen: Info %+.2f ms\n",
                 single.views.median - noMap.views.median,
