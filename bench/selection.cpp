@@ -16,6 +16,7 @@
 #include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
 #include "unicode/UnicodeLibrary.h"
+#include "views/CharMapGrid.h"
 #include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
