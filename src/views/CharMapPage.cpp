@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -549,12 +550,25 @@ void TCharMapPage::scCharmapBlockChange(int position) {
 
 void TCharMapPage::drawHeader(QPainter& canvas, int col, int row, const QRect& rect,
                               const QFont& font) {
-    canvas.fillRect(rect, palette().color(QPalette::Button));
-    if (col == 0 && row == 0)
+    if (col == 0 && row == 0) {
+        canvas.fillRect(rect, palette().color(QPalette::Button));
         return;
-    canvas.setFont(font);
-    canvas.setPen(Qt::gray);
-    canvas.drawText(rect, Qt::AlignCenter, QString(hexDigit(row == 0 ? col - 1 : row - 1)));
+    }
+    // The 32 digits of each grid are drawn once and then copied (no text layout per repaint).
+    const int digit = row == 0 ? col - 1 : row - 1;
+    const qreal dpr = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    const int key = rect.height() * 16 + digit;
+    QPixmap& cell = m_headerCells[key];
+    if (cell.isNull() || cell.devicePixelRatioF() != dpr) {
+        cell = QPixmap(rect.size() * dpr);
+        cell.setDevicePixelRatio(dpr);
+        cell.fill(palette().color(QPalette::Button));
+        QPainter p(&cell);
+        p.setFont(font);
+        p.setPen(Qt::gray);
+        p.drawText(QRect(QPoint(0, 0), rect.size()), Qt::AlignCenter, QString(hexDigit(digit)));
+    }
+    canvas.drawPixmap(rect.topLeft(), cell);
 }
 
 void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
@@ -714,6 +728,14 @@ void TCharMapPage::edCharmapSearchChange() {
 
 void TCharMapPage::btnCharmapSearchNextClick() {
     findCharacter(CharMapGetSelChar());
+}
+
+void TCharMapPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        m_headerCells.clear();
+        SelectedBlockColor = CharMapBlockColor(palette().color(QPalette::Highlight));
+    }
 }
 
 void TCharMapPage::resizeEvent(QResizeEvent* event) {

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QRawFont>
 #include <QString>
 #include <QWidget>
@@ -113,6 +114,7 @@ public:
     int previewRenders() const { return m_previewRenders; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +156,7 @@ private:
     TCellGlyphs m_glyphs;
     bool m_glyphsValid = false;
     QHash<QString, qreal> m_cellHeightSizes;
+    QHash<int, QPixmap> m_headerCells; // header digits by cell height and digit
     QString m_stripFace;
     QFont m_stripFont;
     bool m_stripFontValid = false;
