@@ -13,6 +13,7 @@
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
@@ -20,7 +21,6 @@
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"
 #include "views/StylesListPage.h"
-#include "unicode/UnicodeLibrary.h"
 
 #include <QAction>
 #include <QApplication>
