@@ -16,6 +16,7 @@ packages=(
     adwaita-icon-theme hicolor-icon-theme xdg-utils shared-mime-info
     xvfb xauth xclip
     unicode-data
+    poppler-utils unzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "app/CliExport.h"
 #include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
@@ -37,6 +38,17 @@ const TCliCommand kCommands[] = {
      "  --unicode WERT...\n"
      "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
      "                   Unterblock und die Angaben der Unicode-Namensliste\n"},
+    {"--html", AppKind::Gui, runHtmlCommand,
+     "--html ORDNER [--datei NAME] [--groesse N] [--text TEXT | --name] [--zip] "
+     "DATEI|SCHRIFTORDNER...",
+     "  --html ORDNER    schreibt die HTML-Seite mit einer Schriftprobe je Schrift in ORDNER\n"
+     "                   (--datei Seitenname, Vorgabe fonts.htm; --groesse Punkt, Vorgabe 35;\n"
+     "                   --text Beispieltext oder --name: Name der Schriftart; --zip: "
+     "Downloads)\n"},
+    {"--pdf", AppKind::Gui, runPdfCommand,
+     "--pdf DATEI.pdf [--titel T] [--groesse N] [--dateiname] DATEI|SCHRIFTORDNER...",
+     "  --pdf DATEI.pdf  druckt die Schriftmuster in eine PDF-Datei (--titel Report-Titel;\n"
+     "                   --groesse Punkt; --dateiname: Dateipfad unter jeder Schrift)\n"},
 };
 
 QString buildHelp() {

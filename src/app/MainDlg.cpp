@@ -3,6 +3,8 @@
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
+#include "app/ManageWiring.h"
+#include "app/OutputWiring.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
@@ -32,7 +34,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
@@ -105,6 +106,8 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     wireFontList();
     wireViews();
     wireCharMap();
+    wireManage();
+    wireOutput(*this);
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -164,7 +167,6 @@ void TMainDlg::createActions() {
     }
     // This window's own handlers.
     setActionHandler(QStringLiteral("acStayOnTop"), [this] { acStayOnTopExecute(); });
-    setActionHandler(QStringLiteral("acPrinterSetup"), [this] { acPrinterSetupExecute(); });
     setActionHandler(QStringLiteral("acHelp"), [this] { acHelpExecute(); });
     setActionHandler(QStringLiteral("acExit"), [this] { acExitExecute(); });
     setActionHandler(QStringLiteral("acAbout"), [this] { acAboutExecute(); });
@@ -430,6 +432,11 @@ void TMainDlg::wireFontList() {
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }
 
+void TMainDlg::wireManage() {
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage->bindActions();
+}
+
 void TMainDlg::wireViews() {
     // The pages are created without a parent and placed into their tabs here.
     Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
@@ -684,20 +691,6 @@ void TMainDlg::setTopMost(bool on) {
     // Through the platform window, so the window is not hidden and re-shown.
     windowHandle()->setFlags(flags);
     overrideWindowFlags(flags);
-}
-
-void TMainDlg::acPrinterSetupExecute() {
-    // Without an installed printer Qt prints into a PDF file and its set-up dialog refuses to
-    // open, which would leave the command without any answer.
-    if (printer().outputFormat() != QPrinter::NativeFormat) {
-        Msg::information(QStringLiteral("Es ist kein Drucker eingerichtet. Beim Drucken wird "
-                                        "eine PDF-Datei erstellt."),
-                         this);
-        return;
-    }
-    QPageSetupDialog dlg(&printer(), this);
-    dlg.setObjectName(QStringLiteral("PrinterSetupDialog1"));
-    dlg.exec();
 }
 
 QPrinter& TMainDlg::printer() {

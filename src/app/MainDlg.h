@@ -27,6 +27,7 @@ class TCharMapPage;
 class TCustomIniFile;
 class TFontListPanel;
 class TFontViews;
+class TManageWiring;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -148,6 +149,7 @@ private:
     void wireFontList();
     void wireViews();
     void wireCharMap();
+    void wireManage();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -159,7 +161,6 @@ private:
 
     // Handlers of this window's own actions and items.
     void acStayOnTopExecute();
-    void acPrinterSetupExecute();
     void acHelpExecute();
     void acExitExecute();
     void acAboutExecute();
@@ -179,6 +180,7 @@ private:
     bool FShownOnce = false;
     bool FClosed = false;
     std::unique_ptr<QPrinter> FPrinter;
+    std::unique_ptr<TManageWiring> FManage;
 
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;

@@ -2,12 +2,13 @@
 // What the font management commands (install, uninstall, copy, copy names, extended selection)
 // need from the main window and its font list. The program's adapter (app/ManageWiring.cpp)
 // forwards to TMainDlg and the font list panel; tests give their own.
+#include "catalogue/FontDirItem.h"
+
 #include <QString>
 
 #include <vector>
 
 class QWidget;
-class TFontFileItem;
 class TPBPathList;
 
 class TManageHost {
@@ -27,4 +28,9 @@ public:
     virtual int rowOf(const TFontFileItem* item) const = 0;
     // Status bar panel 1: a progress text, painted at once; an empty text clears the panel.
     virtual void setStatusProgress(const QString& text) = 0;
+    // The configured font folders (the main window's folder list).
+    virtual const TFontDirList& fontDirs() const = 0;
+    // Selects exactly the given rows (all others deselected) without the per-row event, then
+    // refreshes the views once for the first selected row (or none).
+    virtual void selectRows(const std::vector<int>& rows) = 0;
 };

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSignalSpy>
@@ -578,16 +580,28 @@ TEST(MainDlg, TrayOptionNeedsATray) {
     }
 }
 
-TEST(MainDlg, PrinterSetupWithoutPrinterSaysSo) {
+// Without an installed printer the set-up dialog still opens and offers the PDF file; its
+// choice is the printer that printing uses.
+TEST(MainDlg, PrinterSetupWithoutPrinterOffersPdf) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
     writeSettings({});
     TMainDlg dlg;
     TBoxRecorder boxes;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->objectName(), QStringLiteral("PrinterSetupDialog1"));
+        if (auto* box = setup->findChild<QComboBox*>(QStringLiteral("cbPrinter")))
+            for (int i = 0; i < box->count(); ++i)
+                offered << box->itemText(i);
+        setup->accept();
+    });
     dlg.action("acPrinterSetup")->trigger();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Information);
-    EXPECT_TRUE(boxes.boxes[0].second.contains("kein Drucker"));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("PDF-Datei")});
+    EXPECT_EQ(dlg.printer().outputFormat(), QPrinter::PdfFormat);
 }
 
 TEST(MainDlg, MissingHelpFileNamesItsPath) {
@@ -723,4 +737,27 @@ TEST(MainDlg, CharacterMapTabFollowsThePreview) {
     EXPECT_NE(map.SinglePreviewImage(), before);
     EXPECT_EQ(map.CharMapClipboard, QStringLiteral("A"));
     EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
+}
+
+// The output commands are bound: the HTML export refuses an empty selection, printing opens
+// its dialog.
+TEST(MainDlg, OutputActionsAreBound) {
+    writeSettings({});
+    TMainDlg dlg;
+    TBoxRecorder boxes;
+    dlg.action("acHTMLExport")->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(boxes.boxes[0].second,
+              QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine Schrift "
+                             "aus."));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = d->objectName() + QLatin1Char('|') + d->windowTitle();
+            d->reject();
+        }
+    });
+    dlg.action("acPrint")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("PrintDlg|Drucken"));
 }
