@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -143,9 +144,17 @@ TCharMapPage::TCharMapPage(QWidget* parent, const TUnicodeNames* names)
 }
 
 void TCharMapPage::createControls() {
-    m_panel = new QWidget(this);
+    // The panel sits centred in the tab; a tab smaller than the panel scrolls instead of
+    // cutting off the scroll bar or the buttons.
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("sbCharmap"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(false);
+    m_scrollArea->setAlignment(Qt::AlignCenter);
+    m_panel = new QWidget;
     m_panel->setObjectName(QStringLiteral("pCharmap"));
     m_panel->setFixedSize(kPanelWidth, kPanelHeight);
+    m_scrollArea->setWidget(m_panel);
     QWidget* p = m_panel;
     const int y0 = kSearchRow;
     // The fixed layout is laid out for small captions: at most 9 points.
@@ -299,7 +308,6 @@ void TCharMapPage::createControls() {
 
     m_sectorHeaderFont = FontForCellHeight(QStringLiteral("Arial"), kSectorCell);
     m_charHeaderFont = FontForCellHeight(QStringLiteral("Arial"), kCharCell);
-    setMinimumSize(kPanelWidth, kPanelHeight);
 }
 
 void TCharMapPage::SetFontSource(std::function<QString()> face,
@@ -703,8 +711,8 @@ void TCharMapPage::btnCharmapClipCopyClick() {
 }
 
 void TCharMapPage::tsCharMapResize() {
-    m_panel->move(std::max(0, (width() - m_panel->width()) / 2),
-                  std::max(0, (height() - m_panel->height()) / 2));
+    // The scroll area fills the tab and centres the panel in it.
+    m_scrollArea->setGeometry(rect());
 }
 
 void TCharMapPage::lHowToInputClick() {

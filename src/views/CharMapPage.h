@@ -30,6 +30,7 @@ class QLineEdit;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 class TCharMapGrid;
 class TUnicodeNames;
@@ -163,6 +164,7 @@ private:
     QFont m_sectorHeaderFont;
     QFont m_charHeaderFont;
 
+    QScrollArea* m_scrollArea = nullptr;
     QWidget* m_panel = nullptr;
     QComboBox* m_block = nullptr;
     QLineEdit* m_search = nullptr;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -473,4 +474,19 @@ TEST(CharMap, CellsFollowTheStyleBoxes) {
         m.page->CharMapSetFontStyle();
         EXPECT_NE(cellA(), plain) << int(style);
     }
+}
+
+TEST(CharMap, PanelStaysCentredAndScrollsWhenTheTabIsSmall) {
+    TMap m;
+    m.window.resize(900, 700);
+    QApplication::processEvents();
+    const QPoint at = m.page->pCharmap()->mapTo(m.page, QPoint(0, 0));
+    EXPECT_NEAR(at.x(), (m.page->width() - 606) / 2, 1);
+    EXPECT_NEAR(at.y(), (m.page->height() - 538) / 2, 1);
+    m.window.resize(420, 360);
+    QApplication::processEvents();
+    auto* area = m.page->findChild<QScrollArea*>(QStringLiteral("sbCharmap"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
 }
