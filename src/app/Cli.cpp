@@ -5,6 +5,7 @@
 #include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
+#include "cli/CliUnicode.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -34,6 +35,10 @@ const TCliCommand kCommands[] = {
      "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
+    {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",
+     "  --unicode WERT...\n"
+     "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
+     "                   Unterblock und die Angaben der Unicode-Namensliste\n"},
     {"--html", AppKind::Gui, runHtmlCommand,
      "--html ORDNER [--datei NAME] [--groesse N] [--text TEXT | --name] [--zip] "
      "DATEI|SCHRIFTORDNER...",
