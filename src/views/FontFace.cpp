@@ -5,7 +5,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPaintDevice>
 #include <QRawFont>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -30,8 +33,15 @@ QString TFaceList::withoutFoundry(const QString& entry) {
     return entry;
 }
 
+namespace {
+// Counts the font database's changes seen through the face list (Qt's fontDatabaseChanged or
+// code that loaded fonts itself); the size caches below start anew after each.
+quint64 g_faceListChanges = 0;
+} // namespace
+
 void TFaceList::invalidate() {
     m_valid = false;
+    ++g_faceListChanges;
 }
 
 void TFaceList::ensureBuilt() {
@@ -141,40 +151,136 @@ int lineHeight(const QFont& font, const QPaintDevice* device) {
                   : QFontMetrics(font).height();
 }
 
+// Results of the size search, per face, style and resolution. Opening a face at a size costs
+// far more than a lookup, and the views ask for the same few heights of a face again and again.
+class TCellHeightCache {
+public:
+    struct TFace {
+        // The cell heights asked for and the point size found for each.
+        QHash<int, qreal> sizes;
+        // A measured height and its point size: the face's proportion for a first guess at
+        // another height (0 = none yet).
+        qreal probePt = 0;
+        int probeHeight = 0;
+    };
+
+    TFace& face(const QString& face, TFontStyles style, int dpi) {
+        const quint64 temporary = TemporaryFonts::changeCount();
+        if (temporary != m_temporaryChanges || g_faceListChanges != m_faceListChanges ||
+            m_faces.size() > 4096) {
+            m_faces.clear();
+            m_temporaryChanges = temporary;
+            m_faceListChanges = g_faceListChanges;
+        }
+        return m_faces[Key{face, int(style), dpi}];
+    }
+
+private:
+    struct Key {
+        QString face;
+        int style;
+        int dpi;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) noexcept {
+        return qHashMulti(seed, k.face, k.style, k.dpi);
+    }
+    QHash<Key, TFace> m_faces;
+    quint64 m_temporaryChanges = 0;
+    quint64 m_faceListChanges = 0;
+};
+
+TCellHeightCache& cellHeightCache() {
+    static TCellHeightCache cache;
+    return cache;
+}
+
+// The vertical resolution QFontMetrics measures with for the device (null: the screen).
+int resolutionOf(const QPaintDevice* device) {
+    if (device)
+        return device->logicalDpiY();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY() * 100) : 0;
+}
+
 } // namespace
 
 QFont FontForCellHeight(const QString& face, int cellHeightPx, TFontStyles style,
                         const QPaintDevice* device) {
-    // The height grows with the point size: start at the size a probe's proportion suggests,
-    // then halve the interval between a size that fits and one that does not until a size
-    // gives exactly the height. Point sizes (not Qt's integer pixel sizes) let every height be
-    // reached.
+    // The height grows with the point size, nearly in proportion: start at the size the face's
+    // proportion suggests (from its earlier measurements, else a usual one), aim at the height
+    // from the sizes measured so far, and after a few misses halve the interval between a size that
+    // fits and one that does not until a size gives exactly the height. Point sizes (not Qt's
+    // integer pixel sizes) let every height be reached. Found sizes are kept until the font
+    // database changes.
     constexpr qreal kMinPt = 0.5;
     constexpr qreal kProbePt = 72;
+    constexpr qreal kUsualLineToEm = 1.17;
+    TFaceList::instance(); // follows the font database's changes from now on
+    TCellHeightCache::TFace& known = cellHeightCache().face(face, style, resolutionOf(device));
     QFont font = OwnFaceFont(face, kProbePt, style);
+    if (const auto it = known.sizes.constFind(cellHeightPx); it != known.sizes.cend()) {
+        font.setPointSizeF(*it);
+        return font;
+    }
     auto heightAt = [&](qreal pt) {
         font.setPointSizeF(pt);
         return lineHeight(font, device);
     };
-    const int probeHeight = heightAt(kProbePt);
-    qreal lo = kMinPt;  // fits (or is the smallest size)
-    qreal hi = -1;      // too high; none known yet
-    qreal pt = probeHeight > 0 ? kProbePt * cellHeightPx / probeHeight : kMinPt;
+    auto found = [&](qreal pt) {
+        font.setPointSizeF(pt);
+        known.sizes.insert(cellHeightPx, pt);
+        return font;
+    };
+    auto measure = [&](qreal pt) {
+        const int h = heightAt(pt);
+        // The largest height measured gives the most exact proportion.
+        if (h > known.probeHeight) {
+            known.probePt = pt;
+            known.probeHeight = h;
+        }
+        return h;
+    };
+    qreal lo = kMinPt; // fits (or is the smallest size)
+    qreal hi = -1;     // too high; none known yet
+    int loHeight = 0, hiHeight = 0;
+    // Without an earlier measurement of the face: a usual proportion (the line is about 1.17
+    // em), so that the first size measured is most often the one asked for. Each pixel size
+    // measured opens the face anew at that size, the expensive part.
+    const qreal dpi = device ? device->logicalDpiY() : QFontMetricsF(font).fontDpi();
+    qreal pt = known.probeHeight > 0 ? known.probePt * cellHeightPx / known.probeHeight
+                                     : cellHeightPx / kUsualLineToEm * 72 / std::max(dpi, 1.0);
     for (int i = 0; i < 40; ++i) {
         pt = std::max(pt, kMinPt);
-        const int h = heightAt(pt);
+        const int h = measure(pt);
         if (h == cellHeightPx)
-            return font;
-        if (h < cellHeightPx)
-            lo = std::max(lo, pt);
-        else
-            hi = hi < 0 ? pt : std::min(hi, pt);
+            return found(pt);
+        if (h < cellHeightPx) {
+            if (pt >= lo) {
+                lo = pt;
+                loHeight = h;
+            }
+        } else if (hi < 0 || pt < hi) {
+            hi = pt;
+            hiHeight = h;
+        }
         if (hi >= 0 && hi - lo < 0.005)
             break;
-        pt = hi < 0 ? pt * 1.25 + 0.5 : (lo + hi) / 2;
+        // The next size: the height is nearly proportional to the size, so aim at the cell
+        // height by the last measurement (or between the two sizes that enclose it); rounding
+        // of the metrics can miss, then halve the interval as a safe step.
+        qreal next = -1;
+        const bool bracketed = hi >= 0 && lo > kMinPt;
+        if (bracketed && hiHeight > loHeight)
+            next = lo + (hi - lo) * (cellHeightPx - loHeight) / (hiHeight - loHeight);
+        else if (h > 0)
+            next = pt * cellHeightPx / h;
+        const qreal margin = bracketed ? (hi - lo) / 16 : 0;
+        if (i >= 3 || next <= lo + margin || (hi >= 0 && next >= hi - margin))
+            next = hi < 0 ? pt * 1.25 + 0.5 : (lo + hi) / 2;
+        pt = next;
     }
-    font.setPointSizeF(lo);
-    return font;
+    return found(lo);
 }
 
 bool FaceHasCharacter(const QFont& font, char32_t ucs4) {
