@@ -1,6 +1,7 @@
 #include "views/ListPage.h"
 
 #include "catalogue/FontDirItem.h"
+#include "platform/TemporaryFonts.h"
 #include "ui/Messages.h"
 #include "views/FontFace.h"
 #include "views/SinglePage.h"
@@ -37,12 +38,17 @@ QString suffixInvalid() {
 
 // A one-line sample cut a little beyond `room` pixels: the glyphs right of the exposed part
 // would be rendered for nothing (a wide sample in a narrow scroll box shows a small part).
-QString visiblePart(const QString& text, const QFont& font, int room) {
-    if (text.size() < 16 || text.contains(QLatin1Char('\n')))
+bool mayCut(const QString& text) {
+    return text.size() >= 16 && !text.contains(QLatin1Char('\n'));
+}
+
+// `advance`: the text's horizontalAdvance in the font (measured once per entry).
+QString visiblePart(const QString& text, const QFont& font, int advance, int room) {
+    if (!mayCut(text))
         return text;
     const QFontMetrics fm(font);
     const int limit = room + 2 * fm.maxWidth();
-    if (fm.horizontalAdvance(text) <= limit)
+    if (advance <= limit)
         return text;
     // The shortest prefix that reaches past the limit.
     qsizetype lo = 1, hi = text.size();
@@ -218,6 +224,7 @@ void TListPage::SetOptions(bool fileNames, bool compact, int listFontSize) {
     m_cbListCompact->setChecked(compact);
     m_udListFontSize->SetPosition(listFontSize);
     m_captionCacheValid = false;
+    m_measured.clear();
 }
 
 bool TListPage::FileNames() const {
@@ -236,12 +243,14 @@ int TListPage::ListFontSize() const {
 
 void TListPage::ListTabRefresh() {
     m_captionCacheValid = false; // the selection changed
+    m_measured.clear();
     ListDisplStyle();
     InitPbListe();
 }
 
 void TListPage::ListTabActivated() {
     m_captionCacheValid = false;
+    m_measured.clear();
     InitPbListe();
     ListDisplStyle();
 }
@@ -310,6 +319,20 @@ void TListPage::LayoutEntries() {
         const QString preview = m_preview.PreviewText();
         const TFontStyles defaults = m_preview.DefaultStyles();
         const QFontMetrics captionFm(m_captionFont, m_pbListe);
+        // What the kept measurements depend on besides the selection (the lookup renews the
+        // face list first, so its build count follows the font database).
+        TFaceList::instance().contains(QStringLiteral("Default"));
+        const QString key =
+            QString::number(listSize) + QLatin1Char('\x1F') + QString::number(defaults) +
+            QLatin1Char('\x1F') + QString::number(fileNames) + QLatin1Char('\x1F') +
+            QString::number(m_pbListe->logicalDpiY()) + QLatin1Char('\x1F') +
+            QString::number(TemporaryFonts::changeCount()) + QLatin1Char('\x1F') +
+            QString::number(TFaceList::instance().buildCount()) + QLatin1Char('\x1F') +
+            m_captionFont.key() + QLatin1Char('\x1F') + preview;
+        if (key != m_measuredKey || m_measured.size() > 4096) {
+            m_measured.clear();
+            m_measuredKey = key;
+        }
         // A row is at least a line of the sample (about its em) and what the caption adds; used
         // to guess how many fonts to load before measuring.
         const double emPx = listSize * m_pbListe->logicalDpiY() / 72.0;
@@ -332,23 +355,35 @@ void TListPage::LayoutEntries() {
                 ++next;
                 if (!item)
                     continue;
-                TListEntry e;
-                e.item = item;
-                QString face;
-                QString suffix;
-                if (!GetFontName(*item, face)) {
-                    face = QStringLiteral("Arial");
-                    suffix = suffixInvalid();
+                // The face, the sample and the caption measured at the origin, once.
+                auto known = m_measured.find(item);
+                if (known == m_measured.end()) {
+                    TListEntry m;
+                    m.item = item;
+                    QString face;
+                    QString suffix;
+                    if (!GetFontName(*item, face)) {
+                        face = QStringLiteral("Arial");
+                        suffix = suffixInvalid();
+                    }
+                    m.sampleFont =
+                        OwnFaceFont(face, listSize, ::GetFontStyle(item->FFontStyle, defaults));
+                    m.sample = ListSampleText(preview, suffix);
+                    const QFontMetrics fm(m.sampleFont, m_pbListe);
+                    m.sampleRect = fm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.sample);
+                    // One line, left aligned: the rectangle's width is the line's advance.
+                    if (mayCut(m.sample))
+                        m.sampleAdvance = m.sampleRect.width();
+                    m.caption = GetInfoText(*item, fileNames);
+                    m.captionRect =
+                        captionFm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.caption);
+                    known = m_measured.insert(item, std::move(m));
                 }
-                e.sampleFont =
-                    OwnFaceFont(face, listSize, ::GetFontStyle(item->FFontStyle, defaults));
-                e.sample = ListSampleText(preview, suffix);
-                const QFontMetrics fm(e.sampleFont, m_pbListe);
-                e.sampleRect = fm.boundingRect(QRect(x0, y, 0, 0), kTextFlags, e.sample);
+                TListEntry e = *known;
+                e.sampleRect.translate(x0, y);
                 y += std::max(e.sampleRect.height(), captionHeight);
                 right = std::max(right, e.sampleRect.right() + 1);
-                e.caption = GetInfoText(*item, fileNames);
-                e.captionRect = captionFm.boundingRect(QRect(4, y, 0, 0), kTextFlags, e.caption);
+                e.captionRect.translate(4, y);
                 if (compact) {
                     // Bottom-aligned with the row, underlined up to the samples.
                     e.captionRect.moveTop(y - e.captionRect.height());
@@ -400,7 +435,8 @@ void TListPage::pbListePaint(QPainter& painter, const QRect& area) {
             continue;
         painter.setFont(e.sampleFont);
         painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip,
-                         visiblePart(e.sample, e.sampleFont, area.right() - e.sampleRect.left()));
+                         visiblePart(e.sample, e.sampleFont, e.sampleAdvance,
+                                     area.right() - e.sampleRect.left()));
         painter.setFont(m_captionFont);
         painter.drawText(e.captionRect, kTextFlags | Qt::TextDontClip, e.caption);
         if (e.dottedLine && e.lineX2 >= e.lineX1) {
@@ -426,6 +462,7 @@ void TListPage::cbListCompactClick() {
 
 void TListPage::cbListFileNameClick() {
     m_captionCacheValid = false;
+    m_measured.clear();
     if (m_host.activePage() == ViewPage::Liste)
         InitPbListe();
 }

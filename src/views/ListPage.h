@@ -7,6 +7,7 @@
 #include "fontfiles/FontStyles.h"
 
 #include <QFont>
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -47,6 +48,9 @@ struct TListEntry {
     QRect sampleRect;
     QString caption;
     QRect captionRect;
+    // The sample's advance in its font (for cutting what lies beyond the exposed part); -1: not
+    // needed, the sample is short or has several lines.
+    int sampleAdvance = -1;
     // Compact mode: the dotted line under the caption, from x1 to x2 (inclusive) on row y.
     bool dottedLine = false;
     int lineX1 = 0, lineX2 = 0, lineY = 0;
@@ -139,6 +143,11 @@ private:
     QFont m_captionFont;
 
     std::vector<TListEntry> m_entries;
+    // Entries measured before, at the origin (font, texts, rectangles), kept while the
+    // selection, the texts, the size, the styles and the fonts stay: a scroll step measures only
+    // the entries that come into view, and the kept fonts keep their faces open in Qt.
+    QHash<const TFontFileItem*, TListEntry> m_measured;
+    QString m_measuredKey;
 
     bool m_noSelection = true;
     int m_captionColumn = 0;
