@@ -455,8 +455,6 @@ void TCharMapPage::DisplayCharMapSinglePreview() {
 }
 
 void TCharMapPage::DisplayCharMapClipboard() {
-    QImage image(kStripWidth, kStripHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
     // Nothing collected (the usual case): no face to measure with.
     if (!CharMapClipboard.isEmpty()) {
         const QString f = face();
@@ -468,22 +466,42 @@ void TCharMapPage::DisplayCharMapClipboard() {
         const QFontMetrics metrics(m_stripFont);
         // The oldest characters fall out until the rest fits; a pair goes as a whole.
         while (!CharMapClipboard.isEmpty() &&
-               metrics.horizontalAdvance(CharMapClipboard) > image.width()) {
+               metrics.horizontalAdvance(CharMapClipboard) > kStripWidth) {
             const bool pair = CharMapClipboard.size() > 1 && isHigh(CharMapClipboard[0]) &&
                               isLow(CharMapClipboard[1]);
             CharMapClipboard.remove(0, pair ? 2 : 1);
         }
-        QPainter painter(&image);
-        painter.setFont(m_stripFont);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(0, metrics.ascent(), CharMapClipboard);
     }
-    m_clipImage = image;
-    m_strip->setPixmap(QPixmap::fromImage(image));
+    m_stripText = CharMapClipboard;
+    m_stripPending = true;
+    if (isVisible())
+        drawClipboardStrip();
     m_clear->setEnabled(!CharMapClipboard.isEmpty());
     m_back->setEnabled(!CharMapClipboard.isEmpty());
     m_add->setEnabled(true);
     m_copy->setEnabled(true);
+}
+
+void TCharMapPage::drawClipboardStrip() const {
+    if (!m_stripPending)
+        return;
+    m_stripPending = false;
+    QImage image(kStripWidth, kStripHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!m_stripText.isEmpty()) {
+        const QFontMetrics metrics(m_stripFont);
+        QPainter painter(&image);
+        painter.setFont(m_stripFont);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(0, metrics.ascent(), m_stripText);
+    }
+    m_clipImage = image;
+    m_strip->setPixmap(QPixmap::fromImage(image));
+}
+
+QImage TCharMapPage::ClipboardImage() const {
+    drawClipboardStrip();
+    return m_clipImage;
 }
 
 void TCharMapPage::CharMapClipboardAddSel() {
@@ -755,6 +773,7 @@ void TCharMapPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_previewPending)
         DisplayCharMapSinglePreview();
+    drawClipboardStrip();
 }
 
 bool TCharMapPage::eventFilter(QObject* watched, QEvent* event) {

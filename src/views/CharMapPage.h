@@ -110,7 +110,7 @@ public:
     QWidget* pCharmap() const { return m_panel; }
     // The images of the single preview and of the collected string as last rendered.
     QImage SinglePreviewImage() const { return m_previewImage; }
-    QImage ClipboardImage() const { return m_clipImage; }
+    QImage ClipboardImage() const;
     // How often the single preview and the info text were rendered (deferred while hidden).
     int previewRenders() const { return m_previewRenders; }
 
@@ -152,7 +152,12 @@ private:
     bool m_previewPending = false;
     int m_previewRenders = 0;
     QImage m_previewImage;
-    QImage m_clipImage;
+    // The strip's picture; drawn when the tab shows or the picture is asked for (the collected
+    // characters are trimmed to the strip's width at once, the drawing can wait).
+    void drawClipboardStrip() const;
+    mutable QImage m_clipImage;
+    mutable bool m_stripPending = false;
+    QString m_stripText; // what the strip shows (the collected characters at the last refresh)
     // Fonts of the cells, made again when face or style change.
     TCellGlyphs m_glyphs;
     bool m_glyphsValid = false;
