@@ -21,14 +21,18 @@ QString DefaultFontExt() {
 }
 
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
-                                     std::vector<TFontFileItem*>& listed, QStringList& bad) {
+                                     std::vector<TFontFileItem*>& listed, QStringList& bad,
+                                     const QString& cacheFile, Stats* stats) {
     listed.clear();
     TFontSearchThread thread(list, false, fontExt, [&](const std::vector<TFontFileItem*>& items) {
         listed.insert(listed.end(), items.begin(), items.end());
     });
+    thread.setCacheFile(cacheFile);
     thread.start();
     thread.waitServing();
     bad = thread.badFonts();
+    if (stats)
+        *stats = thread.stats();
 }
 
 TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QString& fontExt,
@@ -206,11 +210,27 @@ void TFontSearchThread::prepareSortOrder() {
 
 void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed) {
     failed.assign(run.size(), 0);
-    auto readOne = [this, &run, &failed](std::size_t k) {
+    const bool caching = !m_cacheFile.isEmpty();
+    m_runKeys.assign(run.size(), TScanFileKey{});
+    m_runReadOk.assign(run.size(), 0); // 1 read, 2 read with another result code
+    m_runFromCache.assign(run.size(), 0);
+    auto readOne = [this, caching, &run, &failed](std::size_t k) {
         if (Terminated())
             return;
+        TFontFileItem& item = *run[k];
+        // The key is taken before the file is read: a change while it is read shows as another
+        // key next time, and the file is read again.
+        if (caching && ScanCacheable(item.FFullFileName)) {
+            m_runKeys[k] = ScanFileKey(item.FFullFileName);
+            if (const TZVFontInfo* hit = m_oldCache.find(item.FFullFileName, m_runKeys[k])) {
+                static_cast<TZVFontInfo&>(item) = *hit;
+                m_runFromCache[k] = 1;
+                m_runReadOk[k] = 1;
+                return;
+            }
+        }
         try {
-            run[k]->LoadFromFile();
+            m_runReadOk[k] = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
         } catch (...) {
             failed[k] = 1;
         }
@@ -218,11 +238,46 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
     if (run.size() <= 1) {
         for (std::size_t k = 0; k < run.size(); ++k)
             readOne(k);
-        return;
+    } else {
+        std::vector<std::size_t> indexes(run.size());
+        std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+        QtConcurrent::blockingMap(&m_readPool, indexes, [&readOne](std::size_t k) { readOne(k); });
     }
-    std::vector<std::size_t> indexes(run.size());
-    std::iota(indexes.begin(), indexes.end(), std::size_t{0});
-    QtConcurrent::blockingMap(&m_readPool, indexes, [&readOne](std::size_t k) { readOne(k); });
+    if (caching)
+        keepInCache(run, failed);
+}
+
+void TFontSearchThread::keepInCache(const std::vector<TFontFileItem*>& run,
+                                    const std::vector<char>& failed) {
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        if (m_runFromCache[k])
+            ++m_stats.filesFromCache;
+        else if (failed[k] || m_runReadOk[k])
+            ++m_stats.filesRead;
+        // Only what the reader produced without an error (a damaged file is read and reported
+        // again by every scan).
+        if (!failed[k] && m_runReadOk[k] == 1 && m_runKeys[k].valid()) {
+            m_newCache.put(run[k]->FFullFileName, m_runKeys[k], *run[k]);
+            if (!m_runFromCache[k])
+                m_cacheChanged = true;
+        }
+    }
+}
+
+void TFontSearchThread::saveCache() {
+    if (m_cacheFile.isEmpty())
+        return;
+    QElapsedTimer t;
+    t.start();
+    // A stopped scan or an update scan saw only part of the files: the older entries it did not
+    // renew stay (each is checked against its file's key before use anyway).
+    if (Terminated() || m_update)
+        m_newCache.mergeOlder(m_oldCache);
+    // Nothing read and nothing gone: the file on disk already holds exactly these entries.
+    const bool unchanged = !m_cacheChanged && m_newCache.size() == m_oldCache.size();
+    if (!unchanged)
+        m_newCache.save(m_cacheFile);
+    m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
@@ -239,9 +294,12 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
         run.clear();
         for (std::size_t i = start; i < end; ++i) {
             TFontFileItem* item = files[i].get();
+            // A listed item may be a row that the GUI thread reads at this moment: the scan
+            // thread writes only items that have not been handed over yet.
+            if (item->FListed)
+                continue;
             item->FFolder = dir;
-            if (!item->FListed)
-                run.push_back(item);
+            run.push_back(item);
         }
         start = end;
         readRun(run, failed);
@@ -342,6 +400,12 @@ void TFontSearchThread::run() {
             for (const QString& p : m_installed.all)
                 m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
             m_stats.installedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            if (!m_cacheFile.isEmpty()) {
+                QElapsedTimer c;
+                c.start();
+                m_oldCache.load(m_cacheFile); // an untrusted file leaves it empty
+                m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
+            }
             m_sinceHandOver.start();
             if (!m_update) {
                 scanFolders();
@@ -358,6 +422,7 @@ void TFontSearchThread::run() {
                 unlistBatch();
             // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
+            saveCache();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             rusage ru{};
             if (getrusage(RUSAGE_THREAD, &ru) == 0) {

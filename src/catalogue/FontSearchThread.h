@@ -2,6 +2,7 @@
 // The background scan: walks the active folders, reads each font file and hands the readable
 // ones to the GUI thread in small batches; the GUI thread waits for each hand-over's end.
 #include "catalogue/FontDirItem.h"
+#include "catalogue/ScanCache.h"
 
 #include "fontfiles/FontRegistry.h"
 
@@ -46,8 +47,11 @@ public:
     // Runs a full scan of the list on a thread and waits for it on the calling thread (no event
     // loop needed, no temporary loading): for command-line use. listed receives the items that
     // get a row, in scan order; bad the unreadable files.
+    // cacheFile: the scan cache to use (empty: none); stats receives the scan's figures.
+    struct Stats;
     static void scanBlocking(TFontDirList& list, const QString& fontExt,
-                             std::vector<TFontFileItem*>& listed, QStringList& bad);
+                             std::vector<TFontFileItem*>& listed, QStringList& bad,
+                             const QString& cacheFile = {}, Stats* stats = nullptr);
 
     // Files whose reading raised an error (full paths); read after the thread has ended.
     const QStringList& badFonts() const { return m_badFonts; }
@@ -61,9 +65,17 @@ public:
         double systemCpuMs = 0; // of it in the system (file calls)
         double installedMs = 0; // of the whole scan reading the installed fonts
         double sortMs = 0;      // of the whole scan preparing the end-of-scan order
+        double cacheLoadMs = 0; // of the whole scan reading the scan cache
+        double cacheSaveMs = 0; // of the whole scan writing the scan cache
         int handOvers = 0;
+        int filesRead = 0;      // files opened by the reader
+        int filesFromCache = 0; // files whose result came from the scan cache
     };
     const Stats& stats() const { return m_stats; }
+
+    // The scan cache file (empty: none). Call before start. The cache is read at the scan's
+    // start and written at its end.
+    void setCacheFile(const QString& file) { m_cacheFile = file; }
 
     // Hand-over batching: at most this many items, and at the latest after this many
     // milliseconds since the previous hand-over (the first readable font goes at once).
@@ -101,6 +113,9 @@ private:
     // Reads the items of a run in parallel; failed[k] is set for an item whose reading raised
     // an error. Items are not read once a stop is requested.
     void readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed);
+    // Scan thread: the results of the run go into the new cache.
+    void keepInCache(const std::vector<TFontFileItem*>& run, const std::vector<char>& failed);
+    void saveCache();
     // Stop: the collected rows that were not handed over become unlisted again.
     void unlistBatch();
     // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
@@ -141,6 +156,16 @@ private:
     std::vector<TFontFileItem*> m_sortRows;
     std::vector<int> m_sortOrder;
     std::vector<TFontFileItem*> m_batch;
+    // Scan cache: the one read at the start (read-only while the readers run) and the one this
+    // scan writes; per item of the current run its key, whether the reader succeeded, whether
+    // the result came from the cache.
+    QString m_cacheFile;
+    TScanCache m_oldCache;
+    TScanCache m_newCache;
+    std::vector<TScanFileKey> m_runKeys;
+    std::vector<char> m_runReadOk;
+    std::vector<char> m_runFromCache;
+    bool m_cacheChanged = false;
     QElapsedTimer m_sinceHandOver;
     bool m_firstHandOver = true;
     int m_batchDelayMs = 100;

@@ -324,6 +324,7 @@ void TFontListPanel::FillFontList(bool update) {
         m_thread->waitServing();
         EvFontSearchThreadTerminate(true);
     });
+    thread->setCacheFile(m_scanCacheDefault ? TScanCache::defaultFile() : m_scanCacheFile);
     m_thread = std::move(thread);
     UpdLblFontCnt();
     Q_EMIT scanStarted();
@@ -388,7 +389,11 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                        {QStringLiteral("systemCpu"), st.systemCpuMs},
                        {QStringLiteral("installed"), st.installedMs},
                        {QStringLiteral("sort"), st.sortMs},
-                       {QStringLiteral("handOvers"), st.handOvers}};
+                       {QStringLiteral("handOvers"), st.handOvers},
+                       {QStringLiteral("cacheLoad"), st.cacheLoadMs},
+                       {QStringLiteral("cacheSave"), st.cacheSaveMs},
+                       {QStringLiteral("filesRead"), st.filesRead},
+                       {QStringLiteral("filesFromCache"), st.filesFromCache}};
     }
     m_badFonts += bad;
     // The order prepared by the scan thread fits when the rows are exactly the ones it saw and

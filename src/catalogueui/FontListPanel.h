@@ -117,9 +117,16 @@ public:
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
     // Figures of the last finished scan: "scan", "waitGui", "cpu" (the scan thread's processor
-    // time), "installed" and "sort" (ms), "handOvers", and "sortPrepared" (the end-of-scan order
-    // prepared by the scan thread was applied).
+    // time), "installed", "sort", "cacheLoad" and "cacheSave" (ms), "handOvers", "filesRead",
+    // "filesFromCache", and "sortPrepared" (the end-of-scan order prepared by the scan thread
+    // was applied).
     QVariantMap lastScanStats() const { return m_lastStats; }
+    // The scan cache file of later scans; empty: no cache. By default the user's cache folder
+    // ($XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin, looked up at each scan's start).
+    void setScanCacheFile(const QString& file) {
+        m_scanCacheFile = file;
+        m_scanCacheDefault = false;
+    }
     // Background loading of the temporary fonts after a scan (on by default).
     void setBackgroundLoading(bool on);
 
@@ -164,6 +171,8 @@ private:
     bool m_endHandled = true;
     bool m_destroying = false;
     QVariantMap m_lastStats;
+    QString m_scanCacheFile;
+    bool m_scanCacheDefault = true;
     quint64 m_scanGeneration = 0;
     // The sorter's state the running scan prepares its end-of-scan order for.
     int m_planSortColumn = 0;

@@ -410,6 +410,45 @@ TEST_F(FontScan, UpdateScanReadsOnlyNewItemsAndKeepsRows) {
     EXPECT_TRUE(panel->FontDirList()[0]->Files()[1]->Listed());
 }
 
+// The GUI thread reads the rows' items while an update scan runs: the scan thread must write
+// only items that are not rows yet. Every field of a listed item carries a mark the scan would
+// overwrite; after the update scan all marks are still there.
+TEST_F(FontScan, UpdateScanNeverWritesItemsThatAreRows) {
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSans.ttf"), root + "/r/a/Sans.ttf"));
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), root + "/r/b/Serif.ttf"));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/r/a", false));
+    dirs.push_back(folder(root + "/r/b", false));
+    useFolders(std::move(dirs));
+    scan();
+    ASSERT_EQ(panel->rowCount(), 2);
+    TFontDirItem elsewhere;
+    std::vector<TFontFileItem*> rows;
+    for (auto& dir : panel->FontDirList())
+        for (auto& item : dir->Files()) {
+            ASSERT_TRUE(item->Listed());
+            item->FFolder = &elsewhere;
+            item->FInstalled = true;
+            item->FNiceName = "marker";
+            item->FFamily = "marker";
+            rows.push_back(item.get());
+        }
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSansMono.ttf"), root + "/r/b/Mono.ttf"));
+    TFontDirItem* b = panel->FontDirList()[1].get();
+    b->Files().push_back(std::make_unique<TFontFileItem>(root + "/r/b/Mono.ttf"));
+    scan(true);
+    EXPECT_EQ(panel->rowCount(), 3);
+    for (const TFontFileItem* item : rows) {
+        EXPECT_EQ(item->FFolder, &elsewhere);
+        EXPECT_TRUE(item->FInstalled);
+        EXPECT_EQ(item->FNiceName, "marker");
+        EXPECT_EQ(item->FFamily, "marker");
+    }
+    // The new item got its folder before it became a row.
+    EXPECT_EQ(b->Files()[1]->FFolder, b);
+    EXPECT_TRUE(b->Files()[1]->Listed());
+}
+
 TEST_F(FontScan, TemporaryFontsLoadOnDemandOrInTheBackgroundAndAreRemoved) {
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSans-Bold.ttf"), root + "/tmpf/A.ttf"));
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif-Bold.ttf"), root + "/tmpf/B.ttf"));

@@ -1,0 +1,65 @@
+#pragma once
+// What the reader found in each font file, kept between runs so that a later scan reads only the
+// files that changed. An entry is used only while the file's path, size, modification time,
+// inode and device are those it was read with. The file lives in
+// $XDG_CACHE_HOME/Tavelin/Glyphmoor/ and is never trusted blindly: a file that is damaged,
+// truncated, of another program or of another format version is ignored (and replaced by the
+// next scan's).
+#include "fontfiles/ZVFontInfo.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The identity of a file's contents as the file system reports it (symbolic links followed, as
+// the reader follows them).
+struct TScanFileKey {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool valid() const { return size >= 0; }
+    bool operator==(const TScanFileKey&) const = default;
+};
+
+// The key of the file at path; invalid when the file cannot be looked at.
+TScanFileKey ScanFileKey(const QString& path);
+// Whether the reader's result for a file of this name may be kept: sfnt files and collections.
+// A Type 1 item is read together with its partner file, whose changes its key would not show.
+bool ScanCacheable(const QString& path);
+
+class TScanCache {
+public:
+    struct Entry {
+        QString path;
+        TScanFileKey key;
+        TZVFontInfo info;
+    };
+
+    // $XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin
+    static QString defaultFile();
+
+    // Reads the cache file. Returns false, with the cache empty, when it is missing or cannot be
+    // trusted (damaged, truncated, foreign, other version). Not thread-safe.
+    bool load(const QString& file);
+    // The stored result for path when its key still holds; null otherwise. Safe to call from
+    // several threads at once as long as nobody changes the cache meanwhile.
+    const TZVFontInfo* find(const QString& path, const TScanFileKey& key) const;
+    // Adds or replaces an entry.
+    void put(const QString& path, const TScanFileKey& key, const TZVFontInfo& info);
+    // Takes over the entries of older that this cache does not hold.
+    void mergeOlder(const TScanCache& older);
+    // Writes the cache file atomically (a temporary file renamed over the old one); the folder
+    // is created. Returns false when it could not be written.
+    bool save(const QString& file) const;
+
+    int size() const { return static_cast<int>(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    void clear();
+
+private:
+    std::vector<Entry> m_entries;
+    QHash<QString, int> m_index; // path -> entry
+};
