@@ -222,8 +222,8 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
         // key next time, and the file is read again.
         if (caching && ScanCacheable(item.FFullFileName)) {
             m_runKeys[k] = ScanFileKey(item.FFullFileName);
-            if (const TZVFontInfo* hit = m_oldCache.find(item.FFullFileName, m_runKeys[k])) {
-                static_cast<TZVFontInfo&>(item) = *hit;
+            if (const TScanCache::Entry* hit = m_oldCache.find(item.FFullFileName, m_runKeys[k])) {
+                m_oldCache.apply(*hit, item);
                 m_runFromCache[k] = 1;
                 m_runReadOk[k] = 1;
                 return;
@@ -257,7 +257,7 @@ void TFontSearchThread::keepInCache(const std::vector<TFontFileItem*>& run,
         // Only what the reader produced without an error (a damaged file is read and reported
         // again by every scan).
         if (!failed[k] && m_runReadOk[k] == 1 && m_runKeys[k].valid()) {
-            m_newCache.put(run[k]->FFullFileName, m_runKeys[k], *run[k]);
+            m_newCache->add(run[k]->FFullFileName, m_runKeys[k], *run[k]);
             if (!m_runFromCache[k])
                 m_cacheChanged = true;
         }
@@ -265,18 +265,20 @@ void TFontSearchThread::keepInCache(const std::vector<TFontFileItem*>& run,
 }
 
 void TFontSearchThread::saveCache() {
-    if (m_cacheFile.isEmpty())
+    // A stop leaves the file as it is: the stop must be quick, and the older entries are still
+    // checked against their files' keys before use.
+    if (m_cacheFile.isEmpty() || Terminated())
         return;
     QElapsedTimer t;
     t.start();
-    // A stopped scan or an update scan saw only part of the files: the older entries it did not
-    // renew stay (each is checked against its file's key before use anyway).
-    if (Terminated() || m_update)
-        m_newCache.mergeOlder(m_oldCache);
+    // An update scan saw only the new items: the older entries stay.
+    if (m_update)
+        for (const TScanCache::Entry& e : m_oldCache.entries())
+            m_newCache->addOlder(m_oldCache, e);
     // Nothing read and nothing gone: the file on disk already holds exactly these entries.
-    const bool unchanged = !m_cacheChanged && m_newCache.size() == m_oldCache.size();
+    const bool unchanged = !m_cacheChanged && m_newCache->size() == m_oldCache.size();
     if (!unchanged)
-        m_newCache.save(m_cacheFile);
+        m_newCache->save(m_cacheFile);
     m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
@@ -401,6 +403,7 @@ void TFontSearchThread::run() {
                 m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
             m_stats.installedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             if (!m_cacheFile.isEmpty()) {
+                m_newCache = std::make_unique<TScanCacheWriter>();
                 QElapsedTimer c;
                 c.start();
                 m_oldCache.load(m_cacheFile); // an untrusted file leaves it empty
@@ -423,6 +426,9 @@ void TFontSearchThread::run() {
             // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
             saveCache();
+            // The cache's memory goes with the scan.
+            m_newCache.reset();
+            m_oldCache.clear();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             rusage ru{};
             if (getrusage(RUSAGE_THREAD, &ru) == 0) {

@@ -161,7 +161,7 @@ private:
     // the result came from the cache.
     QString m_cacheFile;
     TScanCache m_oldCache;
-    TScanCache m_newCache;
+    std::unique_ptr<TScanCacheWriter> m_newCache;
     std::vector<TScanFileKey> m_runKeys;
     std::vector<char> m_runReadOk;
     std::vector<char> m_runFromCache;

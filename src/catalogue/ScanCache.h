@@ -10,7 +10,10 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 // The identity of a file's contents as the file system reports it (symbolic links followed, as
@@ -30,12 +33,21 @@ TScanFileKey ScanFileKey(const QString& path);
 // A Type 1 item is read together with its partner file, whose changes its key would not show.
 bool ScanCacheable(const QString& path);
 
+// The cache as read from its file. The reader's narrow texts are kept once each (many fonts
+// share their copyright, licence and vendor texts).
 class TScanCache {
 public:
+    static constexpr int kNarrowFields = 18;
     struct Entry {
         QString path;
         TScanFileKey key;
-        TZVFontInfo info;
+        qint64 fileSize = 0;
+        QString fileName;
+        QString filePath;
+        QString niceName;
+        std::array<quint32, kNarrowFields> narrow{}; // indexes into the text table
+        TFontStyles style = 0;
+        TFontType type = ftTrueType;
     };
 
     // $XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin
@@ -44,22 +56,40 @@ public:
     // Reads the cache file. Returns false, with the cache empty, when it is missing or cannot be
     // trusted (damaged, truncated, foreign, other version). Not thread-safe.
     bool load(const QString& file);
-    // The stored result for path when its key still holds; null otherwise. Safe to call from
+    // The stored entry for path when its key still holds; null otherwise. Safe to call from
     // several threads at once as long as nobody changes the cache meanwhile.
-    const TZVFontInfo* find(const QString& path, const TScanFileKey& key) const;
-    // Adds or replaces an entry.
-    void put(const QString& path, const TScanFileKey& key, const TZVFontInfo& info);
-    // Takes over the entries of older that this cache does not hold.
-    void mergeOlder(const TScanCache& older);
-    // Writes the cache file atomically (a temporary file renamed over the old one); the folder
-    // is created. Returns false when it could not be written.
-    bool save(const QString& file) const;
+    const Entry* find(const QString& path, const TScanFileKey& key) const;
+    // Fills info as the reader would have filled it from the file.
+    void apply(const Entry& entry, TZVFontInfo& info) const;
+    const std::vector<Entry>& entries() const { return m_entries; }
+    const std::string& text(quint32 index) const { return m_texts[index]; }
 
     int size() const { return static_cast<int>(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
     void clear();
 
 private:
+    std::vector<std::string> m_texts;
     std::vector<Entry> m_entries;
     QHash<QString, int> m_index; // path -> entry
+};
+
+// Collects the entries of a new cache file and writes it. The texts are referred to, not copied:
+// what is added must stay unchanged until save has run.
+class TScanCacheWriter {
+public:
+    TScanCacheWriter();
+    ~TScanCacheWriter();
+    // An entry from the reader's result; a later entry of the same path replaces it.
+    void add(const QString& path, const TScanFileKey& key, const TZVFontInfo& info);
+    // An entry of an older cache, unless this writer holds its path already.
+    void addOlder(const TScanCache& cache, const TScanCache::Entry& entry);
+    int size() const;
+    // Writes the cache file atomically (a temporary file renamed over the old one); the folder
+    // is created. Returns false when it could not be written.
+    bool save(const QString& file) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

@@ -250,34 +250,59 @@ TEST(ScanCache, UntrustedCacheFilesAreIgnoredAndRebuilt) {
 }
 
 TEST(ScanCache, RoundTripKeepsEveryEntry) {
-    TScanCache c;
     TZVFontInfo info;
     info.FFontName = std::string("N\xe4me\0x", 7);
     info.FFamily = "Fam";
+    info.FLicenseDescription = "shared licence";
     info.FNiceName = QStringLiteral("Łódź 𝒜");
     info.FFileName = "a.ttf";
     info.FFilePath = "/x/";
     info.FFontStyle = 3;
     info.FFontType = ftOpenType;
     info.FFileSize = 1234;
+    TZVFontInfo other;
+    other.FLicenseDescription = "shared licence";
     const TScanFileKey key{1234, 5, 6, 7};
-    c.put("/x/a.ttf", key, info);
-    c.put("/x/b.ttf", {1, 2, 3, 4}, TZVFontInfo());
+    TScanCacheWriter w;
+    w.add("/x/a.ttf", key, info);
+    w.add("/x/b.ttf", {1, 2, 3, 4}, other);
+    w.add("/x/b.ttf", {1, 2, 3, 5}, other); // replaces the first
+    EXPECT_EQ(w.size(), 2);
     const QString file = gmtest::makeTempDir("cache5") + "/c.bin";
-    ASSERT_TRUE(c.save(file));
+    ASSERT_TRUE(w.save(file));
     TScanCache back;
     ASSERT_TRUE(back.load(file));
     EXPECT_EQ(back.size(), 2);
-    const TZVFontInfo* got = back.find("/x/a.ttf", key);
-    ASSERT_NE(got, nullptr);
-    EXPECT_EQ(got->FFontName, info.FFontName);
-    EXPECT_EQ(got->FFamily, "Fam");
-    EXPECT_EQ(got->FNiceName, info.FNiceName);
-    EXPECT_EQ(got->FFontStyle, 3);
-    EXPECT_EQ(got->FFontType, ftOpenType);
-    EXPECT_EQ(got->FFileSize, 1234);
-    for (const TScanFileKey other : {TScanFileKey{1235, 5, 6, 7}, TScanFileKey{1234, 6, 6, 7},
-                                     TScanFileKey{1234, 5, 9, 7}, TScanFileKey{1234, 5, 6, 8}})
-        EXPECT_EQ(back.find("/x/a.ttf", other), nullptr);
+    const TScanCache::Entry* e = back.find("/x/a.ttf", key);
+    ASSERT_NE(e, nullptr);
+    TZVFontInfo got;
+    got.FCopyright = "left over";
+    back.apply(*e, got);
+    EXPECT_EQ(got.FFontName, info.FFontName);
+    EXPECT_EQ(got.FFamily, "Fam");
+    EXPECT_EQ(got.FLicenseDescription, "shared licence");
+    EXPECT_EQ(got.FCopyright, "");
+    EXPECT_EQ(got.FNiceName, info.FNiceName);
+    EXPECT_EQ(got.FFileName, "a.ttf");
+    EXPECT_EQ(got.FFilePath, "/x/");
+    EXPECT_EQ(got.FFontStyle, 3);
+    EXPECT_EQ(got.FFontType, ftOpenType);
+    EXPECT_EQ(got.FFileSize, 1234);
+    EXPECT_NE(back.find("/x/b.ttf", {1, 2, 3, 5}), nullptr);
+    EXPECT_EQ(back.find("/x/b.ttf", {1, 2, 3, 4}), nullptr);
+    for (const TScanFileKey changed : {TScanFileKey{1235, 5, 6, 7}, TScanFileKey{1234, 6, 6, 7},
+                                       TScanFileKey{1234, 5, 9, 7}, TScanFileKey{1234, 5, 6, 8}})
+        EXPECT_EQ(back.find("/x/a.ttf", changed), nullptr);
     EXPECT_EQ(back.find("/x/c.ttf", key), nullptr);
+    // An older cache's entries are kept behind the new ones, not over them.
+    TScanCacheWriter again;
+    again.add("/x/a.ttf", {9, 9, 9, 9}, other);
+    for (const TScanCache::Entry& old : back.entries())
+        again.addOlder(back, old);
+    EXPECT_EQ(again.size(), 2);
+    ASSERT_TRUE(again.save(file));
+    ASSERT_TRUE(back.load(file));
+    EXPECT_EQ(back.find("/x/a.ttf", key), nullptr);
+    EXPECT_NE(back.find("/x/a.ttf", {9, 9, 9, 9}), nullptr);
+    EXPECT_NE(back.find("/x/b.ttf", {1, 2, 3, 5}), nullptr);
 }
