@@ -111,6 +111,15 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     const long rssScan = rssKb();
     const qint64 scanStallNs = worstLateNs;
     const int rows = panel.rowCount();
+    // The scan cache is written after the list is complete; its figure comes with the thread's
+    // end.
+    for (QElapsedTimer w; !w.isValid() || w.elapsed() < 3000;) {
+        if (!w.isValid())
+            w.start();
+        if (panel.lastScanStats().contains(QStringLiteral("cacheSave")))
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     const QVariantMap st = panel.lastScanStats();
 
     // Temporary loading after the list is complete.

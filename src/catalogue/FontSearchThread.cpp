@@ -97,6 +97,22 @@ void TFontSearchThread::waitServing() {
     wait();
 }
 
+void TFontSearchThread::waitListDone() {
+    for (;;) {
+        serveHandOver();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_listDone || m_finished)
+            break;
+        m_cv.wait_for(lock, std::chrono::milliseconds(20),
+                      [this] { return m_pendingSet || m_listDone || m_finished; });
+    }
+}
+
+bool TFontSearchThread::isListDone() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listDone || m_finished;
+}
+
 void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     if (batch.empty())
         return;
@@ -406,7 +422,8 @@ void TFontSearchThread::run() {
                 m_newCache = std::make_unique<TScanCacheWriter>();
                 QElapsedTimer c;
                 c.start();
-                m_oldCache.load(m_cacheFile); // an untrusted file leaves it empty
+                // An untrusted file leaves it empty; so does a stop meanwhile.
+                m_oldCache.load(m_cacheFile, &m_terminated);
                 m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
             }
             m_sinceHandOver.start();
@@ -425,10 +442,6 @@ void TFontSearchThread::run() {
                 unlistBatch();
             // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
-            saveCache();
-            // The cache's memory goes with the scan.
-            m_newCache.reset();
-            m_oldCache.clear();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             rusage ru{};
             if (getrusage(RUSAGE_THREAD, &ru) == 0) {
@@ -438,6 +451,18 @@ void TFontSearchThread::run() {
                 m_stats.systemCpuMs = static_cast<double>(ru.ru_stime.tv_sec) * 1e3 +
                                       static_cast<double>(ru.ru_stime.tv_usec) / 1e3;
             }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_listDone = true;
+            }
+            m_cv.notify_all();
+            Q_EMIT listDone();
+            // The user has the complete list now; the cache is written behind it. Whoever frees
+            // the items stops and waits for this thread first.
+            saveCache();
+            // The cache's memory goes with the scan.
+            m_newCache.reset();
+            m_oldCache.clear();
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
         }

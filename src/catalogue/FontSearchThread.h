@@ -41,6 +41,17 @@ public:
     bool serveHandOver();
     // GUI thread: waits for the end, serving only hand-overs meanwhile.
     void waitServing();
+    // GUI thread: waits until the scan's results are complete (after listDone), serving only
+    // hand-overs meanwhile; the thread may still be writing the scan cache.
+    void waitListDone();
+    bool isListDone() const;
+
+Q_SIGNALS:
+    // Queued to the GUI thread once every row has been handed over and the end-of-scan order is
+    // prepared; the scan cache is written after it. (QThread::finished follows at the very end.)
+    void listDone();
+
+public:
     // GUI thread: a hand-over is being handled right now (the caller is inside a row handler).
     bool isServing() const { return m_serving; }
 
@@ -59,14 +70,15 @@ public:
     int handedOver() const { return m_handedOver; }
     // Where the time of a scan went (milliseconds), for the benchmark.
     struct Stats {
-        double searchMs = 0;    // the whole scan: walking and reading
+        double searchMs = 0;    // the whole scan up to the complete list: walking and reading
         double waitGuiMs = 0;   // of it waiting for the GUI thread to take hand-overs
         double cpuMs = 0;       // processor time of the scan thread
         double systemCpuMs = 0; // of it in the system (file calls)
         double installedMs = 0; // of the whole scan reading the installed fonts
         double sortMs = 0;      // of the whole scan preparing the end-of-scan order
         double cacheLoadMs = 0; // of the whole scan reading the scan cache
-        double cacheSaveMs = 0; // of the whole scan writing the scan cache
+        double cacheSaveMs = 0; // writing the scan cache, after the list is complete (known
+                                // once the thread has finished)
         int handOvers = 0;
         int filesRead = 0;      // files opened by the reader
         int filesFromCache = 0; // files whose result came from the scan cache
@@ -132,11 +144,12 @@ private:
     std::atomic<bool> m_terminated{false};
     QStringList m_badFonts;
     int m_handedOver = 0;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<TFontFileItem*> m_pending; // the hand-over in flight
     bool m_pendingSet = false;
     bool m_finished = false;
+    bool m_listDone = false;
     bool m_serving = false; // GUI thread only
     int m_batchMax = 2000;
     Stats m_stats;

@@ -47,11 +47,9 @@ quint64 fnv1a(const char* data, std::size_t n) {
 class TWriter {
 public:
     QByteArray bytes;
+    // The host is little-endian (static_assert above): values are stored as they lie.
     template <typename T> void num(T v) {
-        char b[sizeof(T)];
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            b[i] = static_cast<char>((static_cast<quint64>(v) >> (8 * i)) & 0xff);
-        bytes.append(b, static_cast<qsizetype>(sizeof(T)));
+        bytes.append(reinterpret_cast<const char*>(&v), static_cast<qsizetype>(sizeof(T)));
     }
     void text(const QString& s) {
         num<quint32>(static_cast<quint32>(s.size()));
@@ -72,11 +70,10 @@ public:
             ok = false;
             return T{};
         }
-        quint64 v = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            v |= static_cast<quint64>(static_cast<unsigned char>(m_p[i])) << (8 * i);
+        T v;
+        std::memcpy(&v, m_p, sizeof(T));
         m_p += sizeof(T);
-        return static_cast<T>(v);
+        return v;
     }
     QString text() {
         const quint32 n = num<quint32>();
@@ -172,7 +169,8 @@ void TScanCache::apply(const Entry& e, TZVFontInfo& info) const {
     info.FFontType = e.type;
 }
 
-bool TScanCache::load(const QString& file) {
+bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
+    auto aborted = [abort] { return abort && abort->load(std::memory_order_relaxed); };
     clear();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -205,6 +203,8 @@ bool TScanCache::load(const QString& file) {
     QHash<QString, int> index;
     index.reserve(static_cast<qsizetype>(count));
     for (quint32 n = 0; n < count && in.ok; ++n) {
+        if (n % 512 == 0 && aborted())
+            return false;
         Entry e;
         e.path = in.text();
         e.key.size = in.num<qint64>();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,7 +56,8 @@ public:
 
     // Reads the cache file. Returns false, with the cache empty, when it is missing or cannot be
     // trusted (damaged, truncated, foreign, other version). Not thread-safe.
-    bool load(const QString& file);
+    // abort: checked now and then; when it is set the load gives up (false, empty).
+    bool load(const QString& file, const std::atomic<bool>* abort = nullptr);
     // The stored entry for path when its key still holds; null otherwise. Safe to call from
     // several threads at once as long as nobody changes the cache meanwhile.
     const Entry* find(const QString& path, const TScanFileKey& key) const;

@@ -317,12 +317,20 @@ void TFontListPanel::FillFontList(bool update) {
     m_firstBatchSized = false;
     m_endHandled = false;
     const quint64 generation = ++m_scanGeneration;
-    connect(thread.get(), &QThread::finished, this, [this, generation] {
-        // The end of a scan that nobody waits for: its end handler runs here.
+    auto ended = [this, generation] {
+        // The end of a scan that nobody waits for: its end handler runs here, as soon as the
+        // list is complete (the thread may still be writing the scan cache).
         if (generation != m_scanGeneration || m_endHandled || !m_thread)
             return;
-        m_thread->waitServing();
+        m_thread->waitListDone();
         EvFontSearchThreadTerminate(true);
+    };
+    connect(thread.get(), &TFontSearchThread::listDone, this, ended);
+    connect(thread.get(), &QThread::finished, this, [this, generation, ended] {
+        ended();
+        // The cache's figure is known only now.
+        if (generation == m_scanGeneration && m_thread)
+            m_lastStats.insert(QStringLiteral("cacheSave"), m_thread->stats().cacheSaveMs);
     });
     thread->setCacheFile(m_scanCacheDefault ? TScanCache::defaultFile() : m_scanCacheFile);
     m_thread = std::move(thread);
@@ -391,7 +399,6 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                        {QStringLiteral("sort"), st.sortMs},
                        {QStringLiteral("handOvers"), st.handOvers},
                        {QStringLiteral("cacheLoad"), st.cacheLoadMs},
-                       {QStringLiteral("cacheSave"), st.cacheSaveMs},
                        {QStringLiteral("filesRead"), st.filesRead},
                        {QStringLiteral("filesFromCache"), st.filesFromCache}};
     }
