@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <numeric>
@@ -227,10 +228,17 @@ void TFontSearchThread::prepareSortOrder() {
 void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed) {
     failed.assign(run.size(), 0);
     const bool caching = !m_cacheFile.isEmpty();
+    // The cache is read beside the first folders' walk and reading; until it is there, files
+    // are read as without it.
+    if (caching && !m_cacheReady && m_cacheLoad.isFinished()) {
+        m_cacheReady = true;
+        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
+    }
+    const TScanCache* cache = m_cacheReady ? &m_oldCache : nullptr;
     m_runKeys.assign(run.size(), TScanFileKey{});
     m_runReadOk.assign(run.size(), 0); // 1 read, 2 read with another result code
-    m_runFromCache.assign(run.size(), 0);
-    auto readOne = [this, caching, &run, &failed](std::size_t k) {
+    m_runHits.assign(run.size(), nullptr);
+    auto readOne = [this, caching, cache, &run, &failed](std::size_t k) {
         if (Terminated())
             return;
         TFontFileItem& item = *run[k];
@@ -238,9 +246,10 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
         // key next time, and the file is read again.
         if (caching && ScanCacheable(item.FFullFileName)) {
             m_runKeys[k] = ScanFileKey(item.FFullFileName);
-            if (const TScanCache::Entry* hit = m_oldCache.find(item.FFullFileName, m_runKeys[k])) {
-                m_oldCache.apply(*hit, item);
-                m_runFromCache[k] = 1;
+            if (const TScanCache::Entry* hit =
+                    cache ? cache->find(item.FFullFileName, m_runKeys[k]) : nullptr) {
+                cache->apply(*hit, item);
+                m_runHits[k] = hit;
                 m_runReadOk[k] = 1;
                 return;
             }
@@ -265,16 +274,23 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
 
 void TFontSearchThread::keepInCache(const std::vector<TFontFileItem*>& run,
                                     const std::vector<char>& failed) {
+    const TScanCache::Entry* first = m_oldCache.entries().data();
     for (std::size_t k = 0; k < run.size(); ++k) {
-        if (m_runFromCache[k])
+        if (const TScanCache::Entry* hit = m_runHits[k]) {
             ++m_stats.filesFromCache;
-        else if (failed[k] || m_runReadOk[k])
+            char& used = m_oldUsed[static_cast<std::size_t>(hit - first)];
+            if (!used) {
+                used = 1;
+                ++m_oldUsedCount;
+            }
+        } else if (failed[k] || m_runReadOk[k]) {
             ++m_stats.filesRead;
+        }
         // Only what the reader produced without an error (a damaged file is read and reported
         // again by every scan).
         if (!failed[k] && m_runReadOk[k] == 1 && m_runKeys[k].valid()) {
-            m_newCache->add(run[k]->FFullFileName, m_runKeys[k], *run[k]);
-            if (!m_runFromCache[k])
+            m_cacheItems.emplace_back(run[k], m_runKeys[k]);
+            if (!m_runHits[k])
                 m_cacheChanged = true;
         }
     }
@@ -285,16 +301,25 @@ void TFontSearchThread::saveCache() {
     // checked against their files' keys before use.
     if (m_cacheFile.isEmpty() || Terminated())
         return;
+    m_cacheLoad.waitForFinished();
+    if (!m_cacheReady) {
+        m_cacheReady = true;
+        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
+    }
     QElapsedTimer t;
     t.start();
+    // A full scan that found every entry of the file still valid and read nothing new: the file
+    // already holds exactly these entries.
+    if (!m_update && !m_cacheChanged && m_oldUsedCount == m_oldCache.size())
+        return;
+    TScanCacheWriter writer;
+    for (const auto& [item, key] : m_cacheItems)
+        writer.add(item->FFullFileName, key, *item);
     // An update scan saw only the new items: the older entries stay.
     if (m_update)
         for (const TScanCache::Entry& e : m_oldCache.entries())
-            m_newCache->addOlder(m_oldCache, e);
-    // Nothing read and nothing gone: the file on disk already holds exactly these entries.
-    const bool unchanged = !m_cacheChanged && m_newCache->size() == m_oldCache.size();
-    if (!unchanged)
-        m_newCache->save(m_cacheFile);
+            writer.addOlder(m_oldCache, e);
+    writer.save(m_cacheFile);
     m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
@@ -419,12 +444,13 @@ void TFontSearchThread::run() {
                 m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
             m_stats.installedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             if (!m_cacheFile.isEmpty()) {
-                m_newCache = std::make_unique<TScanCacheWriter>();
-                QElapsedTimer c;
-                c.start();
                 // An untrusted file leaves it empty; so does a stop meanwhile.
-                m_oldCache.load(m_cacheFile, &m_terminated);
-                m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
+                m_cacheLoad = QtConcurrent::run([this] {
+                    QElapsedTimer c;
+                    c.start();
+                    m_oldCache.load(m_cacheFile, &m_terminated);
+                    m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
+                });
             }
             m_sinceHandOver.start();
             if (!m_update) {
@@ -442,6 +468,8 @@ void TFontSearchThread::run() {
                 unlistBatch();
             // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
+            // The load's figures are complete before the end handler reads them.
+            m_cacheLoad.waitForFinished();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             rusage ru{};
             if (getrusage(RUSAGE_THREAD, &ru) == 0) {
@@ -460,12 +488,14 @@ void TFontSearchThread::run() {
             // The user has the complete list now; the cache is written behind it. Whoever frees
             // the items stops and waits for this thread first.
             saveCache();
-            // The cache's memory goes with the scan.
-            m_newCache.reset();
-            m_oldCache.clear();
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
         }
+        // The cache's memory goes with the scan.
+        m_cacheLoad.waitForFinished();
+        m_oldCache.clear();
+        m_cacheItems = {};
+        m_oldUsed = {};
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

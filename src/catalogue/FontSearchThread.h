@@ -7,6 +7,7 @@
 #include "fontfiles/FontRegistry.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -173,8 +174,13 @@ private:
     // scan writes; per item of the current run its key, whether the reader succeeded, whether
     // the result came from the cache.
     QString m_cacheFile;
-    TScanCache m_oldCache;
-    std::unique_ptr<TScanCacheWriter> m_newCache;
+    TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoad has finished
+    QFuture<void> m_cacheLoad;
+    bool m_cacheReady = false;
+    std::vector<char> m_oldUsed; // per entry of m_oldCache: this scan found it still valid
+    int m_oldUsedCount = 0;
+    std::vector<std::pair<TFontFileItem*, TScanFileKey>> m_cacheItems; // what the new file holds
+    std::vector<const TScanCache::Entry*> m_runHits;
     std::vector<TScanFileKey> m_runKeys;
     std::vector<char> m_runReadOk;
     std::vector<char> m_runFromCache;
