@@ -198,7 +198,7 @@ void printRow(const char* label, const std::vector<std::map<QString, double>>& r
 }
 
 int runTree(const TOptions& o, const QString& kind, const QString& exe) {
-    const QString tree = QStringLiteral("/tmp/glyphmoor-scan-%1").arg(kind);
+    const QString tree = QStringLiteral("/tmp/glyphmoor-%1-%2").arg(kind).arg(o.files);
     const bool made = kind == QLatin1String("distinct")
                           ? makeDistinctTree(tree, o.files, o.perFolder)
                           : makeLinkedTree(tree, o.files, o.perFolder);
