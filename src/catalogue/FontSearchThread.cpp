@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <malloc.h>
 #include <numeric>
 #include <sys/resource.h>
 
@@ -29,6 +30,7 @@ void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
         listed.insert(listed.end(), items.begin(), items.end());
     });
     thread.setCacheFile(cacheFile);
+    thread.setWaitForCache(true);
     thread.start();
     thread.waitServing();
     bad = thread.badFonts();
@@ -139,6 +141,14 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     ++m_stats.handOvers;
 }
 
+void TFontSearchThread::releaseLater(std::shared_ptr<void> memory) {
+    QThreadPool::globalInstance()->start([memory = std::move(memory)]() mutable {
+        memory.reset();
+        // Give what was freed back to the system, so the program's memory shows the release.
+        ::malloc_trim(0);
+    });
+}
+
 void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
     if (from >= files.size())
         return;
@@ -230,6 +240,8 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
     const bool caching = !m_cacheFile.isEmpty();
     // The cache is read beside the first folders' walk and reading; until it is there, files
     // are read as without it.
+    if (caching && !m_cacheReady && m_waitForCache)
+        m_cacheLoad.waitForFinished();
     if (caching && !m_cacheReady && m_cacheLoad.isFinished()) {
         m_cacheReady = true;
         m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
@@ -377,6 +389,13 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
 void TFontSearchThread::scanFolders() {
     // Every folder's old items go first, also those of folders a stop will not reach: their
     // rows are gone, and an update scan must not take them for listed fonts.
+    // Freeing tens of thousands of items takes a while: a pool thread does it, so that a stop
+    // right after the start is not held up. Nobody refers to them any more (the rows went
+    // before the scan started).
+    auto old = std::make_shared<std::vector<TFontFileList>>();
+    for (auto& dirPtr : m_list)
+        old->push_back(std::move(dirPtr->FFiles));
+    releaseLater(std::move(old));
     for (auto& dirPtr : m_list)
         dirPtr->ClearFiles();
     for (auto& dirPtr : m_list) {
@@ -491,8 +510,9 @@ void TFontSearchThread::run() {
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
         }
-        // The cache's memory goes with the scan.
+        // The cache's memory goes with the scan, freed on a pool thread (a stop stays quick).
         m_cacheLoad.waitForFinished();
+        releaseLater(std::make_shared<TScanCache>(std::move(m_oldCache)));
         m_oldCache.clear();
         m_cacheItems = {};
         m_oldUsed = {};

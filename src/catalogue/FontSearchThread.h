@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,7 +60,8 @@ public:
     // Runs a full scan of the list on a thread and waits for it on the calling thread (no event
     // loop needed, no temporary loading): for command-line use. listed receives the items that
     // get a row, in scan order; bad the unreadable files.
-    // cacheFile: the scan cache to use (empty: none); stats receives the scan's figures.
+    // cacheFile: the scan cache to use (empty: none; read completely before the first file);
+    // stats receives the scan's figures.
     struct Stats;
     static void scanBlocking(TFontDirList& list, const QString& fontExt,
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
@@ -89,6 +91,9 @@ public:
     // The scan cache file (empty: none). Call before start. The cache is read at the scan's
     // start and written at its end.
     void setCacheFile(const QString& file) { m_cacheFile = file; }
+    // Whether the readers wait for the cache to be read (else files are read as without it
+    // until it is there, so that the first rows do not wait). Call before start.
+    void setWaitForCache(bool wait) { m_waitForCache = wait; }
 
     // Hand-over batching: at most this many items, and at the latest after this many
     // milliseconds since the previous hand-over (the first readable font goes at once).
@@ -135,6 +140,8 @@ private:
     void handOver(std::vector<TFontFileItem*>& batch);
     // Scan thread: whether the file is installed (its canonical path is listed by fontconfig).
     bool isInstalled(const TFontFileItem& item);
+    // Frees memory on a pool thread.
+    static void releaseLater(std::shared_ptr<void> memory);
     // Scan thread: the end-of-scan order of the sort plan.
     void prepareSortOrder();
 
@@ -177,6 +184,7 @@ private:
     TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoad has finished
     QFuture<void> m_cacheLoad;
     bool m_cacheReady = false;
+    bool m_waitForCache = false;
     std::vector<char> m_oldUsed; // per entry of m_oldCache: this scan found it still valid
     int m_oldUsedCount = 0;
     std::vector<std::pair<TFontFileItem*, TScanFileKey>> m_cacheItems; // what the new file holds
