@@ -42,8 +42,9 @@ TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QStr
                                      FoundHandler onFound, QObject* parent)
     : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),
       m_onFound(std::move(onFound)) {
-    // Readers beside the scan thread itself, which reads too.
-    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+    // Readers beside the scan thread itself (opening and reading 20,000 distinct files gains up
+    // to about seven).
+    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
 }
 
 TFontSearchThread::~TFontSearchThread() {
@@ -239,7 +240,7 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
     failed.assign(run.size(), 0);
     const bool caching = !m_cacheFile.isEmpty();
     // The cache is read beside the first folders' walk and reading; until it is there, files
-    // are read as without it.
+    // are read as without it (waiting for it costs more while the files are in the page cache).
     if (caching && !m_cacheReady && m_waitForCache)
         m_cacheLoad.waitForFinished();
     if (caching && !m_cacheReady && m_cacheLoad.isFinished()) {

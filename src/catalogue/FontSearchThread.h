@@ -92,7 +92,7 @@ public:
     // start and written at its end.
     void setCacheFile(const QString& file) { m_cacheFile = file; }
     // Whether the readers wait for the cache to be read (else files are read as without it
-    // until it is there, so that the first rows do not wait). Call before start.
+    // until it is there). Call before start.
     void setWaitForCache(bool wait) { m_waitForCache = wait; }
 
     // Hand-over batching: at most this many items, and at the latest after this many
