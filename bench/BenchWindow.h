@@ -129,7 +129,7 @@ inline bool makeLinkedTree(const QString& tree, int count, int perFolder) {
     return true;
 }
 
-// Tree of distinct files (bench/make_distinct_fonts.py: every file with names of its own).
+// Tree of distinct files (bench/make_scan_tree.py: every file with names of its own).
 inline bool makeDistinctTree(const QString& tree, int count, int perFolder) {
     const QString stamp = tree + QStringLiteral("/.complete-%1-%2").arg(count).arg(perFolder);
     if (QFileInfo::exists(stamp))
@@ -139,7 +139,7 @@ inline bool makeDistinctTree(const QString& tree, int count, int perFolder) {
     std::fflush(stdout);
     const int rc =
         QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(GM_BENCH_SOURCE_DIR "/bench/make_distinct_fonts.py"),
+                          {QStringLiteral(GM_BENCH_SOURCE_DIR "/bench/make_scan_tree.py"),
                            tree, QString::number(count), QString::number(perFolder)});
     return rc == 0 && QFileInfo::exists(stamp);
 }

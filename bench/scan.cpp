@@ -8,7 +8,7 @@
 // processor time of all threads of the process (scan, readers, GUI, loading), memory per font
 // after the temporary fonts have loaded, the scan cache's share, and the latency of a stop.
 //
-// Trees: "distinct" (bench/make_distinct_fonts.py: every file other bytes and names of its own)
+// Trees: "distinct" (bench/make_scan_tree.py: every file other bytes and names of its own)
 // and "linked" (hard links of the few hundred installed corpus fonts, which share Qt's, FreeType's
 // and the page cache's work). With --cold the page cache is dropped before each run (needs root;
 // without it the runs are warm and the output says so). With --cache each run finds the scan

@@ -1,5 +1,5 @@
 // Refresh time of the main window after a selection change: the main window as the program
-// shows it (offscreen) scans a tree of distinct font files (bench/make_distinct_fonts.py; by
+// shows it (offscreen) scans a tree of distinct font files (bench/make_scan_tree.py; by
 // default 20,000 rows of 2,000 distinct files, the tree named ten times through links; with
 // --distinct 20000 every row its own file),
 // waits until its temporary fonts have loaded, then changes the selection 200 times to random

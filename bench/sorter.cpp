@@ -1,5 +1,5 @@
 // The font list's sort and selection commands as the user meets them: the main window
-// (offscreen) scans a tree of distinct font files (bench/make_distinct_fonts.py), waits until
+// (offscreen) scans a tree of distinct font files (bench/make_scan_tree.py), waits until
 // the temporary fonts have loaded, then times header clicks (the sorter on the real model with
 // its selection kept, the repaint included), select all, none and invert, at 20,000 rows and at
 // 80,000 rows (the tree named four times, through links). Each command runs --repeat times;

@@ -1,7 +1,11 @@
 #include "app/Cli.h"
 
+#include "app/CliExport.h"
+#include "app/CliManage.h"
+#include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
+#include "cli/CliUnicode.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -31,6 +35,30 @@ const TCliCommand kCommands[] = {
      "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
+    {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",
+     "  --unicode WERT...\n"
+     "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
+     "                   Unterblock und die Angaben der Unicode-Namensliste\n"},
+    {"--html", AppKind::Gui, runHtmlCommand,
+     "--html ORDNER [--datei NAME] [--groesse N] [--text TEXT | --name] [--zip] "
+     "DATEI|SCHRIFTORDNER...",
+     "  --html ORDNER    schreibt die HTML-Seite mit einer Schriftprobe je Schrift in ORDNER\n"
+     "                   (--datei Seitenname, Vorgabe fonts.htm; --groesse Punkt, Vorgabe 35;\n"
+     "                   --text Beispieltext oder --name: Name der Schriftart; --zip: "
+     "Downloads)\n"},
+    {"--pdf", AppKind::Gui, runPdfCommand,
+     "--pdf DATEI.pdf [--titel T] [--groesse N] [--dateiname] DATEI|SCHRIFTORDNER...",
+     "  --pdf DATEI.pdf  druckt die Schriftmuster in eine PDF-Datei (--titel Report-Titel;\n"
+     "                   --groesse Punkt; --dateiname: Dateipfad unter jeder Schrift)\n"},
+    {"--install", AppKind::Gui, runInstallCommand, "--install [--replace] DATEI...",
+     "  --install DATEI...\n"
+     "                   installiert die Schriften (mit ihren Begleitdateien) in den\n"
+     "                   Schriftenordner; --replace ersetzt dort Dateien gleichen Namens\n"},
+    {"--uninstall", AppKind::Gui, runUnInstallCommand,
+     "--uninstall [--trash | --move ORDNER] DATEI...",
+     "  --uninstall DATEI...\n"
+     "                   deinstalliert die Schriften; die Dateien bleiben, wo sie sind, mit\n"
+     "                   --trash kommen sie in den Papierkorb, mit --move ORDNER dorthin\n"},
 };
 
 QString buildHelp() {
@@ -145,6 +173,8 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = makeGuiCommandApplication(argc, argv);
+    // German number and date formats, as in the window.
+    fixProcessFormats();
     const int status = command->run(rest);
     std::fflush(stdout);
     std::fflush(stderr);

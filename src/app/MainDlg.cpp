@@ -3,6 +3,9 @@
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
+#include "app/ManageWiring.h"
+#include "app/OutputWiring.h"
+#include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
@@ -13,9 +16,13 @@
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "views/ComparePage.h"
+#include "unicode/UnicodeLibrary.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
+#include "views/ListPage.h"
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"
 #include "views/StylesListPage.h"
@@ -30,7 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QMimeData>
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
@@ -42,6 +49,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -102,6 +110,9 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireCharMap();
+    wireManage();
+    wireOutput(*this);
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -125,6 +136,9 @@ TMainDlg::~TMainDlg() {
     delete centralWidget();
     FontList = nullptr;
     pcMain = nullptr;
+    Compare = nullptr;
+    Liste = nullptr;
+    CharMap = nullptr;
     delete Views;
     Views = nullptr;
 }
@@ -160,7 +174,6 @@ void TMainDlg::createActions() {
     }
     // This window's own handlers.
     setActionHandler(QStringLiteral("acStayOnTop"), [this] { acStayOnTopExecute(); });
-    setActionHandler(QStringLiteral("acPrinterSetup"), [this] { acPrinterSetupExecute(); });
     setActionHandler(QStringLiteral("acHelp"), [this] { acHelpExecute(); });
     setActionHandler(QStringLiteral("acExit"), [this] { acExitExecute(); });
     setActionHandler(QStringLiteral("acAbout"), [this] { acAboutExecute(); });
@@ -426,6 +439,11 @@ void TMainDlg::wireFontList() {
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }
 
+void TMainDlg::wireManage() {
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage->bindActions();
+}
+
 void TMainDlg::wireViews() {
     // The pages are created without a parent and placed into their tabs here.
     Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
@@ -451,6 +469,99 @@ void TMainDlg::wireViews() {
         FSettings.StyleDef = f.StyleDef;
         FSettings.SizeText = Views->SizeText();
     });
+    wireCompareAndList();
+}
+
+void TMainDlg::wireCompareAndList() {
+    Compare = new TComparePage(*this, *Views->Single());
+    setPage(pgCompare, Compare);
+    Liste = new TListPage(*this, *Views->Single());
+    setPage(pgListe, Liste);
+    connect(this, &TMainDlg::aboutToWriteSettings, this, [this] {
+        for (int slot = 2; slot <= TComparePage::kSlots; ++slot) {
+            FSettings.CompareName[slot - 2] = Compare->SlotFace(slot);
+            FSettings.CompareStyle[slot - 2] = Compare->SlotStyle(slot);
+            FSettings.CompareFullName[slot - 2] = Compare->FullName(slot);
+        }
+        FSettings.FileNames = Liste->FileNames();
+        FSettings.Compact = Liste->Compact();
+        FSettings.ListFontSize = Liste->ListFontSize();
+    });
+}
+
+void TMainDlg::applyCompareAndListSettings() {
+    for (int slot = 2; slot <= TComparePage::kSlots; ++slot)
+        Compare->SetSlot(slot, FSettings.CompareName[slot - 2],
+                         TFontStyles(FSettings.CompareStyle[slot - 2]),
+                         FSettings.CompareFullName[slot - 2]);
+    Liste->SetOptions(FSettings.FileNames, FSettings.Compact, FSettings.ListFontSize);
+}
+
+void TMainDlg::changeCmpFont() {
+    if (Compare)
+        Compare->ChangeCmpFont(nullptr);
+}
+
+void TMainDlg::layoutCompare() {
+    if (Compare)
+        Compare->makeAbstand();
+}
+
+void TMainDlg::compareActivated() {
+    if (Compare)
+        Compare->CompareActivated();
+}
+
+void TMainDlg::setFontListDragEnabled(bool on) {
+    // Rows can be dragged onto the compare slots only while "Vergleich" is the active page.
+    QTreeView* list = FontList->lvFonts();
+    list->setDragEnabled(on);
+    list->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+}
+
+void TMainDlg::listTabRefresh() {
+    if (Liste)
+        Liste->ListTabRefresh();
+}
+
+void TMainDlg::listTabActivated() {
+    if (Liste)
+        Liste->ListTabActivated();
+}
+
+std::vector<const TFontFileItem*> TMainDlg::selectedFonts() const {
+    return FontList->selectedItems();
+}
+
+bool TMainDlg::ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) {
+    return FontList->ensureLoaded(items);
+}
+
+bool TMainDlg::isFontListDrag(const QMimeData* data) const {
+    return FontList->model()->isOwnRowDrag(data);
+}
+
+void TMainDlg::wireCharMap() {
+    CharMap = new TCharMapPage;
+    setPage(pgCharMap, CharMap);
+    CharMap->SetFontSource([this] { return Views->PreviewFace(); },
+                           [this] { return Views->Single()->CurrentStyles(); });
+    connect(this, &TMainDlg::aboutToWriteSettings, CharMap, [this] {
+        FSettings.ColorizeCharMapBlock = CharMap->ColorizeCharMapBlock();
+        FSettings.CharMapAutoAdd = CharMap->CharMapAutoAdd();
+    });
+}
+
+void TMainDlg::updateCharMapFull() {
+    if (!CharMap)
+        return;
+    CharMap->UpdateCharMapFull();
+    CharMap->DisplayCharMapClipboard();
+}
+
+void TMainDlg::charMapSetFontStyle() {
+    if (CharMap)
+        CharMap->CharMapSetFontStyle();
 }
 
 QString TMainDlg::activePath() const {
@@ -511,6 +622,11 @@ void TMainDlg::FormCreate() {
         TZvIni empty{QString()};
         FontList->loadFontDirs(empty);
     }
+    // The names list beside the program (or installed); without it the map shows no names.
+    const QString namesList = AppPaths::dataFile(QStringLiteral("DataNl.dat"));
+    if (QFileInfo::exists(namesList))
+        LoadNamesListFile(namesList);
+    CharMap->PrepareCharMap(FSettings.ColorizeCharMapBlock, FSettings.CharMapAutoAdd);
 }
 
 void TMainDlg::applySettings() {
@@ -521,6 +637,7 @@ void TMainDlg::applySettings() {
     font.Size = FSettings.Size;
     font.StyleDef = FSettings.StyleDef;
     Views->ApplyFontSettings(font);
+    applyCompareAndListSettings();
     pcMain->setCurrentIndex(std::clamp(FSettings.Register, 0, pgCount - 1));
     IconImSystemTray1->setChecked(FSettings.SysIco);
     if (FSettings.TopWin)
@@ -652,20 +769,6 @@ void TMainDlg::setTopMost(bool on) {
     // Through the platform window, so the window is not hidden and re-shown.
     windowHandle()->setFlags(flags);
     overrideWindowFlags(flags);
-}
-
-void TMainDlg::acPrinterSetupExecute() {
-    // Without an installed printer Qt prints into a PDF file and its set-up dialog refuses to
-    // open, which would leave the command without any answer.
-    if (printer().outputFormat() != QPrinter::NativeFormat) {
-        Msg::information(QStringLiteral("Es ist kein Drucker eingerichtet. Beim Drucken wird "
-                                        "eine PDF-Datei erstellt."),
-                         this);
-        return;
-    }
-    QPageSetupDialog dlg(&printer(), this);
-    dlg.setObjectName(QStringLiteral("PrinterSetupDialog1"));
-    dlg.exec();
 }
 
 QPrinter& TMainDlg::printer() {
@@ -811,6 +914,7 @@ void TMainDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainDlg::setStatusFontName(const QString& text) {
+    FStatusFontName = text;
     // A long name in the narrow centred panel would lose both ends; it ends in "..." instead
     // and shows whole as the tooltip.
     const int room = sbFontName->width() - 2 * sbFontName->margin() - 6;

@@ -5,24 +5,32 @@
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "app/ProcessFormats.h"
+#include "catalogue/FontDirItem.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "views/ComparePage.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
+#include "views/ListPage.h"
 
 #include "common/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSignalSpy>
@@ -267,9 +275,17 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
         EXPECT_EQ(a->property("gmShortHint").toString(), c.toolTip) << c.name;
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), c.shortcut) << c.name;
     }
-    // Later parts' actions exist and do nothing until their handler is set.
+    // An action runs its bound handler ("Installieren..." with nothing selected only tells so);
+    // setting a handler replaces the earlier one.
     int runs = 0;
-    dlg.action("acInstall")->trigger();
+    {
+        TBoxRecorder recorder;
+        dlg.action("acInstall")->trigger();
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].second,
+                  QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine "
+                                 "Schrift, die installiert werden soll."));
+    }
     dlg.setActionHandler("acInstall", [&] { ++runs; });
     dlg.action("acInstall")->trigger();
     EXPECT_EQ(runs, 1);
@@ -318,14 +334,16 @@ TEST(MainDlg, SettingsRoundTrip) {
         font.StyleDef = 1 | 4;
         dlg.views().ApplyFontSettings(font);
         TMainSettings& s = dlg.settings();
-        s.ListFontSize = 11;
-        s.CompareName = {"DejaVu Sans", "B", "C", "D"};
-        s.CompareStyle = {2, 0, 8, 3};
-        s.CompareFullName = {"DejaVu Sans Book", "B1", "C1", "D1"};
-        s.ColorizeCharMapBlock = true;
-        s.CharMapAutoAdd = true;
-        s.FileNames = false;
-        s.Compact = true;
+        // The compare slots and the list options come from their pages.
+        const char* names[] = {"DejaVu Sans", "B", "C", "D"};
+        const TFontStyles styles[] = {2, 0, 8, 3};
+        const char* fullNames[] = {"DejaVu Sans Book", "B1", "C1", "D1"};
+        for (int slot = 2; slot <= 5; ++slot)
+            dlg.comparePage().SetSlot(slot, names[slot - 2], styles[slot - 2], fullNames[slot - 2]);
+        dlg.listPage().SetOptions(false, true, 11);
+        // The character map's check boxes are the page's own: WriteToIni takes their states.
+        child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->setChecked(true);
+        child<QCheckBox>(dlg, "cbCharMapAutoAdd")->setChecked(true);
         dlg.pages()->setCurrentIndex(pgCompare);
         dlg.action("acStayOnTop")->trigger();
         dlg.action("acShowFontInfo")->trigger();
@@ -360,6 +378,8 @@ TEST(MainDlg, SettingsRoundTrip) {
     EXPECT_EQ(s.CompareFullName[3], QStringLiteral("D1"));
     EXPECT_TRUE(s.ColorizeCharMapBlock);
     EXPECT_TRUE(s.CharMapAutoAdd);
+    EXPECT_TRUE(child<QCheckBox>(again, "cbColorizeCharMapBlock")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(again, "cbCharMapAutoAdd")->isChecked());
     EXPECT_FALSE(s.FileNames);
     EXPECT_TRUE(s.Compact);
     EXPECT_EQ(again.pages()->currentIndex(), int(pgCompare));
@@ -571,16 +591,28 @@ TEST(MainDlg, TrayOptionNeedsATray) {
     }
 }
 
-TEST(MainDlg, PrinterSetupWithoutPrinterSaysSo) {
+// Without an installed printer the set-up dialog still opens and offers the PDF file; its
+// choice is the printer that printing uses.
+TEST(MainDlg, PrinterSetupWithoutPrinterOffersPdf) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
     writeSettings({});
     TMainDlg dlg;
     TBoxRecorder boxes;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->objectName(), QStringLiteral("PrinterSetupDialog1"));
+        if (auto* box = setup->findChild<QComboBox*>(QStringLiteral("cbPrinter")))
+            for (int i = 0; i < box->count(); ++i)
+                offered << box->itemText(i);
+        setup->accept();
+    });
     dlg.action("acPrinterSetup")->trigger();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Information);
-    EXPECT_TRUE(boxes.boxes[0].second.contains("kein Drucker"));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("PDF-Datei")});
+    EXPECT_EQ(dlg.printer().outputFormat(), QPrinter::PdfFormat);
 }
 
 TEST(MainDlg, MissingHelpFileNamesItsPath) {
@@ -686,4 +718,57 @@ TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
     EXPECT_EQ(dlg.settings().Size, 20);
     EXPECT_EQ(dlg.settings().UserText, QStringLiteral("Beispieltext"));
     EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
+}
+
+TEST(MainDlg, CharacterMapTabFollowsThePreview) {
+    writeSettings({{"CharMap", "ColorizeCharMapBlock", "1"}, {"CharMap", "CharMapAutoAdd", "0"}});
+    TMainDlg dlg;
+    dlg.pages()->setCurrentIndex(pgCharMap);
+    dlg.show();
+    QApplication::processEvents();
+    TCharMapPage& map = dlg.charMap();
+    EXPECT_EQ(map.parentWidget(), dlg.pagePlaceholder(pgCharMap));
+    EXPECT_EQ(dlg.pagePlaceholder(pgCharMap)->findChild<QLabel*>("lEmptyPage"), nullptr);
+    EXPECT_TRUE(child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dlg, "cbCharMapAutoAdd")->isChecked());
+    EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
+    // No names list beside this test program: the map works without names.
+    EXPECT_EQ(child<QLabel>(dlg, "lCharmapBlock")->text(), QStringLiteral("<unknown>"));
+
+    // A face change of the preview repaints the map in that face (and keeps the current cell).
+    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    TFontFileItem item(file);
+    ASSERT_EQ(item.LoadFromFile(), 0);
+    item.FInstalled = true;
+    const QImage before = map.SinglePreviewImage();
+    map.btnCharmapClipAddClick();
+    dlg.views().UpdateFont(&item, true);
+    EXPECT_EQ(dlg.views().PreviewFace(), QStringLiteral("DejaVu Serif"));
+    EXPECT_NE(map.SinglePreviewImage(), before);
+    EXPECT_EQ(map.CharMapClipboard, QStringLiteral("A"));
+    EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
+}
+
+// The output commands are bound: the HTML export refuses an empty selection, printing opens
+// its dialog.
+TEST(MainDlg, OutputActionsAreBound) {
+    writeSettings({});
+    TMainDlg dlg;
+    TBoxRecorder boxes;
+    dlg.action("acHTMLExport")->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(boxes.boxes[0].second,
+              QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine Schrift "
+                             "aus."));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = d->objectName() + QLatin1Char('|') + d->windowTitle();
+            d->reject();
+        }
+    });
+    dlg.action("acPrint")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("PrintDlg|Drucken"));
 }
