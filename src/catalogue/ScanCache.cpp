@@ -20,7 +20,7 @@ namespace {
 // entry the path, the key and the reader's fields in their declared order (narrow texts as
 // indexes into the table).
 constexpr char kMagic[8] = {'G', 'M', 'S', 'C', 'A', 'N', '\r', '\n'};
-constexpr quint32 kVersion = 2;
+constexpr quint32 kVersion = 3;
 // Texts are stored as the host's UTF-16 code units: the layout is little-endian.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the scan cache layout is little-endian");
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
@@ -212,8 +212,19 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
         e.key.inode = in.num<quint64>();
         e.key.device = in.num<quint64>();
         e.fileSize = in.num<qint64>();
-        e.fileName = in.text();
-        e.filePath = in.text();
+        // The file name and folder as the reader derives them from an absolute path are not
+        // stored (flag 1); any other form is (flag 0).
+        const quint8 derived = in.num<quint8>();
+        if (derived == 1) {
+            const qsizetype slash = e.path.lastIndexOf(QLatin1Char('/'));
+            e.fileName = e.path.mid(slash + 1);
+            e.filePath = e.path.left(slash + 1);
+        } else if (derived == 0) {
+            e.fileName = in.text();
+            e.filePath = in.text();
+        } else {
+            return false;
+        }
         e.niceName = in.text();
         bool textsOk = true;
         for (quint32& t : e.narrow) {
@@ -341,8 +352,15 @@ bool TScanCacheWriter::save(const QString& file) const {
         out.num<quint64>(r.key.inode);
         out.num<quint64>(r.key.device);
         out.num<qint64>(r.fileSize);
-        out.text(r.fileName);
-        out.text(r.filePath);
+        const qsizetype slash = r.path.lastIndexOf(QLatin1Char('/'));
+        const bool derived = r.path.startsWith(QLatin1Char('/')) &&
+                             QStringView(r.path).mid(slash + 1) == r.fileName &&
+                             QStringView(r.path).left(slash + 1) == r.filePath;
+        out.num<quint8>(derived ? 1 : 0);
+        if (!derived) {
+            out.text(r.fileName);
+            out.text(r.filePath);
+        }
         out.text(r.niceName);
         for (quint32 t : refs[n])
             out.num<quint32>(t);

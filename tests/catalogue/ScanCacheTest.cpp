@@ -260,8 +260,10 @@ TEST(ScanCache, RoundTripKeepsEveryEntry) {
     info.FFontStyle = 3;
     info.FFontType = ftOpenType;
     info.FFileSize = 1234;
-    TZVFontInfo other;
+    TZVFontInfo other; // file name and folder not those of its path: stored as they are
     other.FLicenseDescription = "shared licence";
+    other.FFileName = "other.ttf";
+    other.FFilePath = "elsewhere/";
     const TScanFileKey key{1234, 5, 6, 7};
     TScanCacheWriter w;
     w.add("/x/a.ttf", key, info);
@@ -288,7 +290,12 @@ TEST(ScanCache, RoundTripKeepsEveryEntry) {
     EXPECT_EQ(got.FFontStyle, 3);
     EXPECT_EQ(got.FFontType, ftOpenType);
     EXPECT_EQ(got.FFileSize, 1234);
-    EXPECT_NE(back.find("/x/b.ttf", {1, 2, 3, 5}), nullptr);
+    const TScanCache::Entry* b = back.find("/x/b.ttf", {1, 2, 3, 5});
+    ASSERT_NE(b, nullptr);
+    TZVFontInfo gotOther;
+    back.apply(*b, gotOther);
+    EXPECT_EQ(gotOther.FFileName, "other.ttf");
+    EXPECT_EQ(gotOther.FFilePath, "elsewhere/");
     EXPECT_EQ(back.find("/x/b.ttf", {1, 2, 3, 4}), nullptr);
     for (const TScanFileKey changed : {TScanFileKey{1235, 5, 6, 7}, TScanFileKey{1234, 6, 6, 7},
                                        TScanFileKey{1234, 5, 9, 7}, TScanFileKey{1234, 5, 6, 8}})
