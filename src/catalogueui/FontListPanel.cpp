@@ -120,6 +120,10 @@ TFontListPanel::~TFontListPanel() {
             m_thread.reset();
         }
         m_loader->removeAll();
+        // The rows go before the folder list frees their items: QWidget's own destructor runs
+        // after the members are gone and may still lay out (and so read) the list while it
+        // hides a top-level panel.
+        m_model->clear();
     } catch (...) {
     }
 }

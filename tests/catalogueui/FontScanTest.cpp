@@ -449,6 +449,23 @@ TEST_F(FontScan, UpdateScanNeverWritesItemsThatAreRows) {
     EXPECT_TRUE(b->Files()[1]->Listed());
 }
 
+// A shown top-level panel with rows is destroyed: QWidget's destructor hides it after the
+// folder list (and so the rows' items) is gone; the rows must be gone by then (found under
+// AddressSanitizer, where reading a freed item is reported).
+TEST_F(FontScan, DestroyingAShownPanelWithRowsReadsNoFreedItem) {
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSans.ttf"), root + "/d/Sans.ttf"));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/d", false));
+    useFolders(std::move(dirs));
+    panel->show();
+    scan();
+    ASSERT_EQ(panel->rowCount(), 1);
+    QCoreApplication::processEvents();
+    panel->RemoveFonts();
+    panel.reset();
+    SUCCEED();
+}
+
 TEST_F(FontScan, TemporaryFontsLoadOnDemandOrInTheBackgroundAndAreRemoved) {
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSans-Bold.ttf"), root + "/tmpf/A.ttf"));
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif-Bold.ttf"), root + "/tmpf/B.ttf"));
