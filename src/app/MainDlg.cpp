@@ -209,7 +209,7 @@ void TMainDlg::createMenus() {
     // The menu shows the explore action under a caption and hint of its own.
     QAction* explore = action(QStringLiteral("acExplore"));
     menExplore = addMenuItem(
-        QStringLiteral("menExplore"), QStringLiteral("Ordner im Explorer öffnen..."),
+        QStringLiteral("menExplore"), QStringLiteral("Ordner im Dateimanager öffnen..."),
         QStringLiteral(
             "Öffnet den Ordner, in dem sich die ausgewählte Schrift befindet, im Dateimanager"),
         false);

@@ -225,7 +225,7 @@ void TFontDirsDlg::bindListViewEdit() {
         if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
             doIt = false;
             eFontDir->setFocus();
-            Msg::error(QStringLiteral("Bitte geben Sie ein existierenden Ordner an!"), this);
+            Msg::error(QStringLiteral("Bitte geben Sie einen existierenden Ordner an!"), this);
         } else if (!sender->IsUnique(GetItemPos(), row)) {
             doIt = false;
             Msg::error(QStringLiteral("Der Ordner \"%1\" konnte nicht hinzugefügt werden. Der "

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace Registry {
@@ -65,7 +66,10 @@ qsizetype findSeparator(QStringView line) {
     return -1;
 }
 
-QString fileErrorText(const QFileDevice& file) {
+QString fileErrorText(const QFileDevice& file, int errnum = 0) {
+    if (errnum != 0 && !systemWriteErrorText(errnum).isEmpty())
+        return systemWriteErrorText(errnum) + QStringLiteral(" (") + file.errorString() +
+               QLatin1Char(')');
     QString why;
     switch (file.error()) {
     case QFileDevice::PermissionsError:
@@ -73,7 +77,7 @@ QString fileErrorText(const QFileDevice& file) {
         break;
     case QFileDevice::ResourceError:
     case QFileDevice::WriteError:
-        why = QStringLiteral("Schreibfehler (Datenträger voll?)");
+        why = QStringLiteral("Schreibfehler");
         break;
     case QFileDevice::RenameError:
         why = QStringLiteral("Die Datei kann nicht ersetzt werden");
@@ -92,6 +96,23 @@ QString fileErrorText(const QFileDevice& file) {
 }
 
 } // namespace
+
+QString systemWriteErrorText(int errnum) {
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Der Datenträger ist voll");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert");
+    case EIO:
+        return QStringLiteral("Ein- oder Ausgabefehler des Datenträgers");
+    default:
+        return QString();
+    }
+}
 
 QString rootFile(Root root) {
     const QString base =
@@ -337,14 +358,24 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, QStri
     };
     if (fileName.isEmpty())
         return fail(QStringLiteral("kein Dateiname"));
+    // Qt reports a file on a read-only disk as a write error: ask the system first, so the
+    // message names the real reason.
+    const QFileInfo info(fileName);
+    const QByteArray target = QFile::encodeName(info.exists() ? fileName : info.absolutePath());
+    if (QFileInfo::exists(QFile::decodeName(target)) && ::access(target.constData(), W_OK) != 0) {
+        const int err = errno;
+        if (!systemWriteErrorText(err).isEmpty())
+            return fail(systemWriteErrorText(err));
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(fileErrorText(file));
+        return fail(fileErrorText(file, errno));
     // QSaveFile::commit() of Qt 6.4 ignores a failing flush of its buffer (a full disk would
     // leave a truncated file), so flush and check first.
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush() ||
         file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0) {
-        const QString why = fileErrorText(file);
+        const QString why = fileErrorText(file, errno);
         file.cancelWriting();
         return fail(why);
     }

@@ -40,6 +40,10 @@ Root preferredRoot();
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes,
                          QString* error = nullptr);
 
+// German reason of a failed write for the system's error numbers that name one (full disk,
+// read-only disk, no access, device error); empty for any other number.
+QString systemWriteErrorText(int errnum);
+
 // "a\\b//c/" -> "a/b/c".
 QString normalizeKey(const QString& key);
 

@@ -524,7 +524,7 @@ void TZvIni::UpdateFile() {
     } catch (const EZvIniError& e) {
         error = e.message();
     }
-    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationdatei:\n") + error);
+    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationsdatei:\n") + error);
 }
 
 void TZvIni::setErrorReporter(ErrorReporter reporter) {

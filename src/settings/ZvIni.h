@@ -58,7 +58,7 @@ public:
 
     // Writes the store now if the file name is not empty and its folder exists; on success
     // Changed() is cleared. A failure is reported as "Fehler beim Speichern der
-    // Konfigurationdatei:" + line break + the error's text through the error reporter (the
+    // Konfigurationsdatei:" + line break + the error's text through the error reporter (the
     // program installs one that shows an error box), Changed() stays set.
     void UpdateFile() override;
 

@@ -142,7 +142,7 @@ QString GetShellExecuteError(int code, const QString& fileName) {
         text = QStringLiteral("Die DDE-Transaktion ist fehlgeschlagen.");
         break;
     case 30:
-        text = QStringLiteral("Die DDE-Transaktion nicht fertiggestellt werden, da andere "
+        text = QStringLiteral("Die DDE-Transaktion konnte nicht fertiggestellt werden, da andere "
                               "DDE-Transaktionen verarbeitet wurden.");
         break;
     case 31:

@@ -246,16 +246,16 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
         QString caption, toolTip, statusTip, shortcut;
     } cases[] = {
         {"acExit", "Beenden", "Beenden", "Beendet dieses Programm", ""},
-        {"acPrint", "Drucken...", "", "Druckt die links ausgewählen Schriften aus", "Ctrl+P"},
+        {"acPrint", "Drucken...", "", "Druckt die links ausgewählten Schriften aus", "Ctrl+P"},
         {"acSelAll", "Alle", "", "Wählt alle Schriften aus", "Ctrl+A"},
         {"acCopyFontInfo", "Markierte Info-Zeilen kopieren",
          "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage",
          "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage", "Ctrl+C"},
         {"acStayOnTop", "Immer im Vordergrund", "Immer im Vordergrund",
          "Platziert das Programmfenster immer über allen anderen Fenstern", ""},
-        {"acExplore", "Verzeichnis im Explorer öffnen...",
-         "Öffnet das Verzechnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
-         "Öffnet das Verzechnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+        {"acExplore", "Verzeichnis im Dateimanager öffnen...",
+         "Öffnet das Verzeichnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+         "Öffnet das Verzeichnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
          ""},
     };
     for (const Case& c : cases) {
@@ -299,7 +299,7 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
     for (QAction* a : dlg.menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, QStringList({"&Datei", "Auswahl", "&Einstellungen", "&Extras"}));
-    EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Explorer öffnen..."));
+    EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Dateimanager öffnen..."));
 }
 
 TEST(MainDlg, SettingsRoundTrip) {

@@ -163,7 +163,7 @@ TEST_F(FontDirsDlgTest, NewStateAddsACheckedRow) {
 }
 
 TEST_F(FontDirsDlgTest, RefusesMissingAndDuplicateFolders) {
-    const QString missing = "Bitte geben Sie ein existierenden Ordner an!";
+    const QString missing = "Bitte geben Sie einen existierenden Ordner an!";
     auto dup = [](const QString& d) {
         return QString("Der Ordner \"%1\" konnte nicht hinzugefügt werden. Der Ordner ist bereits "
                        "in der Liste. Jeder Ordner darf sich nur einmal in der Liste befinden.")
@@ -378,7 +378,7 @@ TEST_F(FontDirsDlgTest, OkSavesAnAcceptedEditAndStaysOpenOnAFailedOne) {
     msgs.answers = {true};
     dlg->btnOK->click();
     ASSERT_EQ(msgs.boxes.size(), 2);
-    EXPECT_EQ(msgs.boxes[1].text, "Bitte geben Sie ein existierenden Ordner an!");
+    EXPECT_EQ(msgs.boxes[1].text, "Bitte geben Sie einen existierenden Ordner an!");
     EXPECT_TRUE(dlg->isVisible());
 
     typeFolder(root + "/C");
@@ -604,8 +604,8 @@ TEST(FontSearchDlg, DefaultsAndRefusesAMissingFolder) {
     const QString missing = gmtest::tempRoot() + "/gibt-es-nicht";
     dlg.cbFolder->setEditText(missing);
     dlg.btnOK->click();
-    EXPECT_EQ(msgs.texts(), QStringList{QString("Der angegbene Ordner \"%1\" ist ungültig. Bitte "
-                                                "geben Sie ein gültiges Ordner an.")
+    EXPECT_EQ(msgs.texts(), QStringList{QString("Der angegebene Ordner \"%1\" ist ungültig. Bitte "
+                                                "geben Sie einen gültigen Ordner an.")
                                             .arg(missing)});
     EXPECT_TRUE(dlg.isVisible());
 

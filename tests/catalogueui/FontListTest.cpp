@@ -266,7 +266,7 @@ TEST(BadFontsDlg, ListsOnePathPerLineAndKeepsItsMinimumSize) {
     EXPECT_TRUE(seen);
     bool found = false;
     for (QLabel* l : dlg.findChildren<QLabel*>())
-        found = found || l->text() == "Die folgenden Schriftdateien konnte nicht gelesen werden. "
+        found = found || l->text() == "Die folgenden Schriftdateien konnten nicht gelesen werden. "
                                       "Möglicherweise sind diese Dateien beschädigt.";
     EXPECT_TRUE(found);
 }
