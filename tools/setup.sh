@@ -9,7 +9,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
     qt6-qpa-plugins libgl-dev
-    fontconfig libfontconfig-dev libfreetype-dev libquazip1-qt6-dev
+    fontconfig libfontconfig-dev libfreetype-dev libquazip1-qt6-dev libglib2.0-dev
     libgtest-dev libbenchmark-dev
     python3 python3-fonttools fontforge-nox
     fonts-dejavu fonts-dejavu-core fonts-noto-core fonts-liberation2 fonts-urw-base35

@@ -1,6 +1,7 @@
 #include "app/Cli.h"
 
 #include "app/CliCommands.h"
+#include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
 
@@ -152,6 +153,8 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = makeGuiCommandApplication(argc, argv);
+    // German number and date formats, as in the window.
+    fixProcessFormats();
     const int status = command->run(rest);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -1,7 +1,5 @@
 #include "app/ProcessFormats.h"
 
-#include <QLocale>
-
 namespace {
 
 QChar firstChar(const QString& text) {
@@ -13,7 +11,7 @@ TProcessFormats fromLocale(const QLocale& locale) {
 }
 
 TProcessFormats& current() {
-    static TProcessFormats formats = fromLocale(QLocale::system());
+    static TProcessFormats formats = fromLocale(programLocale());
     return formats;
 }
 
@@ -30,11 +28,14 @@ TProcessFormats makeProcessFormats(QChar systemDecimal, QChar systemThousands) {
     return f;
 }
 
+QLocale programLocale() {
+    return QLocale(QLocale::German, QLocale::Germany);
+}
+
 void fixProcessFormats() {
-    const QLocale system = QLocale::system();
-    // The default locale is a copy taken now, so it does not follow later changes.
-    QLocale::setDefault(system);
-    current() = fromLocale(system);
+    const QLocale german = programLocale();
+    QLocale::setDefault(german);
+    current() = fromLocale(german);
 }
 
 const TProcessFormats& processFormats() {

@@ -1,10 +1,13 @@
 #pragma once
-// The process-wide date and number formats, fixed once at start: short dates read
-// day.month.four-digit year ("31.12.2014"); when the system's decimal and thousands separators
-// are the same character, "," becomes the decimal and "." the thousands separator. Later
-// changes of the regional settings are not followed.
+// The process-wide date and number formats, fixed once at start: the program is German, so the
+// default locale is German (Germany) whatever the system's locale (LANG unset or "C" would give
+// "158.4 KB (162,216 Bytes)" instead of "158,4 KB (162.216 Bytes)"); short dates read
+// day.month.four-digit year ("31.12.2014"). Numbers and dates are formatted through QLocale()
+// (the default). When given separators are the same character, "," becomes the decimal and "."
+// the thousands separator.
 #include <QChar>
 #include <QDate>
+#include <QLocale>
 #include <QString>
 
 struct TProcessFormats {
@@ -15,7 +18,10 @@ struct TProcessFormats {
 
 // The formats for the system's separators.
 TProcessFormats makeProcessFormats(QChar systemDecimal, QChar systemThousands);
-// Takes the system locale's separators, freezes the locale as the default and keeps the formats.
+// The locale every number and date of the program is formatted with: German (Germany).
+QLocale programLocale();
+// Makes programLocale() the default locale and keeps its formats. GUI and command line call it
+// at start-up.
 void fixProcessFormats();
 const TProcessFormats& processFormats();
 // A date in the short date format ("31.12.2014").

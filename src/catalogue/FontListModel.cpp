@@ -190,11 +190,20 @@ TFontFileItem* TFontListModel::item(int row) const {
     return m_items[static_cast<std::size_t>(row)];
 }
 
-int TFontListModel::rowOf(const TFontFileItem* it) const {
+void TFontListModel::ensureRowIndex() const {
+    if (m_rowIndexValid)
+        return;
+    m_rowIndex.clear();
+    m_rowIndex.reserve(m_items.size());
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i] == it)
-            return static_cast<int>(i);
-    return -1;
+        m_rowIndex.emplace(m_items[i], static_cast<int>(i));
+    m_rowIndexValid = true;
+}
+
+int TFontListModel::rowOf(const TFontFileItem* it) const {
+    ensureRowIndex();
+    const auto found = m_rowIndex.find(it);
+    return found == m_rowIndex.end() ? -1 : found->second;
 }
 
 void TFontListModel::appendItems(const std::vector<TFontFileItem*>& items) {
@@ -203,13 +212,50 @@ void TFontListModel::appendItems(const std::vector<TFontFileItem*>& items) {
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     m_items.insert(m_items.end(), items.begin(), items.end());
+    if (m_rowIndexValid)
+        for (std::size_t i = 0; i < items.size(); ++i)
+            m_rowIndex.emplace(items[i], first + static_cast<int>(i));
     endInsertRows();
 }
 
 void TFontListModel::clear() {
     beginResetModel();
     m_items.clear();
+    m_rowIndex.clear();
+    m_rowIndexValid = true;
     endResetModel();
+}
+
+void TFontListModel::removeItems(const std::vector<const TFontFileItem*>& items) {
+    std::vector<char> marks(m_items.size(), 0);
+    bool any = false;
+    for (const TFontFileItem* it : items) {
+        const int row = rowOf(it);
+        if (row >= 0) {
+            marks[static_cast<std::size_t>(row)] = 1;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // Runs of consecutive rows, last run first, so the rows of the runs still to remove keep
+    // their numbers; Qt moves the persistent indexes (selection, current row) of the others.
+    m_rowIndexValid = false;
+    for (int end = static_cast<int>(m_items.size()) - 1; end >= 0;) {
+        if (!marks[static_cast<std::size_t>(end)]) {
+            --end;
+            continue;
+        }
+        int start = end;
+        while (start > 0 && marks[static_cast<std::size_t>(start - 1)])
+            --start;
+        beginRemoveRows({}, start, end);
+        m_items.erase(m_items.begin() + start, m_items.begin() + end + 1);
+        endRemoveRows();
+        end = start - 1;
+    }
+    // A handler of the signals above may have looked a row up meanwhile.
+    m_rowIndexValid = false;
 }
 
 void TFontListModel::reorder(const std::vector<int>& order) {
@@ -224,6 +270,7 @@ void TFontListModel::reorder(const std::vector<int>& order) {
     for (std::size_t n = 0; n < order.size(); ++n)
         sorted[n] = m_items[static_cast<std::size_t>(order[n])];
     m_items.swap(sorted);
+    m_rowIndexValid = false;
     QModelIndexList newPersistent;
     newPersistent.reserve(oldPersistent.size());
     for (const QModelIndex& idx : oldPersistent)

@@ -8,6 +8,7 @@
 #include <QIcon>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class TFontFileItem;
@@ -40,11 +41,15 @@ public:
 
     TFontFileItem* item(int row) const;
     const std::vector<TFontFileItem*>& items() const { return m_items; }
-    // Row of an item, -1 when not listed (linear search).
+    // Row of an item, -1 when not listed. Constant time: an index from item to row kept up to
+    // date on appends and rebuilt on the first lookup after a reorder or removal.
     int rowOf(const TFontFileItem* item) const;
 
     void appendItems(const std::vector<TFontFileItem*>& items);
     void clear();
+    // Removes the rows of these items (items not listed are ignored) in one step; the other
+    // rows keep their selection and the current row. The items themselves are not freed.
+    void removeItems(const std::vector<const TFontFileItem*>& items);
     // Puts the rows into the given order (a permutation of the current rows), keeping the
     // persistent indexes (selection, current row) on their items.
     void reorder(const std::vector<int>& newOrderOfOldRows);
@@ -65,7 +70,11 @@ public:
     QIcon icon(int imageIndex) const;
 
 private:
+    void ensureRowIndex() const;
+
     std::vector<TFontFileItem*> m_items;
+    mutable std::unordered_map<const TFontFileItem*, int> m_rowIndex;
+    mutable bool m_rowIndexValid = true;
     bool m_fileColumn = false;
     std::function<QIcon(int)> m_iconProvider;
     mutable std::vector<QIcon> m_iconCache;

@@ -3,15 +3,14 @@
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
+#include "catalogue/TemporaryFontLoader.h"
 #include "catalogueui/BadFontsDlg.h"
-#include "platform/TemporaryFonts.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "util/ZVUtil.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,8 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 // ---------------------------------------------------------------------------------------------
 // Busy animation "Ani": a ring of dots turning while a scan runs.
@@ -68,113 +65,6 @@ protected:
 private:
     QTimer m_timer;
     int m_step = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Temporary fonts of the listed items: loaded when a view first needs a face, the rest in short
-// slices on the GUI thread after the list is complete. Removing takes back exactly what was
-// loaded here, except the fonts of the user's fonts folder, which stay for the program's run.
-
-class TTemporaryFontLoader {
-public:
-    explicit TTemporaryFontLoader(QObject* context) {
-        QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
-            m_timer.setInterval(0);
-            loadSlice();
-        });
-    }
-    ~TTemporaryFontLoader() = default;
-
-    static QString resourceOf(const TFontFileItem& item) {
-        return FontResCmd(item.FFontType == ftType1, item.FFullFileName);
-    }
-
-    bool ensureLoaded(const TFontFileItem* item) {
-        if (!item)
-            return false;
-        if (item->FInstalled)
-            return true;
-        if (m_loaded.count(item))
-            return true;
-        if (m_failed.count(item))
-            return false;
-        const QString resource = resourceOf(*item);
-        const bool keep = item->FFolder && item->FFolder->FWinFontDir;
-        if (keep && m_kept.count(resource))
-            return true;
-        bool ok = false;
-        try {
-            ok = TemporaryFonts::addFont(resource);
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) {
-            m_failed.insert(item);
-            return false;
-        }
-        if (keep)
-            m_kept.insert(resource);
-        else
-            m_loaded.emplace(item, resource);
-        return true;
-    }
-
-    void queue(const std::vector<TFontFileItem*>& items) {
-        m_queue.insert(m_queue.end(), items.begin(), items.end());
-    }
-    // Starts after a pause, so that the first slices do not add to the work of the scan's end
-    // (sorting, repainting, column widths).
-    void startBackground() {
-        if (m_background && m_next < m_queue.size())
-            m_timer.start(kStartDelayMs);
-    }
-    void pauseBackground() { m_timer.stop(); }
-    void setBackground(bool on) {
-        m_background = on;
-        if (!on)
-            m_timer.stop();
-    }
-    int pending() const { return static_cast<int>(m_queue.size() - m_next); }
-
-    // Removes every font loaded for items outside the user's fonts folder.
-    void removeAll() {
-        m_timer.stop();
-        m_queue.clear();
-        m_next = 0;
-        for (const auto& [item, resource] : m_loaded) {
-            try {
-                TemporaryFonts::removeFont(resource);
-            } catch (...) {
-            }
-        }
-        m_loaded.clear();
-        m_failed.clear();
-    }
-
-private:
-    void loadSlice() {
-        QElapsedTimer t;
-        t.start();
-        // Short slices: together with a repaint of the list in the same turn they must stay
-        // well below what the user notices as a stall.
-        while (m_next < m_queue.size() && t.nsecsElapsed() < kSliceNs)
-            ensureLoaded(m_queue[m_next++]);
-        if (m_next >= m_queue.size()) {
-            m_timer.stop();
-            m_queue.clear();
-            m_next = 0;
-        }
-    }
-
-    static constexpr qint64 kSliceNs = 8'000'000;
-    static constexpr int kStartDelayMs = 150;
-    std::unordered_map<const TFontFileItem*, QString> m_loaded;
-    std::unordered_set<const TFontFileItem*> m_failed;
-    std::unordered_set<QString> m_kept;
-    std::vector<TFontFileItem*> m_queue;
-    std::size_t m_next = 0;
-    bool m_background = true;
-    QTimer m_timer;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -239,6 +129,18 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
+    // The selection cache follows every change of the selection or of the rows' order, also
+    // those whose per-row event is detached.
+    connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this] { m_selectionCacheValid = false; });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { m_selectionCacheValid = false; });
     connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFontListPanel::onSelectionChanged);
 
@@ -473,6 +375,10 @@ bool TFontListPanel::ensureLoaded(const TFontFileItem* item) {
     return m_loader->ensureLoaded(item);
 }
 
+bool TFontListPanel::ensureLoaded(const std::vector<const TFontFileItem*>& items) {
+    return m_loader->ensureLoaded(items);
+}
+
 int TFontListPanel::pendingLoads() const {
     return m_loader->pending();
 }
@@ -519,33 +425,54 @@ std::vector<int> sortedSelectedRows(const QItemSelectionModel* sm) {
 
 } // namespace
 
+const std::vector<TFontFileItem*>& TFontListPanel::selectionCache() const {
+    if (!m_selectionCacheValid) {
+        m_selectionCache.clear();
+        for (int row : sortedSelectedRows(m_lvFonts->selectionModel()))
+            if (TFontFileItem* it = m_model->item(row))
+                m_selectionCache.push_back(it);
+        m_selectionCacheValid = true;
+    }
+    return m_selectionCache;
+}
+
+std::vector<TFontFileItem*> TFontListPanel::takeSelection() const {
+    return selectionCache();
+}
+
 std::vector<const TFontFileItem*> TFontListPanel::selectedItems() const {
-    std::vector<const TFontFileItem*> result;
-    for (int row : sortedSelectedRows(m_lvFonts->selectionModel()))
-        if (const TFontFileItem* it = m_model->item(row))
-            result.push_back(it);
-    return result;
+    const auto& cache = selectionCache();
+    return {cache.begin(), cache.end()};
 }
 
 std::vector<TFontFileItem*> TFontListPanel::selectedItemsMutable() const {
-    std::vector<TFontFileItem*> result;
-    for (int row : sortedSelectedRows(m_lvFonts->selectionModel()))
-        if (TFontFileItem* it = m_model->item(row))
-            result.push_back(it);
-    return result;
+    return selectionCache();
 }
 
 int TFontListPanel::selectedCount() const {
-    return static_cast<int>(sortedSelectedRows(m_lvFonts->selectionModel()).size());
+    return static_cast<int>(selectionCache().size());
 }
 
 const TFontFileItem* TFontListPanel::firstSelectedItem() const {
-    const QItemSelection sel = m_lvFonts->selectionModel()->selection();
-    int first = -1;
-    for (const QItemSelectionRange& r : sel)
-        if (first < 0 || r.top() < first)
-            first = r.top();
-    return first >= 0 ? m_model->item(first) : nullptr;
+    const auto& cache = selectionCache();
+    return cache.empty() ? nullptr : cache.front();
+}
+
+int TFontListPanel::rowOf(const TFontFileItem* item) const {
+    return m_model->rowOf(item);
+}
+
+void TFontListPanel::removeItems(const std::vector<const TFontFileItem*>& items) {
+    if (items.empty())
+        return;
+    m_loader->forget(items);
+    // The rows go without the per-row event; one selection signal follows.
+    ++m_selectionEventsDetached;
+    m_model->removeItems(items);
+    --m_selectionEventsDetached;
+    m_selectionCacheValid = false;
+    UpdLblFontCnt();
+    Q_EMIT selectionChanged();
 }
 
 namespace {

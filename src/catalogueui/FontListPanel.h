@@ -67,6 +67,10 @@ public:
     // Loads the item's face for this process if it is not installed and not loaded yet (GUI
     // thread). Views call it before drawing an item. Returns false when loading failed.
     bool ensureLoaded(const TFontFileItem* item);
+    // Loads every one of the items that is neither installed nor loaded yet, all before any face
+    // is looked up, so the face list is built again once (views, printouts and exports that
+    // show many fonts call it before drawing). True when all could be loaded.
+    bool ensureLoaded(const std::vector<const TFontFileItem*>& items);
     // Temporary loads still waiting (background loading after a scan).
     int pendingLoads() const;
 
@@ -77,13 +81,22 @@ public:
     const TFontFileItem* itemAt(int row) const;
     // The current (focused) row's item, or null.
     const TFontFileItem* currentItem() const;
-    // The selected items in row order.
+    // The selected items in row order, as a list of its own. An operation over the selection
+    // (install, uninstall, copy, print, export, copy names) takes it once at its start and works
+    // on that list only: message boxes and progress windows let the scan add and re-sort rows
+    // meanwhile. Served from a cache renewed after selection changes, reorders and removals.
+    std::vector<TFontFileItem*> takeSelection() const;
+    // The same as const items, and further readings of the cache.
     std::vector<const TFontFileItem*> selectedItems() const;
-    // Same, for the install and uninstall commands, which change Installed.
     std::vector<TFontFileItem*> selectedItemsMutable() const;
     int selectedCount() const;
     // The first selected row's item, or null.
     const TFontFileItem* firstSelectedItem() const;
+    // Row of an item (constant time), -1 when not listed.
+    int rowOf(const TFontFileItem* item) const;
+    // Removes the rows of these items in one step (the items are not freed): the other rows
+    // keep their selection, the count label is renewed, selectionChanged is emitted once.
+    void removeItems(const std::vector<const TFontFileItem*>& items);
     // Selects exactly the given rows (extended selection), without the per-row event; then
     // emits selectionDisplayRequested once.
     void selectRows(const std::vector<int>& rows);
@@ -152,6 +165,7 @@ private:
     void replaceSelection(const std::vector<char>& marks);
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
+    const std::vector<TFontFileItem*>& selectionCache() const;
 
     TFontDirList m_fontDirList;
     QStringList m_badFonts;
@@ -173,6 +187,8 @@ private:
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;
+    mutable std::vector<TFontFileItem*> m_selectionCache;
+    mutable bool m_selectionCacheValid = false;
 
     QWidget* m_pFontNr = nullptr;
     QLabel* m_lblFontCnt = nullptr;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <fontconfig/fontconfig.h>
@@ -78,33 +79,52 @@ private:
     QHash<QString, QHash<QString, QString>> FDirs;
 };
 
+// Both entry forms: <glob>PATH</glob> and the file pattern (written by earlier versions for
+// every path, now only for paths with wildcards).
 QStringList parseRejections(const QByteArray& xml) {
     QStringList out;
     QXmlStreamReader r(xml);
     bool inFileElt = false;
+    int rejectDepth = 0;
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
-            if (r.name() == QLatin1String("patelt"))
+            if (r.name() == QLatin1String("rejectfont"))
+                ++rejectDepth;
+            else if (r.name() == QLatin1String("patelt"))
                 inFileElt = r.attributes().value(QLatin1String("name")) == QLatin1String("file");
             else if (r.name() == QLatin1String("string") && inFileElt)
                 out << r.readElementText();
-        } else if (r.isEndElement() && r.name() == QLatin1String("patelt")) {
-            inFileElt = false;
+            else if (r.name() == QLatin1String("glob") && rejectDepth > 0)
+                out << r.readElementText();
+        } else if (r.isEndElement()) {
+            if (r.name() == QLatin1String("patelt"))
+                inFileElt = false;
+            else if (r.name() == QLatin1String("rejectfont") && rejectDepth > 0)
+                --rejectDepth;
         }
     }
+    out.removeDuplicates();
     return out;
 }
 
-bool writeRejections(const QStringList& paths) {
+bool writeRejections(const QStringList& paths, QString* error) {
     const QString file = rejectConfFile();
     if (paths.isEmpty()) {
         // Nothing rejected: the file is not needed.
-        return !QFileInfo::exists(file) || QFile::remove(file);
-    }
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        if (!QFileInfo::exists(file) || QFile::remove(file))
+            return true;
+        if (error)
+            *error = QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(file);
         return false;
-    return Registry::writeFileAtomically(file, rejectConfText(paths).toUtf8());
+    }
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                         .arg(QFileInfo(file).absolutePath());
+        return false;
+    }
+    return Registry::writeFileAtomically(file, rejectConfText(paths).toUtf8(), error);
 }
 
 // Serialises changes of the rejection file within this process.
@@ -158,9 +178,14 @@ QString rejectConfText(const QStringList& paths) {
     for (const QString& p : paths) {
         QString escaped = p.toHtmlEscaped();
         escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-        text +=
-            QStringLiteral("  <selectfont><rejectfont><pattern><patelt name=\"file\"><string>") +
-            escaped + QStringLiteral("</string></patelt></pattern></rejectfont></selectfont>\n");
+        if (p.contains(QLatin1Char('*')) || p.contains(QLatin1Char('?')))
+            text += QStringLiteral(
+                        "  <selectfont><rejectfont><pattern><patelt name=\"file\"><string>") +
+                    escaped +
+                    QStringLiteral("</string></patelt></pattern></rejectfont></selectfont>\n");
+        else
+            text += QStringLiteral("  <selectfont><rejectfont><glob>") + escaped +
+                    QStringLiteral("</glob></rejectfont></selectfont>\n");
     }
     text += QStringLiteral("</fontconfig>\n");
     return text;
@@ -219,47 +244,73 @@ InstalledFonts installedFonts(bool* ok) {
     return result;
 }
 
-bool registerFont(const QString& fullPath) {
+bool registerFonts(const QStringList& fullPaths, bool refresh, QString* error) {
     bool written = true;
-    {
+    if (!fullPaths.isEmpty()) {
         ConfLock lock;
         QStringList list = rejectedFonts();
-        const QString canonical = QFileInfo(fullPath).canonicalFilePath();
         const qsizetype before = list.size();
-        list.removeAll(fullPath);
-        if (!canonical.isEmpty())
-            list.removeAll(canonical);
+        for (const QString& path : fullPaths) {
+            list.removeAll(path);
+            list.removeAll(QDir::cleanPath(path));
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (!canonical.isEmpty())
+                list.removeAll(canonical);
+        }
         if (list.size() != before)
-            written = writeRejections(list);
+            written = writeRejections(list, error);
     }
-    refreshFontCache();
+    if (refresh)
+        refreshFontCache();
     return written;
 }
 
-bool deregisterFont(const QString& fullPath) {
-    if (!QDir::isAbsolutePath(fullPath) || !xmlSafe(fullPath))
-        return false;
+bool deregisterFonts(const QStringList& fullPaths, bool refresh, QString* error) {
+    QStringList refused;
     bool written = true;
     {
         ConfLock lock;
         QStringList list = rejectedFonts();
-        // fontconfig names the file as found through its configured folders; reject both that
-        // form (as given) and the canonical one.
-        QStringList add{QDir::cleanPath(fullPath)};
-        const QString canonical = QFileInfo(fullPath).canonicalFilePath();
-        if (!canonical.isEmpty() && canonical != add.first())
-            add << canonical;
+        QSet<QString> present(list.cbegin(), list.cend());
         bool changed = false;
-        for (const QString& p : add)
-            if (!list.contains(p)) {
-                list << p;
-                changed = true;
+        for (const QString& fullPath : fullPaths) {
+            if (!QDir::isAbsolutePath(fullPath) || !xmlSafe(fullPath)) {
+                refused << fullPath;
+                continue;
             }
+            // fontconfig names the file as found through its configured folders; reject both
+            // that form (as given) and the canonical one.
+            const QString clean = QDir::cleanPath(fullPath);
+            const QString canonical = QFileInfo(fullPath).canonicalFilePath();
+            for (const QString& p : {clean, canonical})
+                if (!p.isEmpty() && !present.contains(p)) {
+                    present.insert(p);
+                    list << p;
+                    changed = true;
+                }
+        }
         if (changed)
-            written = writeRejections(list);
+            written = writeRejections(list, error);
     }
-    refreshFontCache();
-    return written;
+    if (refresh)
+        refreshFontCache();
+    if (!refused.isEmpty() && written && error) {
+        QStringList shown;
+        for (const QString& p : std::as_const(refused))
+            shown << (p.isEmpty() ? QStringLiteral("(leer)") : p);
+        *error = QStringLiteral("Diese Dateien können nicht deinstalliert werden, weil ihr Pfad "
+                                "ungültig ist:\n") +
+                 shown.join(QLatin1Char('\n'));
+    }
+    return written && refused.isEmpty();
+}
+
+bool registerFont(const QString& fullPath) {
+    return registerFonts({fullPath});
+}
+
+bool deregisterFont(const QString& fullPath) {
+    return deregisterFonts({fullPath});
 }
 
 void refreshFontCache() {

@@ -37,12 +37,23 @@ bool registerFont(const QString& fullPath);
 // Makes fontconfig ignore the file (left in place): adds a rejection of its path, then
 // refreshes. True when a rejection was added or was already present; false on a write failure.
 bool deregisterFont(const QString& fullPath);
-// The paths this program currently rejects (as written in its fontconfig file).
+// The same for many files: the rejection file is written once and (refresh true) fontconfig is
+// refreshed once for the whole batch; an operation over many fonts passes refresh false for its
+// steps and calls refreshFontCache() at its end. False with a German text in *error when the
+// file could not be written or a path cannot be rejected (relative, or holding control
+// characters: such paths are left out, the others are still handled).
+bool registerFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr);
+bool deregisterFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr);
+// The paths this program currently rejects (as written in its fontconfig file; entries of both
+// forms below).
 QStringList rejectedFonts();
 // Refreshes fontconfig's cache of the fonts folder (with its sub-folders).
 void refreshFontCache();
 
-// The rejection file's text for a list of paths (XML-escaped), exposed for tests.
+// The rejection file's text for a list of paths (XML-escaped), exposed for tests. A path is
+// written as <glob>PATH</glob>, which fontconfig compares case-sensitively, so it names exactly
+// that file; only a path holding "*" or "?" (glob wildcards) is written as a file pattern, which
+// fontconfig compares ignoring case.
 QString rejectConfText(const QStringList& paths);
 
 } // namespace FontRegistry

@@ -18,6 +18,11 @@ QHash<QString, Loaded>& table() {
     return t;
 }
 
+quint64& changes() {
+    static quint64 n = 0;
+    return n;
+}
+
 // Qt's font database belongs to the GUI thread.
 bool onGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -57,6 +62,7 @@ bool addFont(const QString& resource) {
     if (id < 0)
         return false;
     table().insert(resource, Loaded{id, 1});
+    ++changes();
     return true;
 }
 
@@ -69,6 +75,7 @@ bool removeFont(const QString& resource) {
     if (--it->uses <= 0) {
         QFontDatabase::removeApplicationFont(it->id);
         table().erase(it);
+        ++changes();
     }
     return true;
 }
@@ -91,11 +98,17 @@ void removeAll() {
         return;
     for (const Loaded& l : std::as_const(table()))
         QFontDatabase::removeApplicationFont(l.id);
+    if (!table().isEmpty())
+        ++changes();
     table().clear();
 }
 
 int count() {
     return int(table().size());
+}
+
+quint64 changeCount() {
+    return changes();
 }
 
 } // namespace TemporaryFonts

@@ -23,6 +23,9 @@ QStringList families(const QString& resource);
 void removeAll();
 // Number of resources currently added.
 int count();
+// Grows with every load and unload of a font file, so a cache of face names sees that Qt's
+// family list changed (the views' face list compares it at its next lookup).
+quint64 changeCount();
 // The file of a resource string that is loaded: the .pfb/.pfa part of a Type 1 resource, the
 // only file otherwise; empty when the resource names no loadable file.
 QString loadableFile(const QString& resource);

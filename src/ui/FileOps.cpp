@@ -1,6 +1,6 @@
 #include "ui/FileOps.h"
 
-#include "platform/Locations.h"
+#include "platform/Trash.h"
 #include "ui/Messages.h"
 
 #include <QCoreApplication>
@@ -15,9 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace FileOps {
 namespace {
+
+std::function<bool(const Transfer&)>& failureHook() {
+    static std::function<bool(const Transfer&)> hook;
+    return hook;
+}
 
 // Copies source to a temporary name beside target, then renames it over target.
 bool copyReplacing(const QString& source, const QString& target, QString* error) {
@@ -67,15 +73,22 @@ bool copyReplacing(const QString& source, const QString& target, QString* error)
 
 } // namespace
 
-Outcome transferFile(const Transfer& t, bool move, QWidget* parent) {
+namespace {
+
+enum class Existing { Replace, Skip, Cancel };
+
+// The checks before a transfer and, for an existing target, the decision; Failed/Skipped as an
+// outcome, or no value to go on.
+std::optional<Outcome> prepare(const Transfer& t, const std::function<Existing()>& decide,
+                               QWidget* parent) {
     const QFileInfo si(t.source);
     if (!si.isFile()) {
         Msg::error(QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.").arg(t.source), parent);
         return Outcome::Failed;
     }
     const QFileInfo ti(t.target);
-    if (ti.exists()) {
-        if (ti.canonicalFilePath() == si.canonicalFilePath())
+    if (ti.exists() || ti.isSymLink()) {
+        if (ti.exists() && ti.canonicalFilePath() == si.canonicalFilePath())
             return Outcome::Skipped; // the file itself
         if (ti.isDir()) {
             Msg::error(QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden, weil dort ein "
@@ -84,16 +97,25 @@ Outcome transferFile(const Transfer& t, bool move, QWidget* parent) {
                        parent);
             return Outcome::Failed;
         }
-        if (!Msg::confirm(QStringLiteral("Die Datei \"%1\" ist bereits vorhanden. Soll sie durch "
-                                         "\"%2\" ersetzt werden?")
-                              .arg(t.target, t.source),
-                          parent))
+        switch (decide()) {
+        case Existing::Replace:
+            break;
+        case Existing::Skip:
             return Outcome::Skipped;
+        case Existing::Cancel:
+            return Outcome::Cancelled;
+        }
     }
+    return std::nullopt;
+}
+
+Outcome transfer(const Transfer& t, bool move, QWidget* parent) {
     QString error;
     bool ok = false;
-    if (move && std::rename(QFile::encodeName(t.source).constData(),
-                            QFile::encodeName(t.target).constData()) == 0) {
+    if (failureHook() && failureHook()(t)) {
+        error = QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz verfügbar.");
+    } else if (move && std::rename(QFile::encodeName(t.source).constData(),
+                                   QFile::encodeName(t.target).constData()) == 0) {
         ok = true;
     } else {
         ok = copyReplacing(t.source, t.target, &error);
@@ -116,9 +138,74 @@ Outcome transferFile(const Transfer& t, bool move, QWidget* parent) {
     return Outcome::Done;
 }
 
+} // namespace
+
+TReplaceQuestion::TReplaceQuestion(bool several, QWidget* parent)
+    : m_several(several), m_parent(parent) {
+}
+
+QString TReplaceQuestion::text(const QString& existingTarget) {
+    return QStringLiteral("Die Datei \"%1\" ist bereits vorhanden. Soll sie ersetzt werden?")
+        .arg(existingTarget);
+}
+
+bool TReplaceQuestion::shouldReplace(const QString& existingTarget) {
+    if (m_cancelled)
+        return false;
+    if (m_all)
+        return m_allReplace;
+    switch (Msg::askReplace(text(existingTarget), m_several, m_parent)) {
+    case Msg::Answer::Yes:
+        return true;
+    case Msg::Answer::No:
+        return false;
+    case Msg::Answer::YesToAll:
+        m_all = m_allReplace = true;
+        return true;
+    case Msg::Answer::NoToAll:
+        m_all = true;
+        m_allReplace = false;
+        return false;
+    case Msg::Answer::Cancel:
+        m_cancelled = true;
+        return false;
+    }
+    return false;
+}
+
+Outcome transferFile(const Transfer& t, bool move, TReplaceQuestion& question, QWidget* parent) {
+    if (question.cancelled())
+        return Outcome::Cancelled;
+    const auto early = prepare(
+        t,
+        [&] {
+            if (question.shouldReplace(t.target))
+                return Existing::Replace;
+            return question.cancelled() ? Existing::Cancel : Existing::Skip;
+        },
+        parent);
+    return early ? *early : transfer(t, move, parent);
+}
+
+Outcome transferFile(const Transfer& t, bool move, QWidget* parent) {
+    TReplaceQuestion question(false, parent);
+    return transferFile(t, move, question, parent);
+}
+
+Outcome transferFileAsked(const Transfer& t, bool move, bool replaceExisting, QWidget* parent) {
+    const auto early = prepare(
+        t, [&] { return replaceExisting ? Existing::Replace : Existing::Skip; }, parent);
+    return early ? *early : transfer(t, move, parent);
+}
+
+void setFailureHook(std::function<bool(const Transfer&)> hook) {
+    failureHook() = std::move(hook);
+}
+
 std::vector<Outcome> transferFiles(const std::vector<Transfer>& files, bool move, QWidget* parent) {
     std::vector<Outcome> result(files.size(), Outcome::Cancelled);
     std::unique_ptr<QProgressDialog> progress;
+    TReplaceQuestion question(files.size() > 1, parent);
     QElapsedTimer timer;
     timer.start();
     for (size_t i = 0; i < files.size(); ++i) {
@@ -138,21 +225,19 @@ std::vector<Outcome> transferFiles(const std::vector<Transfer>& files, bool move
             if (progress->wasCanceled())
                 break;
         }
-        result[i] = transferFile(files[i], move, parent);
+        result[i] = transferFile(files[i], move, question, parent);
+        if (question.cancelled())
+            break;
     }
     return result;
 }
 
 bool moveToTrash(const QString& path, QWidget* parent, bool showError) {
-    // Qt 6.4 trashes into the current folder when the data folder is missing.
-    QDir().mkpath(Locations::dataHome());
-    if (QFileInfo::exists(path) && QFile::moveToTrash(path))
+    QString error;
+    if (Trash::moveToTrash(path, &error))
         return true;
     if (showError)
-        Msg::error(
-            QStringLiteral("Die Datei \"%1\" konnte nicht in den Papierkorb verschoben werden.")
-                .arg(path),
-            parent);
+        Msg::error(error, parent);
     return false;
 }
 

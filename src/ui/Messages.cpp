@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace Msg {
 namespace {
 
 Hook& hook() {
     static Hook h;
+    return h;
+}
+
+AnswerHook& answerHook() {
+    static AnswerHook h;
     return h;
 }
 
@@ -55,6 +61,42 @@ bool confirm(const QString& text, QWidget* parent) {
 }
 void setHook(Hook h) {
     hook() = std::move(h);
+}
+void setAnswerHook(AnswerHook h) {
+    answerHook() = std::move(h);
+}
+
+Answer askReplace(const QString& text, bool several, QWidget* parent) {
+    if (answerHook())
+        return answerHook()(text, several);
+    if (hook())
+        return hook()(Kind::Confirmation, text) ? Answer::Yes : Answer::No;
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::NoButton, owner(parent));
+    box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::No);
+    if (several) {
+        box.addButton(QMessageBox::YesToAll)->setText(QStringLiteral("Ja, alle"));
+        box.addButton(QMessageBox::NoToAll)->setText(QStringLiteral("Nein, alle"));
+        box.addButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setEscapeButton(QMessageBox::No);
+    }
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::YesToAll:
+        return Answer::YesToAll;
+    case QMessageBox::NoToAll:
+        return Answer::NoToAll;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return several ? Answer::Cancel : Answer::No;
+    }
 }
 
 } // namespace Msg

@@ -17,9 +17,18 @@ void information(const QString& text, QWidget* parent = nullptr);
 // Yes/No question; only "Ja" counts as yes.
 bool confirm(const QString& text, QWidget* parent = nullptr);
 
+// The replace question of file operations: "Ja" and "Nein", and when several files are handled
+// also "Ja, alle", "Nein, alle" and "Abbrechen" (Escape: "Abbrechen", else "Nein").
+enum class Answer { Yes, No, YesToAll, NoToAll, Cancel };
+Answer askReplace(const QString& text, bool several, QWidget* parent = nullptr);
+
 // A hook sees every box instead of the user; its result answers a confirmation (true = "Ja")
 // and is ignored for the other kinds. An empty hook restores the real boxes.
 using Hook = std::function<bool(Kind kind, const QString& text)>;
 void setHook(Hook hook);
+// Answers askReplace instead of the user. Without it, the hook above answers the replace
+// question as a confirmation (true = Yes, false = No). An empty hook removes it.
+using AnswerHook = std::function<Answer(const QString& text, bool several)>;
+void setAnswerHook(AnswerHook hook);
 
 } // namespace Msg

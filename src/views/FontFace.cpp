@@ -3,7 +3,13 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRawFont>
+
+#include <algorithm>
+
+#include "platform/TemporaryFonts.h"
 
 TFaceList& TFaceList::instance() {
     // Parented to the application object so it goes with it; outside an application a plain
@@ -29,8 +35,9 @@ void TFaceList::invalidate() {
 }
 
 void TFaceList::ensureBuilt() {
-    if (m_valid)
+    if (m_valid && m_temporaryFontChanges == TemporaryFonts::changeCount())
         return;
+    m_temporaryFontChanges = TemporaryFonts::changeCount();
     m_names.clear();
     m_keys.clear();
     m_names.append(QStringLiteral("Default"));
@@ -111,4 +118,65 @@ void ApplyStyles(QFont& font, TFontStyles style) {
     font.setItalic(style & fsItalic);
     font.setUnderline(style & fsUnderline);
     font.setStrikeOut(style & fsStrikeOut);
+}
+
+void SetOwnFace(QFont& font) {
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+}
+
+QFont OwnFaceFont(const QString& face, qreal pointSize, TFontStyles style) {
+    QFont font(face);
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    ApplyStyles(font, style);
+    SetOwnFace(font);
+    return font;
+}
+
+namespace {
+
+int lineHeight(const QFont& font, const QPaintDevice* device) {
+    // QFontMetrics takes a non-const device; it only reads its resolution.
+    return device ? QFontMetrics(font, const_cast<QPaintDevice*>(device)).height()
+                  : QFontMetrics(font).height();
+}
+
+} // namespace
+
+QFont FontForCellHeight(const QString& face, int cellHeightPx, TFontStyles style,
+                        const QPaintDevice* device) {
+    // The height grows with the point size: start at the size a probe's proportion suggests,
+    // then halve the interval between a size that fits and one that does not until a size
+    // gives exactly the height. Point sizes (not Qt's integer pixel sizes) let every height be
+    // reached.
+    constexpr qreal kMinPt = 0.5;
+    constexpr qreal kProbePt = 72;
+    QFont font = OwnFaceFont(face, kProbePt, style);
+    auto heightAt = [&](qreal pt) {
+        font.setPointSizeF(pt);
+        return lineHeight(font, device);
+    };
+    const int probeHeight = heightAt(kProbePt);
+    qreal lo = kMinPt;  // fits (or is the smallest size)
+    qreal hi = -1;      // too high; none known yet
+    qreal pt = probeHeight > 0 ? kProbePt * cellHeightPx / probeHeight : kMinPt;
+    for (int i = 0; i < 40; ++i) {
+        pt = std::max(pt, kMinPt);
+        const int h = heightAt(pt);
+        if (h == cellHeightPx)
+            return font;
+        if (h < cellHeightPx)
+            lo = std::max(lo, pt);
+        else
+            hi = hi < 0 ? pt : std::min(hi, pt);
+        if (hi >= 0 && hi - lo < 0.005)
+            break;
+        pt = hi < 0 ? pt * 1.25 + 0.5 : (lo + hi) / 2;
+    }
+    font.setPointSizeF(lo);
+    return font;
+}
+
+bool FaceHasCharacter(const QFont& font, char32_t ucs4) {
+    return QRawFont::fromFont(font).supportsCharacter(static_cast<uint>(ucs4));
 }

@@ -9,11 +9,13 @@
 #include <QStringList>
 
 class QFont;
+class QPaintDevice;
 
 // The face names the font database offers now, for case-insensitive lookups. Qt lists a family
 // that several foundries provide as "Family [Foundry]"; such entries are kept without the
 // bracket part. The list is rebuilt on the next lookup after a font was added or removed
-// (Qt's fontDatabaseChanged, or invalidate() from code that loads fonts itself).
+// (Qt's fontDatabaseChanged, a load or unload through TemporaryFonts, or invalidate() from code
+// that loads fonts itself), so loading many fonts first and looking up afterwards builds it once.
 class TFaceList : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,7 @@ private:
     void ensureBuilt();
 
     bool m_valid = false;
+    quint64 m_temporaryFontChanges = 0; // TemporaryFonts::changeCount() of the built list
     int m_builds = 0;
     QStringList m_names;
     QSet<QString> m_keys; // case-folded names
@@ -61,3 +64,17 @@ QString GetDefStyleString(TFontStyles defaultStyles);
 // Style set of a QFont (bold means a weight above medium) and the reverse.
 TFontStyles StylesOfFont(const QFont& font);
 void ApplyStyles(QFont& font, TFontStyles style);
+
+// A font shown "in its own face": without font merging Qt would draw missing characters from
+// another font (and QFontMetrics::inFont would answer true for them).
+void SetOwnFace(QFont& font);
+// The face at a point size with the styles applied, in its own face.
+QFont OwnFaceFont(const QString& face, qreal pointSize, TFontStyles style = {});
+// A font whose line height (QFontMetrics::height(), ascent plus descent) is cellHeightPx pixels
+// on the device (null: the screen), never more and as close as possible, in its own face. The
+// height of a Windows-style cell; Qt's pixel size is the em, which is smaller. A height below
+// the smallest the face can give returns its smallest font.
+QFont FontForCellHeight(const QString& face, int cellHeightPx, TFontStyles style = {},
+                        const QPaintDevice* device = nullptr);
+// Whether the font's own face has a glyph for the character (no fallback font counted).
+bool FaceHasCharacter(const QFont& font, char32_t ucs4);

@@ -245,6 +245,78 @@ TEST_F(FontList, SortsByColumnsAndKeepsTheSelectionOnItsItems) {
     EXPECT_EQ(TFontListModel::typeText(*panel.itemAt(4)), "Type 1");
 }
 
+// The item -> row index follows sorting and removal.
+TEST_F(FontList, RowOfFollowsSortingAndRemoval) {
+    auto checkIndex = [this] {
+        for (int r = 0; r < panel.rowCount(); ++r)
+            EXPECT_EQ(panel.rowOf(panel.itemAt(r)), r) << r;
+        for (const auto& it : items)
+            if (panel.rowOf(it.get()) >= 0)
+                EXPECT_EQ(panel.itemAt(panel.rowOf(it.get())), it.get());
+    };
+    checkIndex();
+    EXPECT_EQ(panel.rowOf(nullptr), -1);
+    panel.resort(); // A..E: items 4, 3, 2, 1, 0
+    EXPECT_EQ(panel.rowOf(items[0].get()), 4);
+    EXPECT_EQ(panel.rowOf(items[4].get()), 0);
+    checkIndex();
+
+    select({0, 2, 4}); // Font A, C, E
+    int selectionSignals = 0;
+    QObject::connect(&panel, &TFontListPanel::selectionChanged, [&] { ++selectionSignals; });
+    // Font B and D (rows 1 and 3, two separate runs) and an item that is not listed.
+    TFontFileItem stranger(QStringLiteral("/fonts/x.ttf"));
+    panel.removeItems({items[3].get(), items[1].get(), &stranger});
+    EXPECT_EQ(selectionSignals, 1);
+    EXPECT_EQ(perRowEvents, 0);
+    ASSERT_EQ(panel.rowCount(), 3);
+    EXPECT_EQ(panel.rowOf(items[3].get()), -1);
+    EXPECT_EQ(panel.rowOf(items[1].get()), -1);
+    EXPECT_EQ(panel.rowOf(items[0].get()), 2);
+    checkIndex();
+    // The other rows keep their selection; the cache and the count label follow.
+    EXPECT_EQ(panel.selectedCount(), 3);
+    EXPECT_EQ(panel.takeSelection(),
+              std::vector<TFontFileItem*>({items[4].get(), items[2].get(), items[0].get()}));
+    EXPECT_EQ(panel.fontCountText(), QStringLiteral("3/3 Schriftarten"));
+    EXPECT_EQ(panel.findChild<QLabel*>("lblFontCnt")->text(), QStringLiteral("3/3 Schriftarten"));
+
+    // Removing selected rows: the rest of the selection stays.
+    panel.removeItems({items[2].get()});
+    EXPECT_EQ(panel.takeSelection(), std::vector<TFontFileItem*>({items[4].get(), items[0].get()}));
+    EXPECT_EQ(selectionSignals, 2);
+    checkIndex();
+
+    // Appending after a removal keeps the index right.
+    panel.model()->appendItems({items[1].get()});
+    EXPECT_EQ(panel.rowOf(items[1].get()), 2);
+    checkIndex();
+}
+
+// The selection taken once is a list of its own: later changes of the rows or the selection do
+// not change it, while the panel's own readings follow them.
+TEST_F(FontList, TakenSelectionIsACopyAndTheCacheFollows) {
+    select({1, 3});
+    const std::vector<TFontFileItem*> taken = panel.takeSelection();
+    EXPECT_EQ(taken, std::vector<TFontFileItem*>({items[1].get(), items[3].get()}));
+    panel.resort(); // reverses the rows: items 1 and 3 now at rows 3 and 1
+    EXPECT_EQ(panel.takeSelection(), std::vector<TFontFileItem*>({items[3].get(), items[1].get()}));
+    EXPECT_EQ(taken, std::vector<TFontFileItem*>({items[1].get(), items[3].get()}));
+    panel.acSelInvertExecute();
+    EXPECT_EQ(panel.selectedCount(), 3);
+    EXPECT_EQ(panel.firstSelectedItem(), items[4].get());
+    panel.acSelNoneExecute();
+    EXPECT_TRUE(panel.takeSelection().empty());
+    EXPECT_EQ(panel.firstSelectedItem(), nullptr);
+    // A selection by the user (through the selection model) renews it too.
+    panel.lvFonts()->selectionModel()->select(panel.model()->index(2, 0),
+                                              QItemSelectionModel::Select |
+                                                  QItemSelectionModel::Rows);
+    EXPECT_EQ(panel.selectedItems(), std::vector<const TFontFileItem*>({items[2].get()}));
+    panel.model()->clear();
+    EXPECT_EQ(panel.selectedCount(), 0);
+}
+
 TEST(BadFontsDlg, ListsOnePathPerLineAndKeepsItsMinimumSize) {
     TBadFontsDlg dlg;
     dlg.setFiles({"/a/eins.ttf", "/b/zwei äß.otf"});

@@ -35,10 +35,95 @@ TEST(FontRegistry, FoldersFollowTheEnvironment) {
 
 TEST(FontRegistry, RejectionTextIsEscaped) {
     const QString text = FontRegistry::rejectConfText({"/f/a&b<c>\"d'.ttf"});
-    EXPECT_TRUE(text.contains("<selectfont><rejectfont><pattern><patelt name=\"file\"><string>"
-                              "/f/a&amp;b&lt;c&gt;&quot;d&apos;.ttf</string></patelt></pattern>"
-                              "</rejectfont></selectfont>"));
-    EXPECT_FALSE(text.contains("<glob>"));
+    EXPECT_TRUE(text.contains("<selectfont><rejectfont><glob>/f/a&amp;b&lt;c&gt;&quot;d&apos;.ttf"
+                              "</glob></rejectfont></selectfont>"));
+    EXPECT_FALSE(text.contains("<pattern>"));
+}
+
+// A glob knows "*" and "?" as wildcards: such a path is written as a file pattern instead.
+TEST(FontRegistry, WildcardPathsUseThePatternForm) {
+    const QString text = FontRegistry::rejectConfText({"/f/st*r.ttf", "/f/wh?.ttf", "/f/ok.ttf"});
+    EXPECT_TRUE(text.contains("<pattern><patelt name=\"file\"><string>/f/st*r.ttf</string>"));
+    EXPECT_TRUE(text.contains("<pattern><patelt name=\"file\"><string>/f/wh?.ttf</string>"));
+    EXPECT_TRUE(text.contains("<glob>/f/ok.ttf</glob>"));
+    EXPECT_EQ(text.count("<glob>"), 1);
+}
+
+// fontconfig compares a glob case-sensitively: rejecting a.ttf keeps A.TTF, another font.
+TEST(FontRegistry, RejectionKeepsAFileDifferingOnlyInCase) {
+    const QString fonts = gmtest::userFontsDir();
+    const QString lower = copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/case/a.ttf");
+    const QString upper = copyFont(dejaVu + "DejaVuSans-Bold.ttf", fonts + "/case/A.TTF");
+    FontRegistry::refreshFontCache();
+    ASSERT_TRUE(fcList().contains(upper));
+    ASSERT_TRUE(FontRegistry::deregisterFont(lower));
+    const QStringList listed = fcList();
+    EXPECT_FALSE(listed.contains(lower));
+    EXPECT_TRUE(listed.contains(upper));
+    ASSERT_TRUE(FontRegistry::registerFont(lower));
+    EXPECT_TRUE(fcList().contains(lower));
+    QDir(fonts + "/case").removeRecursively();
+    FontRegistry::refreshFontCache();
+}
+
+// Entries of the pattern form, as earlier versions wrote them for every path, are still read
+// and removed.
+TEST(FontRegistry, OldPatternEntriesAreReadAndRemoved) {
+    const QString file = FontRegistry::rejectConfFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            "  <selectfont><rejectfont><pattern><patelt name=\"file\"><string>/old/a&amp;b.ttf"
+            "</string></patelt></pattern></rejectfont></selectfont>\n"
+            "  <selectfont><rejectfont><glob>/new/c.ttf</glob></rejectfont></selectfont>\n"
+            "</fontconfig>\n");
+    f.close();
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({"/old/a&b.ttf", "/new/c.ttf"}));
+    ASSERT_TRUE(FontRegistry::registerFont("/old/a&b.ttf"));
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({"/new/c.ttf"}));
+    ASSERT_TRUE(FontRegistry::registerFont("/new/c.ttf"));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// Many files in one call: one write of the rejection file, refreshed once (here at the end,
+// as an operation over many fonts does).
+TEST(FontRegistry, BatchDeregisterAndRegister) {
+    const QString fonts = gmtest::userFontsDir();
+    const QStringList paths = {
+        copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/batch/one.ttf"),
+        copyFont(dejaVu + "DejaVuSans-Bold.ttf", fonts + "/batch/zwei ü.ttf"),
+        copyFont(dejaVu + "DejaVuSerif.ttf", fonts + "/batch/drei & vier.ttf"),
+    };
+    FontRegistry::refreshFontCache();
+    for (const QString& p : paths)
+        ASSERT_TRUE(fcList().contains(p)) << p.toStdString();
+
+    QString error;
+    ASSERT_TRUE(FontRegistry::deregisterFonts(paths, false, &error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    FontRegistry::refreshFontCache();
+    QStringList listed = fcList();
+    for (const QString& p : paths) {
+        EXPECT_FALSE(listed.contains(p)) << p.toStdString();
+        EXPECT_EQ(FontRegistry::rejectedFonts().count(p), 1);
+    }
+    EXPECT_TRUE(listed.contains(dejaVu + "DejaVuSans.ttf"));
+
+    ASSERT_TRUE(FontRegistry::registerFonts(paths, true, &error)) << error.toStdString();
+    listed = fcList();
+    for (const QString& p : paths)
+        EXPECT_TRUE(listed.contains(p)) << p.toStdString();
+    EXPECT_FALSE(QFile::exists(FontRegistry::rejectConfFile()));
+
+    // A path that cannot be rejected is named in the error; the others are still handled.
+    EXPECT_FALSE(FontRegistry::deregisterFonts({"relative.ttf", paths[0]}, true, &error));
+    EXPECT_TRUE(error.contains("relative.ttf")) << error.toStdString();
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({paths[0]}));
+    EXPECT_FALSE(fcList().contains(paths[0]));
+    ASSERT_TRUE(FontRegistry::registerFonts({paths[0]}));
+    QDir(fonts + "/batch").removeRecursively();
+    FontRegistry::refreshFontCache();
 }
 
 TEST(FontRegistry, InstalledDeregisterRegisterRoundTrip) {

@@ -1,8 +1,11 @@
 // Face resolution against the font database, with fonts loaded for this process.
 #include "views/FontFace.h"
 #include "ViewsTestSupport.h"
+#include "common/TestEnv.h"
+#include "platform/TemporaryFonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace viewstest;
@@ -163,4 +166,68 @@ TEST(FontFace, ReaderItemsResolve) {
         ++checked;
     }
     EXPECT_GE(checked, 3);
+}
+
+// The helpers for a font in its own face and for a cell height in pixels.
+TEST(FontFace, OwnFaceAndCellHeight) {
+    QFont plain(QStringLiteral("DejaVu Sans"));
+    SetOwnFace(plain);
+    EXPECT_TRUE(plain.styleStrategy() & QFont::NoFontMerging);
+    const QFont own = OwnFaceFont(QStringLiteral("DejaVu Sans"), 13.5, fsBold | fsUnderline);
+    EXPECT_TRUE(own.styleStrategy() & QFont::NoFontMerging);
+    EXPECT_EQ(own.pointSizeF(), 13.5);
+    EXPECT_TRUE(own.bold());
+    EXPECT_TRUE(own.underline());
+    EXPECT_FALSE(own.italic());
+
+    int faces = 0;
+    for (const char* file :
+         {"GlyphmoorSans-Regular.ttf", "GlyphmoorSerif-Regular.otf", "GlyphmoorSymbol.ttf"}) {
+        const QString path = gmtest::fixturesDir() + "/" + file;
+        ASSERT_TRUE(loadFont(path)) << file;
+        const QStringList families = TemporaryFonts::families(path);
+        ASSERT_FALSE(families.isEmpty()) << file;
+        ++faces;
+        for (int height : {6, 9, 12, 16, 17, 23, 40, 97}) {
+            for (TFontStyles style : {TFontStyles(0), TFontStyles(fsBold)}) {
+                const QFont f = FontForCellHeight(families.first(), height, style);
+                EXPECT_EQ(QFontMetrics(f).height(), height)
+                    << file << " height " << height << " style " << style;
+                EXPECT_TRUE(f.styleStrategy() & QFont::NoFontMerging);
+                EXPECT_EQ(f.bold(), style == fsBold);
+            }
+        }
+        unloadFont(path);
+    }
+    EXPECT_EQ(faces, 3);
+    // Below the smallest height of a face: its smallest font, no endless search.
+    const QFont tiny = FontForCellHeight(QStringLiteral("DejaVu Sans"), 0);
+    EXPECT_GT(tiny.pointSizeF(), 0);
+}
+
+// Whether the face itself has a character: no fallback font counts.
+TEST(FontFace, FaceHasCharacterOfItsOwnFace) {
+    const QFont dejaVu = OwnFaceFont(QStringLiteral("DejaVu Sans"), 12);
+    EXPECT_TRUE(FaceHasCharacter(dejaVu, U'A'));
+    EXPECT_TRUE(FaceHasCharacter(dejaVu, U'ü'));
+    EXPECT_FALSE(FaceHasCharacter(dejaVu, U'\u4E2D')); // a CJK character DejaVu lacks
+    EXPECT_FALSE(FaceHasCharacter(dejaVu, U'\uAC00')); // Hangul
+}
+
+// Loading several fonts and then looking up builds the face list once.
+TEST(FontFace, ListRebuiltOnceAfterSeveralLoads) {
+    TFaceList& faces = TFaceList::instance();
+    faces.names();
+    const int builds = faces.buildCount();
+    const QStringList files = {gmtest::fixturesDir() + "/GlyphmoorSans-Bold.ttf",
+                               gmtest::fixturesDir() + "/GlyphmoorSerif-Bold.otf"};
+    for (const QString& f : files)
+        ASSERT_TRUE(loadFont(f));
+    faces.names();
+    faces.contains(QStringLiteral("x"));
+    EXPECT_EQ(faces.buildCount(), builds + 1);
+    for (const QString& f : files)
+        unloadFont(f);
+    faces.names();
+    EXPECT_EQ(faces.buildCount(), builds + 2);
 }
