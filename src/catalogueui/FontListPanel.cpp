@@ -578,19 +578,25 @@ void TFontListPanel::onSelectionChanged(const QItemSelection& selected,
                                         const QItemSelection& deselected) {
     if (m_selectionEventsDetached > 0)
         return;
-    // One event for the change, as the list's select-item event: the newly selected current
-    // row, else the first newly selected row, else the row that lost its selection.
-    const QModelIndex cur = m_lvFonts->selectionModel()->currentIndex();
+    // One event for the change, naming the font the views show for the selection as it is
+    // now: the current row when it is selected, else the first selected row. Only when nothing
+    // is selected any more, the row that lost its selection (with the flag false). Which rows
+    // the change itself touched does not decide it: a plain click into a full selection only
+    // deselects the others, a Ctrl+click may deselect the font shown.
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const QModelIndex cur = sm->currentIndex();
     const TFontFileItem* item = nullptr;
     bool isSelected = false;
-    if (!selected.isEmpty()) {
+    if (cur.isValid() && sm->isRowSelected(cur.row(), QModelIndex()))
+        item = m_model->item(cur.row());
+    else
+        item = firstSelectedItem();
+    if (item) {
         isSelected = true;
-        if (cur.isValid() && selected.contains(cur))
-            item = m_model->item(cur.row());
-        else
-            item = m_model->item(selected.first().top());
     } else if (!deselected.isEmpty()) {
         item = m_model->item(deselected.first().top());
+    } else if (!selected.isEmpty()) {
+        item = m_model->item(selected.first().top());
     }
     if (item && isSelected) {
         ensureLoaded(item);

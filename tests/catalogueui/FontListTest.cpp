@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,78 @@ TEST_F(FontList, UserSelectionRaisesOneEventWithTheItem) {
     EXPECT_FALSE(gotSel);
 }
 
+TEST_F(FontList, EverySelectionChangeShowsTheFontOfTheSelection) {
+    panel.resize(400, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const TFontFileItem* shown = nullptr;
+    auto show = [&](const TFontFileItem* it, bool sel) {
+        if (sel)
+            shown = it;
+    };
+    QObject::connect(&panel, &TFontListPanel::fontSelected, show);
+    QObject::connect(&panel, &TFontListPanel::selectionDisplayRequested, show);
+    QTreeView* view = panel.lvFonts();
+    auto click = [&](int row, Qt::KeyboardModifiers mods) {
+        const QRect r = view->visualRect(panel.model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, r.center());
+    };
+    enum Step { ClickPlain, ClickCtrl, ClickShift, KeyDown, KeyUp, SelAll, SelInvert };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Step, int>> steps;
+        std::vector<int> selected;
+        int shownRow;
+    } cases[] = {
+        {"plain click after Alle", {{SelAll, 0}, {ClickPlain, 3}}, {3}, 3},
+        {"Strg+click deselects the shown font",
+         {{ClickPlain, 1}, {ClickCtrl, 3}, {ClickCtrl, 3}},
+         {1},
+         1},
+        {"Strg+click deselects the first of two",
+         {{ClickPlain, 1}, {ClickCtrl, 3}, {ClickCtrl, 1}},
+         {3},
+         3},
+        {"Umschalt+click", {{ClickPlain, 1}, {ClickShift, 3}}, {1, 2, 3}, 3},
+        {"keyboard", {{ClickPlain, 1}, {KeyDown, 0}, {KeyDown, 0}, {KeyUp, 0}}, {2}, 2},
+        {"Umkehren", {{ClickPlain, 0}, {SelInvert, 0}}, {1, 2, 3, 4}, 1},
+        {"plain click after Umkehren", {{ClickPlain, 0}, {SelInvert, 0}, {ClickPlain, 4}}, {4}, 4},
+    };
+    for (const Case& c : cases) {
+        panel.acSelNoneExecute();
+        shown = nullptr;
+        for (const auto& [step, row] : c.steps) {
+            switch (step) {
+            case ClickPlain:
+                click(row, Qt::NoModifier);
+                break;
+            case ClickCtrl:
+                click(row, Qt::ControlModifier);
+                break;
+            case ClickShift:
+                click(row, Qt::ShiftModifier);
+                break;
+            case KeyDown:
+                QTest::keyClick(view, Qt::Key_Down);
+                break;
+            case KeyUp:
+                QTest::keyClick(view, Qt::Key_Up);
+                break;
+            case SelAll:
+                panel.acSelAllExecute();
+                break;
+            case SelInvert:
+                panel.acSelInvertExecute();
+                break;
+            }
+        }
+        EXPECT_EQ(selectedRows(), c.selected) << c.what;
+        EXPECT_EQ(shown, items[size_t(c.shownRow)].get()) << c.what;
+        EXPECT_EQ(panel.fontCountText(), QString("%1/5 Schriftarten").arg(c.selected.size()))
+            << c.what;
+    }
+}
+
 TEST_F(FontList, DeleteReleaseAsksForUninstallOnceAndCtrlIsTracked) {
     int requests = 0;
     QObject::connect(&panel, &TFontListPanel::unInstallRequested, [&] { ++requests; });
@@ -309,9 +382,8 @@ TEST_F(FontList, TakenSelectionIsACopyAndTheCacheFollows) {
     EXPECT_TRUE(panel.takeSelection().empty());
     EXPECT_EQ(panel.firstSelectedItem(), nullptr);
     // A selection by the user (through the selection model) renews it too.
-    panel.lvFonts()->selectionModel()->select(panel.model()->index(2, 0),
-                                              QItemSelectionModel::Select |
-                                                  QItemSelectionModel::Rows);
+    panel.lvFonts()->selectionModel()->select(
+        panel.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(panel.selectedItems(), std::vector<const TFontFileItem*>({items[2].get()}));
     panel.model()->clear();
     EXPECT_EQ(panel.selectedCount(), 0);
