@@ -28,8 +28,8 @@ QStringView trimmed(QStringView s) {
     return s.mid(begin, end - begin);
 }
 
-// A line break inside a name or value would split the line in the file and could even open a
-// section; each one becomes a blank.
+// A line break inside a name would split the line in the file and could even open a section;
+// each one becomes a blank.
 QString oneLine(const QString& s) {
     if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
         return s;
@@ -37,6 +37,75 @@ QString oneLine(const QString& s) {
     out.replace(QLatin1String("\r\n"), QLatin1String(" "));
     out.replace(QLatin1Char('\r'), QLatin1Char(' '));
     out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+// A value with line breaks is stored on one line: the mark U+23CE ("⏎") first, then the value
+// with "\\" for a backslash, "\n" and "\r" for the breaks and "\xHH" for other control
+// characters and a blank at its end (reading trims blanks). Plain values are stored unchanged,
+// so older files read as before, and other readers of the file see one ordinary line that can
+// never open a section. A plain value that itself starts with the mark is stored marked too.
+constexpr char16_t kLinesMark = 0x23CE;
+
+bool needsMark(const QString& v) {
+    if (v.startsWith(QChar(kLinesMark)))
+        return true;
+    for (const QChar c : v)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
+QString encodeValue(const QString& v) {
+    if (!needsMark(v))
+        return v;
+    QString out{QChar(kLinesMark)};
+    out.reserve(v.size() + 8);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c.unicode() < 0x20 || (c == QLatin1Char(' ') && i == v.size() - 1))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeValue(const QString& stored) {
+    if (!stored.startsWith(QChar(kLinesMark)))
+        return stored;
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 1; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c != QLatin1Char('\\') || i + 1 >= stored.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = stored[++i];
+        if (n == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (n == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+        } else if (n == QLatin1Char('x') && i + 2 < stored.size()) {
+            bool ok = false;
+            const int code = stored.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+            } else {
+                out += n;
+            }
+        } else {
+            out += n;
+        }
+    }
     return out;
 }
 
@@ -190,7 +259,7 @@ QString TZvMemIniFile::ReadString(const QString& section, const QString& name,
     if (!s)
         return def;
     const int i = s->find(name);
-    return i < 0 ? def : s->lines[size_t(i)].value;
+    return i < 0 ? def : decodeValue(s->lines[size_t(i)].value);
 }
 
 void TZvMemIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
@@ -201,10 +270,10 @@ void TZvMemIniFile::WriteString(const QString& section, const QString& name, con
     const QString lineName = oneLine(name);
     const int i = s->find(lineName);
     if (i >= 0) {
-        s->lines[size_t(i)].value = oneLine(value);
+        s->lines[size_t(i)].value = encodeValue(value);
         return;
     }
-    s->lines.push_back(Line{lineName, oneLine(value), false});
+    s->lines.push_back(Line{lineName, encodeValue(value), false});
     if (!lineName.isEmpty())
         s->index.insert(fold(lineName), int(s->lines.size() - 1));
 }

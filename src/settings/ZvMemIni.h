@@ -32,7 +32,8 @@ public:
     bool SectionExists(const QString& section) const override;
     QString ReadString(const QString& section, const QString& name,
                        const QString& def) const override;
-    // Line breaks in name or value would break the file's structure; each becomes one blank.
+    // Line breaks in a name would break the file's structure; each becomes one blank. A value
+    // with line breaks is stored on one line in a marked, escaped form and reads back exactly.
     void WriteString(const QString& section, const QString& name, const QString& value) override;
     QStringList ReadSection(const QString& section) const override;
     QStringList ReadSections() const override;

@@ -79,11 +79,47 @@ TEST(ZvMemIni, WritingEditingAndTheFileBytes) {
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Main", "FontDirs0"}));
     EXPECT_EQ(ini.ReadString("FontDirs0", "Directory", ""), "/usr/share/fonts");
 
-    // A line break in a value would open a new line (or section) in the file.
+    // A line break in a value never opens a new line (or section) in the file, and the value
+    // reads back exactly.
     ini.WriteString("Main", "Text", "one\r\n[Evil]\nthree");
     auto again = parsedPtr(ini.GetStrings().join("\r\n"));
     EXPECT_EQ(again->ReadSections(), (QStringList{"Main", "FontDirs0"}));
-    EXPECT_EQ(again->ReadString("Main", "Text", ""), "one [Evil] three");
+    EXPECT_EQ(again->ReadString("Main", "Text", ""), "one\r\n[Evil]\nthree");
+}
+
+TEST(ZvMemIni, ValuesWithLineBreaksReadBackExactlyAndStayOnOneLine) {
+    const QString mark = QString(QChar(0x23CE));
+    struct Case {
+        QString value;
+        QString stored; // the line's value part in the file
+    } cases[] = {
+        {"Beispieltext", "Beispieltext"},
+        {"C:\\neu\\x.ttf", "C:\\neu\\x.ttf"}, // plain values are stored as they are
+        {"Zeile 1\nZeile 2", mark + "Zeile 1\\nZeile 2"},
+        {"a\r\nb", mark + "a\\r\\nb"},
+        {"\n[Neu]\nx=1", mark + "\\n[Neu]\\nx=1"},
+        {"C:\\neu\nzwei", mark + "C:\\\\neu\\nzwei"},
+        {"a\n\tb ", mark + "a\\n\\x09b\\x20"},
+        {"\n", mark + "\\n"},
+        {mark + "x", mark + mark + "x"}, // a value that starts with the mark itself
+    };
+    const QString dir = gmtest::makeTempDir("memini-lines");
+    for (const Case& c : cases) {
+        const QString file = dir + "/Settings.ini";
+        {
+            TZvMemIniFile ini(file, TZvTextEncoding::Utf16LE);
+            ini.WriteString("Font", "UserText", c.value);
+            ini.WriteString("Font", "After", "1");
+            ini.UpdateFile();
+        }
+        TZvMemIniFile back(file, TZvTextEncoding::Utf16LE);
+        EXPECT_EQ(back.ReadString("Font", "UserText", "?"), c.value) << c.stored.toStdString();
+        EXPECT_EQ(back.ReadString("Font", "After", "?"), "1");
+        EXPECT_EQ(back.ReadSections(), QStringList{"Font"});
+        EXPECT_EQ(back.GetStrings(),
+                  (QStringList{"[Font]", "UserText=" + c.stored, "After=1", ""}));
+        QFile::remove(file);
+    }
 }
 
 TEST(ZvMemIni, EncodingsOnLoad) {
