@@ -12,6 +12,7 @@
 #include "settings/PBPathList.h"
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
+#include "settings/ZvMemIni.h"
 #include "ui/Messages.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -501,6 +503,21 @@ void TMainDlg::FormCreate() {
         applied = true;
         FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
         FontList->loadFontDirs(ini);
+        FSettingsProblem = ini.LoadProblem();
+    } catch (const EZvIniError& e) {
+        FSettingsProblem = e.message() +
+                           QStringLiteral("\nEs gelten die Vorgaben; beim "
+                                          "Speichern wird die alte Datei als \"") +
+                           QFileInfo(FPaths->IniName()).fileName() + TZvMemIniFile::BackupSuffix() +
+                           QStringLiteral("\" aufbewahrt.");
+        FSettingsUnreadable = true;
+        if (!applied) {
+            FSettings = TMainSettings();
+            FSettings.LeftWidth = defLeft;
+            applySettings();
+        }
+        TZvIni empty{QString()};
+        FontList->loadFontDirs(empty);
     } catch (const std::exception&) {
         // An unreadable settings file gives the defaults (and the default folder list).
         if (!applied) {
@@ -542,6 +559,20 @@ bool TMainDlg::WriteToIni(QString* error) {
     FSettings.LeftWidth = leftWidth();
     FSettings.ChooseFontDirAtStart = menChooseFontDirAtStart->isChecked();
     try {
+        if (FSettingsUnreadable && QFileInfo(FPaths->IniName()).isFile()) {
+            // The file could not be read at start-up: it stays beside the new one.
+            const QString backup = FPaths->IniName() + TZvMemIniFile::BackupSuffix();
+            QFile::remove(backup);
+            if (!QFile::rename(FPaths->IniName(), backup)) {
+                if (error)
+                    *error = QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen und "
+                                            "nicht als \"%2\" aufbewahrt werden; sie wird daher "
+                                            "nicht überschrieben.")
+                                 .arg(FPaths->IniName(), backup);
+                return false;
+            }
+        }
+        FSettingsUnreadable = false;
         TZvIni ini(FPaths->IniName());
         FSettings.write(ini);
         FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
@@ -588,6 +619,13 @@ void TMainDlg::showEvent(QShowEvent* event) {
 
 void TMainDlg::FormShow() {
     pcMainChange(pcMain->currentIndex());
+    if (!FSettingsProblem.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            const QString text = FSettingsProblem;
+            FSettingsProblem.clear();
+            if (!text.isEmpty())
+                Msg::warning(text, this);
+        });
     if (FHooks.autoUpdateCheck)
         QTimer::singleShot(0, this, [this] {
             if (FHooks.autoUpdateCheck)

@@ -165,7 +165,15 @@ RegistryFile::RegistryFile(const QString& fileName) : FFileName(fileName) {
                          .arg(QDir::toNativeSeparators(fileName), fileErrorText(file));
         return;
     }
-    parse(file.read(MaxFileBytes));
+    if (file.size() > MaxFileBytes) {
+        // Not read, so never written back (save() refuses while loadError() is set).
+        FLoadError = QStringLiteral("Die Datei \"%1\" ist größer als %2 MiB und wird nicht "
+                                    "gelesen; sie bleibt unverändert.")
+                         .arg(QDir::toNativeSeparators(fileName))
+                         .arg(MaxFileBytes / (1024 * 1024));
+        return;
+    }
+    parse(file.readAll());
 }
 
 void RegistryFile::parse(const QByteArray& bytes) {
@@ -336,6 +344,14 @@ bool RegistryFile::deleteKey(const QString& key) {
 }
 
 bool RegistryFile::save(QString* error) {
+    // A file that was not read whole is never written over: its other keys would be lost.
+    if (!FLoadError.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden, da sie nicht "
+                                    "vollständig gelesen wurde. %2")
+                         .arg(QDir::toNativeSeparators(FFileName), FLoadError);
+        return false;
+    }
     const QString dir = QFileInfo(FFileName).absolutePath();
     if (!FFileName.isEmpty() && !QDir().mkpath(dir)) {
         if (error)

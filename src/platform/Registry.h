@@ -49,7 +49,8 @@ QString normalizeKey(const QString& key);
 
 class RegistryFile {
 public:
-    // Loads the file; a missing or unreadable file gives an empty store (see loadError()).
+    // Loads the file; a missing or unreadable file (or one larger than 16 MiB) gives an empty
+    // store (see loadError()), which save() then refuses to write over the file.
     explicit RegistryFile(const QString& fileName);
 
     const QString& fileName() const { return FFileName; }

@@ -73,6 +73,11 @@ public:
     // then stays intact and Changed() stays set. Returns true when there was nothing to write.
     bool Save(QString* error = nullptr);
 
+    // Loads the file if not done yet; empty, or a German text when it was not read whole or not
+    // decoded cleanly (see TZvMemIniFile::LoadProblem). A file that cannot be opened at all
+    // throws EZvIniError as every other operation does.
+    QString LoadProblem() const;
+
     // The two INI forms only (throw EZvIniError otherwise).
     void SaveToStream(QIODevice& stream) const;
     QStringList GetStrings() const;

@@ -30,6 +30,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -445,6 +446,39 @@ TEST(MainDlg, WriteFailureOnCloseIsShownAndTheWindowClosesAnyway) {
     EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
     EXPECT_FALSE(rec.boxes.front().second.isEmpty());
     QDir(settingsFile()).removeRecursively();
+}
+
+TEST(MainDlg, ADamagedSettingsFileIsReportedAtStartAndKeptBesideWhenWritten) {
+    writeSettings({{"Font", "Size", "33"}});
+    QByteArray bytes;
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        bytes = f.readAll();
+        bytes.append("\x00\xD8", 2); // an unpaired surrogate at the end
+        f.seek(0);
+        f.write(bytes);
+    }
+    QFile::remove(settingsFile() + ".defekt");
+    TBoxRecorder rec;
+    {
+        TMainDlg dlg;
+        EXPECT_EQ(dlg.settings().Size, 33) << "what could be read is used";
+        dlg.show();
+        QTest::qWait(20);
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Warning);
+        EXPECT_TRUE(rec.boxes[0].second.contains("beschädigt"))
+            << rec.boxes[0].second.toStdString();
+        EXPECT_TRUE(dlg.close());
+    }
+    QFile backup(settingsFile() + ".defekt");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), bytes);
+    TZvIni written(settingsFile());
+    EXPECT_TRUE(written.LoadProblem().isEmpty());
+    EXPECT_EQ(written.ReadString("Font", "Size", ""), "33");
+    EXPECT_EQ(rec.boxes.size(), 1u) << "written once, no error";
 }
 
 TEST(MainDlg, TopWinStartsOnTop) {

@@ -102,3 +102,20 @@ TEST(Registry, WriteFailuresNameTheirRealReason) {
     EXPECT_FALSE(Registry::writeFileAtomically("/proc/sys/kernel/glyphmoor-test", "x", &error));
     EXPECT_FALSE(error.contains("voll")) << error.toStdString();
 }
+
+TEST(Registry, AFileTooLargeToReadIsNeverWrittenBack) {
+    const QString file = gmtest::makeTempDir("registry-big") + "/registry.ini";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[K]\nA=1\n");
+        ASSERT_TRUE(f.resize(qint64(16) * 1024 * 1024 + 1));
+    }
+    Registry::RegistryFile reg(file);
+    EXPECT_TRUE(reg.loadError().contains("größer als 16 MiB")) << reg.loadError().toStdString();
+    reg.setValue("K", "B", "2");
+    QString error;
+    EXPECT_FALSE(reg.save(&error));
+    EXPECT_TRUE(error.contains("nicht vollständig gelesen")) << error.toStdString();
+    EXPECT_EQ(QFileInfo(file).size(), qint64(16) * 1024 * 1024 + 1);
+}
