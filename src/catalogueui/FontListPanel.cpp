@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -126,6 +127,11 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     // "Sized to content" measures a sample of rows: measuring long paths of all rows would
     // stall the window for a large list.
     m_lvFonts->header()->setResizeContentsPrecision(100);
+    // A width the user dragged is his: the automatic sizing leaves that column alone.
+    connect(m_lvFonts->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_autoSizingColumns)
+            m_userSizedColumns.insert(column);
+    });
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
@@ -258,8 +264,7 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
     m_model->appendItems(items);
     if (!m_firstBatchSized && m_model->rowCount() > 0) {
         m_firstBatchSized = true;
-        m_lvFonts->resizeColumnToContents(TFontListModel::colName);
-        m_lvFonts->resizeColumnToContents(TFontListModel::colType);
+        fitColumns();
     }
     // A handler may stop this scan or even start a new one, which frees these items: stop
     // looking at them as soon as the scan is no longer the same.
@@ -308,10 +313,7 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
         resort();
     // Column widths in a later turn of the event loop: together with the sort they would hold
     // the window up for too long at once with a large list.
-    QTimer::singleShot(0, this, [this] {
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            m_lvFonts->resizeColumnToContents(c);
-    });
+    QTimer::singleShot(0, this, [this] { fitColumns(); });
     UpdLblFontCnt();
     EnableThreadActions(true);
     // The rest of the temporary fonts loads in the background, in list order.
@@ -610,12 +612,47 @@ void TFontListPanel::onSelectionChanged(const QItemSelection& selected,
 
 void TFontListPanel::acShowFontInfoExecute(bool checked) {
     m_model->setFileColumnShown(checked);
-    if (checked)
-        m_lvFonts->resizeColumnToContents(TFontListModel::colFile);
+    if (checked) {
+        m_userSizedColumns.remove(TFontListModel::colFile);
+        fitColumns();
+    }
 }
 
 bool TFontListPanel::fileColumnShown() const {
     return m_model->fileColumnShown();
+}
+
+void TFontListPanel::fitColumns() {
+    const int rows = m_model->rowCount();
+    QHeaderView* header = m_lvFonts->header();
+    const QFontMetrics fm(m_lvFonts->font());
+    m_autoSizingColumns = true;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_userSizedColumns.contains(c))
+            continue;
+        // Every row counts (a sample would miss the longest name); each distinct text is
+        // measured once, and only the widest row is asked for its full size (icon, margins).
+        int widestRow = -1;
+        int widest = -1;
+        QSet<QString> seen;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
+            if (seen.contains(text))
+                continue;
+            seen.insert(text);
+            const int w = fm.horizontalAdvance(text);
+            if (w > widest) {
+                widest = w;
+                widestRow = r;
+            }
+        }
+        int width = header->sectionSizeHint(c);
+        if (widestRow >= 0)
+            width =
+                std::max(width, m_lvFonts->sizeHintForIndex(m_model->index(widestRow, c)).width());
+        header->resizeSection(c, width);
+    }
+    m_autoSizingColumns = false;
 }
 
 void TFontListPanel::UpdLblFontCnt() {

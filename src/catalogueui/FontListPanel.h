@@ -7,6 +7,7 @@
 #include "catalogue/FontDirItem.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -112,6 +113,9 @@ public:
     // The count label: "812 Schriftarten" or "3/812 Schriftarten".
     void UpdLblFontCnt();
     QString fontCountText() const;
+    // Sizes every column to its widest text over all rows (and its caption), except columns
+    // whose width the user dragged. Runs after the first rows of a scan and at its end.
+    void fitColumns();
 
     // Opens the folder of the font shown last in the file manager (German error box).
     void acExploreExecute(const QString& activePath);
@@ -184,6 +188,8 @@ private:
     bool m_planSortAscending = true;
     QLocale m_planSortLocale;
     bool m_firstBatchSized = false;
+    bool m_autoSizingColumns = false;
+    QSet<int> m_userSizedColumns;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;

@@ -9,6 +9,7 @@
 #include "common/TestEnv.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -260,6 +261,62 @@ TEST_F(FontList, EverySelectionChangeShowsTheFontOfTheSelection) {
         EXPECT_EQ(panel.fontCountText(), QString("%1/5 Schriftarten").arg(c.selected.size()))
             << c.what;
     }
+}
+
+TEST_F(FontList, ControlCharactersInNamesShowAsPlaceholdersOnOneLine) {
+    auto odd = std::make_unique<TFontFileItem>(QString("/fonts/zwei\nZeilen.ttf"));
+    odd->FNiceName = QString("Name\nmit Umbruch ") + QChar(0x202E) + "links";
+    odd->FListed = true;
+    panel.model()->appendItems({odd.get()});
+    panel.acShowFontInfoExecute(true);
+    const int row = panel.rowCount() - 1;
+    const QString name =
+        panel.model()->data(panel.model()->index(row, 0), Qt::DisplayRole).toString();
+    const QString file =
+        panel.model()
+            ->data(panel.model()->index(row, TFontListModel::colFile), Qt::DisplayRole)
+            .toString();
+    EXPECT_EQ(name, QString("Name") + QChar(0x240A) + "mit Umbruch " + QChar(0xFFFD) + "links");
+    EXPECT_EQ(file, QString("/fonts/zwei") + QChar(0x240A) + "Zeilen.ttf");
+    EXPECT_EQ(odd->FNiceName.count('\n'), 1) << "the item keeps its real name";
+    // Every row, this one too, is one line high.
+    panel.resize(400, 300);
+    panel.show();
+    const int plain = panel.lvFonts()->sizeHintForIndex(panel.model()->index(0, 0)).height();
+    EXPECT_EQ(panel.lvFonts()->sizeHintForIndex(panel.model()->index(row, 0)).height(), plain);
+    panel.model()->removeItems({odd.get()});
+}
+
+TEST(FontListColumns, SizedToTheWidestTextOfAllRowsUnlessTheUserDragged) {
+    TFontListPanel panel;
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    std::vector<TFontFileItem*> rows;
+    for (int i = 0; i < 400; ++i) {
+        auto it = std::make_unique<TFontFileItem>(QString("/f/%1.ttf").arg(i));
+        // The longest name lies far beyond any sample of the first rows.
+        it->FNiceName = i == 350
+                            ? QString("Eine wirklich sehr lange Schriftbezeichnung Fett Kursiv")
+                            : QString("Kurz %1").arg(i);
+        it->FFontType = i == 399 ? ftOpenType : ftTrueType;
+        it->FListed = true;
+        rows.push_back(it.get());
+        items.push_back(std::move(it));
+    }
+    panel.model()->appendItems(rows);
+    panel.resize(300, 300); // the default left column is narrower than the names
+    panel.show();
+    panel.fitColumns();
+    QTreeView* view = panel.lvFonts();
+    const QFontMetrics fm(view->font());
+    EXPECT_GE(view->columnWidth(0), fm.horizontalAdvance(items[350]->FNiceName) + 16);
+    EXPECT_GE(view->columnWidth(0), view->sizeHintForIndex(panel.model()->index(350, 0)).width());
+    for (const char* type : {"TrueType", "OpenType", "Typ"})
+        EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String(type))) << type;
+    // A width the user dragged stays.
+    view->header()->resizeSection(0, 77);
+    panel.fitColumns();
+    EXPECT_EQ(view->columnWidth(0), 77);
+    EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String("OpenType")));
 }
 
 TEST_F(FontList, DeleteReleaseAsksForUninstallOnceAndCtrlIsTracked) {
