@@ -839,6 +839,9 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
     if (openError != 0)
         return openError;
 
+    // A Type 1 font read without a metrics file takes its name from the outline's FullName,
+    // which already holds the style words ("C059 Bold"): its display name is that name alone.
+    bool styleInName = false;
     if (type == ftType1) {
         const bool givenIsPfm = upper == QLatin1String(".PFM");
         PfmHeader pfm;
@@ -879,6 +882,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
                     FFontStyle |= fsStrikeOut;
             } else {
                 FFontStyle = pfbStyle;
+                styleInName = true;
             }
         }
     } else {
@@ -891,7 +895,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
         FFontName = (nameDot >= 0 ? FFileName.left(nameDot) : FFileName).toStdString();
     }
     FNiceName = fromNarrow(FFontName);
-    if (type == ftType1 && FFontStyle != 0)
+    if (type == ftType1 && FFontStyle != 0 && !styleInName)
         FNiceName += QLatin1Char(' ') + FontStyleWords(FFontStyle);
     return lfOk;
 }
