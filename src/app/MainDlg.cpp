@@ -13,6 +13,7 @@
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
 #include "settings/ZvMemIni.h"
+#include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
@@ -718,10 +719,8 @@ void TMainDlg::acHelpExecute() {
         Msg::error(QStringLiteral("Die Hilfe-Datei \"%1\" wurde nicht gefunden!").arg(help), this);
         return;
     }
-    const int result = Shell::open(help);
-    if (result <= 32)
-        Msg::error(QStringLiteral("Die Hilfe-Datei \"%1\" konnte nicht geöffnet werden.").arg(help),
-                   this);
+    // A failure names its reason (no program for ".html": the code-31 text).
+    RunFile(help, this);
 }
 
 void TMainDlg::acExitExecute() {

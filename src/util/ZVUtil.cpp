@@ -148,7 +148,8 @@ QString GetShellExecuteError(int code, const QString& fileName) {
     case 31:
         text = QStringLiteral("Es wurde kein Programm gefunden, das Dateien des Typs \"%1\" "
                               "ausführen kann.")
-                   .arg(extensionOf(fileName));
+                   .arg(QFileInfo(fileName).isDir() ? QStringLiteral("Ordner")
+                                                    : extensionOf(fileName));
         break;
     case 32:
         text = QStringLiteral("Die angegebene DLL wurde nicht gefunden.");

@@ -7,6 +7,7 @@
 #include "app/ProcessFormats.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
+#include "platform/Shell.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
 #include "views/FontSettings.h"
@@ -35,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+#include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -629,6 +631,37 @@ TEST(MainDlg, MissingHelpFileNamesItsPath) {
     EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
     EXPECT_EQ(rec.boxes[0].second,
               QStringLiteral("Die Hilfe-Datei \"%1\" wurde nicht gefunden!").arg(help));
+}
+
+TEST(MainDlg, HelpWithoutABrowserSaysSo) {
+    writeSettings({});
+    TMainDlg dlg;
+    const QString help = QCoreApplication::applicationDirPath() + "/Hilfe.html";
+    const bool made = !QFile::exists(help);
+    if (made) {
+        QFile f(help);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>Hilfe</body></html>");
+    }
+    bool opened = false;
+    Shell::setOpenHook([&](const QUrl&) { return opened = true; });
+    Shell::setDefaultProgramHook([](const QString&, bool* known) {
+        *known = true;
+        return QString(); // the desktop has no program for web pages
+    });
+    TBoxRecorder rec;
+    dlg.action("acHelp")->trigger();
+    Shell::setOpenHook({});
+    Shell::setDefaultProgramHook({});
+    if (made)
+        QFile::remove(help);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(rec.boxes[0].second,
+              "Es wurde kein Programm gefunden, das Dateien des Typs \".html\" "
+              "ausführen kann.\n" +
+                  help);
 }
 
 TEST(MainDlg, FolderDialogAtStartCancelledLeavesEmptyListAndNoScan) {
