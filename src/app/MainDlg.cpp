@@ -425,6 +425,13 @@ void TMainDlg::wireFontList() {
     });
     setActionHandler(QStringLiteral("acExplore"),
                      [this] { FontList->acExploreExecute(activePath()); });
+    // A right click into the list offers the commands that act on the selection.
+    QList<QAction*> context;
+    for (const char* name : {"acInstall", "acUnInstall", "acCopyFonts", "", "acPrint",
+                             "acHTMLExport", "", "acCopyFontList", "acExplore", "", "acSelAll",
+                             "acSelNone", "acSelInvert", "acSelExtended"})
+        context << (*name ? action(QLatin1String(name)) : nullptr);
+    FontList->setContextActions(context);
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }

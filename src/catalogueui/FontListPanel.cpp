@@ -5,16 +5,21 @@
 #include "catalogue/ListViewSorter.h"
 #include "catalogue/TemporaryFontLoader.h"
 #include "catalogueui/BadFontsDlg.h"
+#include "fontfiles/SafeText.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "util/ZVUtil.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +112,26 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     lay->addWidget(m_pFontNr);
     connect(m_btnTerminate, &QPushButton::clicked, this, [this] { btnTerminateFontThreadClick(); });
 
+    m_eFilter = new QLineEdit(this);
+    m_eFilter->setObjectName(QStringLiteral("eFilter"));
+    m_eFilter->setPlaceholderText(QStringLiteral("Filter"));
+    m_eFilter->setClearButtonEnabled(true);
+    m_eFilter->setToolTip(QStringLiteral("Zeigt nur die Schriften, deren Name, Familie oder "
+                                         "Dateiname den Text enthält (Strg+F)"));
+    lay->addWidget(m_eFilter);
+    auto* acFilter = new QAction(QStringLiteral("Filter"), this);
+    acFilter->setObjectName(QStringLiteral("acFilter"));
+    acFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFilter->setShortcutContext(Qt::WindowShortcut);
+    addAction(acFilter);
+    connect(acFilter, &QAction::triggered, this, [this] {
+        m_eFilter->setFocus(Qt::ShortcutFocusReason);
+        m_eFilter->selectAll();
+    });
+    connect(m_eFilter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    // The search keys are made when the field gets the focus, before the first keystroke.
+    m_eFilter->installEventFilter(this);
+
     m_model = new TFontListModel(this);
     m_model->setObjectName(QStringLiteral("lvFontsModel"));
     m_lvFonts = new QTreeView(this);
@@ -149,6 +174,35 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
             [this] { m_selectionCacheValid = false; });
     connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFontListPanel::onSelectionChanged);
+    // The filter follows new rows, reorders and removals (the view hides rows by position).
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { applyFilter(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyFilter(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_filterKeys.clear();
+        applyFilter();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_filterKeys.clear();
+        applyFilter();
+    });
+
+    m_lvFonts->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_lvFonts, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (m_contextActions.isEmpty())
+            return;
+        std::unique_ptr<QMenu> menu(createContextMenu(this));
+        menu->exec(m_lvFonts->viewport()->mapToGlobal(pos));
+    });
+
+    m_lEmptyHint = new QLabel(QStringLiteral("Die Liste ist leer. Ordner mit Schriften fügen Sie "
+                                             "über \"Datei › Ordner einlesen...\" hinzu."),
+                              m_lvFonts->viewport());
+    m_lEmptyHint->setObjectName(QStringLiteral("lEmptyHint"));
+    m_lEmptyHint->setWordWrap(true);
+    m_lEmptyHint->setAlignment(Qt::AlignCenter);
+    m_lEmptyHint->setEnabled(false); // drawn in the disabled text colour
+    m_lEmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    updateEmptyHint();
 
     m_sorter = new TListViewSorter(this);
     m_sorter->setObjectName(QStringLiteral("lvsFonts"));
@@ -356,6 +410,7 @@ void TFontListPanel::EnableThreadActions(bool enable) {
     m_btnTerminate->setVisible(!enable);
     layoutFontNr(!enable);
     m_lvFonts->header()->setSectionsClickable(enable);
+    updateEmptyHint();
     Q_EMIT threadActionsEnabled(enable);
 }
 
@@ -531,6 +586,25 @@ void TFontListPanel::acSelAllExecute() {
     const int n = rowCount();
     QItemSelectionModel* sm = m_lvFonts->selectionModel();
     const bool noneBefore = !sm->hasSelection();
+    if (!m_foldedFilter.isEmpty()) {
+        // With a filter: the visible rows.
+        std::vector<char> marks(static_cast<std::size_t>(n), 0);
+        int first = -1;
+        for (int r = 0; r < n; ++r)
+            if (isRowVisible(r)) {
+                marks[static_cast<std::size_t>(r)] = 1;
+                if (first < 0)
+                    first = r;
+            }
+        replaceSelection(marks);
+        if (noneBefore && first >= 0) {
+            ++m_selectionEventsDetached;
+            sm->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+            --m_selectionEventsDetached;
+        }
+        emitSelectionDisplay();
+        return;
+    }
     if (n > 0 && selectedCount() < n) {
         ++m_selectionEventsDetached;
         sm->select(
@@ -561,6 +635,10 @@ void TFontListPanel::acSelInvertExecute() {
     for (int r : sortedSelectedRows(m_lvFonts->selectionModel()))
         if (r < n)
             marks[static_cast<std::size_t>(r)] = 0;
+    if (!m_foldedFilter.isEmpty())
+        for (int r = 0; r < n; ++r)
+            if (!isRowVisible(r))
+                marks[static_cast<std::size_t>(r)] = 0; // hidden rows stay unselected
     replaceSelection(marks);
     emitSelectionDisplay();
 }
@@ -622,6 +700,109 @@ bool TFontListPanel::fileColumnShown() const {
     return m_model->fileColumnShown();
 }
 
+// --- filter -----------------------------------------------------------------------------------
+
+void TFontListPanel::setFilterText(const QString& text) {
+    m_eFilter->setText(text);
+}
+
+QString TFontListPanel::filterText() const {
+    return m_eFilter->text();
+}
+
+int TFontListPanel::visibleRowCount() const {
+    return m_foldedFilter.isEmpty() ? rowCount() : m_visibleRows;
+}
+
+bool TFontListPanel::isRowVisible(int row) const {
+    return !m_lvFonts->isRowHidden(row, QModelIndex());
+}
+
+bool TFontListPanel::rowMatches(int row, const QString& foldedFilter) const {
+    if (foldedFilter.isEmpty())
+        return true;
+    const TFontFileItem* item = m_model->item(row);
+    if (!item)
+        return false;
+    auto it = m_filterKeys.constFind(item);
+    if (it == m_filterKeys.constEnd())
+        it = m_filterKeys.insert(item, FoldForSearch(item->FNiceName + QLatin1Char('\n') +
+                                                     item->family() + QLatin1Char('\n') +
+                                                     item->FFileName));
+    return it->contains(foldedFilter);
+}
+
+void TFontListPanel::prepareFilterKeys() {
+    const int n = rowCount();
+    for (int r = 0; r < n; ++r)
+        rowMatches(r, QStringLiteral("\x01")); // builds the row's key
+}
+
+void TFontListPanel::applyFilter() {
+    const QString folded = FoldForSearch(m_eFilter->text().trimmed());
+    const bool changed = folded != m_foldedFilter;
+    const int n = rowCount();
+    if (folded.isEmpty() && m_foldedFilter.isEmpty()) {
+        updateEmptyHint();
+        return; // no filter: nothing of the list is touched
+    }
+    m_foldedFilter = folded;
+    std::vector<char> hide(static_cast<std::size_t>(n), 0);
+    bool hiddenSelected = false;
+    int visible = 0;
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    for (int r = 0; r < n; ++r) {
+        const bool show = rowMatches(r, folded);
+        hide[static_cast<std::size_t>(r)] = show ? 0 : 1;
+        if (show)
+            ++visible;
+        if (m_lvFonts->isRowHidden(r, QModelIndex()) != !show)
+            m_lvFonts->setRowHidden(r, QModelIndex(), !show);
+        if (!show && !hiddenSelected && sm->isRowSelected(r, QModelIndex()))
+            hiddenSelected = true;
+    }
+    m_visibleRows = visible;
+    if (hiddenSelected) {
+        // Hidden rows keep no selection: every command then sees the visible rows only.
+        std::vector<char> marks(static_cast<std::size_t>(n), 0);
+        for (int r : sortedSelectedRows(sm))
+            if (r < n && !hide[static_cast<std::size_t>(r)])
+                marks[static_cast<std::size_t>(r)] = 1;
+        replaceSelection(marks);
+        emitSelectionDisplay();
+    }
+    if (changed)
+        UpdLblFontCnt();
+    updateEmptyHint();
+}
+
+void TFontListPanel::updateEmptyHint() {
+    if (!m_lEmptyHint)
+        return;
+    const bool show = rowCount() == 0 && !isScanning();
+    m_lEmptyHint->setVisible(show);
+    if (show)
+        m_lEmptyHint->setGeometry(m_lvFonts->viewport()->rect().adjusted(12, 12, -12, -12));
+}
+
+// --- context menu ------------------------------------------------------------------------------
+
+void TFontListPanel::setContextActions(const QList<QAction*>& actions) {
+    m_contextActions = actions;
+}
+
+QMenu* TFontListPanel::createContextMenu(QWidget* parent) const {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("popFonts"));
+    for (QAction* a : m_contextActions) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    return menu;
+}
+
 void TFontListPanel::fitColumns() {
     const int rows = m_model->rowCount();
     QHeaderView* header = m_lvFonts->header();
@@ -662,10 +843,12 @@ void TFontListPanel::UpdLblFontCnt() {
 QString TFontListPanel::fontCountText() const {
     const int n = rowCount();
     const int sel = m_lvFonts->selectionModel()->hasSelection() ? selectedCount() : 0;
-    if (sel > 0)
-        return QString::number(sel) + QLatin1Char('/') + QString::number(n) +
-               QStringLiteral(" Schriftarten");
-    return QString::number(n) + QStringLiteral(" Schriftarten");
+    QString text = sel > 0 ? QString::number(sel) + QLatin1Char('/') + QString::number(n) +
+                                 QStringLiteral(" Schriftarten")
+                           : QString::number(n) + QStringLiteral(" Schriftarten");
+    if (!m_foldedFilter.isEmpty())
+        text += QStringLiteral(" (gefiltert: %1)").arg(m_visibleRows);
+    return text;
 }
 
 // --- file manager ---------------------------------------------------------------------------
@@ -703,6 +886,10 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    } else if (watched == m_eFilter && event->type() == QEvent::FocusIn) {
+        prepareFilterKeys();
+    } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::Resize) {
+        updateEmptyHint();
     } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->modifiers() & Qt::ControlModifier)

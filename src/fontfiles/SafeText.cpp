@@ -103,3 +103,42 @@ QString NameBytesText(const QByteArray& name) {
     }
     return out;
 }
+
+QString FoldForSearch(const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLower();
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_Enclosing ||
+            c.category() == QChar::Mark_SpacingCombining)
+            continue;
+        switch (c.unicode()) {
+        case 0x0141: // Ł
+        case 0x0142:
+            out += QLatin1Char('l');
+            break;
+        case 0x00D8: // Ø
+        case 0x00F8:
+            out += QLatin1Char('o');
+            break;
+        case 0x0110: // Đ
+        case 0x0111:
+            out += QLatin1Char('d');
+            break;
+        case 0x00DF: // ß
+            out += QLatin1String("ss");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out.toCaseFolded();
+}

@@ -20,3 +20,7 @@ QString ShowControls(const QString& text);
 QString NameBytesText(const QByteArray& name);
 // The bytes are valid UTF-8 (so Qt's file functions reach the file under its decoded name).
 bool IsValidUtf8(const QByteArray& bytes);
+
+// For searching without regard to case and accents: "Łódź Süß" -> "lodz suss" (decomposed,
+// combining marks dropped, case-folded; a few letters without a decomposition are mapped).
+QString FoldForSearch(const QString& text);

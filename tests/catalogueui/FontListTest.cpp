@@ -8,11 +8,14 @@
 
 #include "common/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -317,6 +320,129 @@ TEST(FontListColumns, SizedToTheWidestTextOfAllRowsUnlessTheUserDragged) {
     panel.fitColumns();
     EXPECT_EQ(view->columnWidth(0), 77);
     EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String("OpenType")));
+}
+
+TEST(FontListFilter, KeepsMatchingRowsAndTheCommandsWorkOnThem) {
+    TFontListPanel panel;
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    const struct {
+        const char* nice;
+        const char* family;
+        const char* file;
+    } rows[] = {
+        {"Łódź Sans Regular", "Łódź Sans", "LodzSans-Regular.ttf"},          // 0
+        {"Glyphmoor Sans Bold", "Glyphmoor Sans", "GlyphmoorSans-Bold.ttf"}, // 1
+        {"Café Serif", "Café", "cafe.otf"},                                  // 2
+        {"Straße Mono", "Straße", "strasse.ttf"},                            // 3
+        {"Anders", "Familie X", "besonders-LODZ.ttf"},                       // 4
+    };
+    std::vector<TFontFileItem*> list;
+    for (const auto& r : rows) {
+        auto it = std::make_unique<TFontFileItem>(QString("/f/") + QString::fromUtf8(r.file));
+        it->FNiceName = QString::fromUtf8(r.nice);
+        it->FFamily = r.family;
+        it->FFileName = QString::fromUtf8(r.file);
+        it->FListed = true;
+        list.push_back(it.get());
+        items.push_back(std::move(it));
+    }
+    panel.model()->appendItems(list);
+    struct Case {
+        const char* filter;
+        std::vector<int> visible;
+    } cases[] = {
+        {"", {0, 1, 2, 3, 4}}, {"lodz", {0, 4}}, // accents and case ignored; the file name counts
+        {"ŁÓDŹ", {0, 4}},      {"cafe", {2}},    {"CAFÉ", {2}},
+        {"strasse", {3}},      {"straße", {3}},  {"familie x", {4}}, // the family counts
+        {"sans bold", {1}},    {"nichts", {}},   {"  cafe ", {2}},
+    };
+    for (const Case& c : cases) {
+        panel.setFilterText(QString::fromUtf8(c.filter));
+        std::vector<int> visible;
+        for (int r = 0; r < panel.rowCount(); ++r)
+            if (panel.isRowVisible(r))
+                visible.push_back(r);
+        EXPECT_EQ(visible, c.visible) << c.filter;
+        EXPECT_EQ(panel.visibleRowCount(), int(c.visible.size())) << c.filter;
+        const QString count = *c.filter && QString(c.filter).trimmed() != ""
+                                  ? QString("5 Schriftarten (gefiltert: %1)").arg(c.visible.size())
+                                  : QString("5 Schriftarten");
+        EXPECT_EQ(panel.fontCountText(), count) << c.filter;
+    }
+    // The selection commands work on the visible rows; hidden rows lose their selection.
+    panel.setFilterText("");
+    panel.acSelAllExecute();
+    EXPECT_EQ(panel.selectedCount(), 5);
+    panel.setFilterText("lodz");
+    EXPECT_EQ(panel.selectedCount(), 2);
+    EXPECT_EQ(panel.fontCountText(), "2/5 Schriftarten (gefiltert: 2)");
+    panel.acSelNoneExecute();
+    panel.acSelAllExecute();
+    std::vector<TFontFileItem*> taken = panel.takeSelection();
+    EXPECT_EQ(taken, (std::vector<TFontFileItem*>{items[0].get(), items[4].get()}));
+    panel.lvFonts()->selectionModel()->select(
+        panel.model()->index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    panel.acSelInvertExecute();
+    EXPECT_EQ(panel.takeSelection(), (std::vector<TFontFileItem*>{items[0].get()}));
+    // New rows follow the filter.
+    auto extra = std::make_unique<TFontFileItem>(QString("/f/lodz2.ttf"));
+    extra->FNiceName = "Lodz Zwei";
+    extra->FListed = true;
+    panel.model()->appendItems({extra.get()});
+    EXPECT_TRUE(panel.isRowVisible(5));
+    auto other = std::make_unique<TFontFileItem>(QString("/f/x.ttf"));
+    other->FNiceName = "Ganz anders";
+    other->FListed = true;
+    panel.model()->appendItems({other.get()});
+    EXPECT_FALSE(panel.isRowVisible(6));
+    EXPECT_EQ(panel.visibleRowCount(), 3);
+    // An empty filter shows every row again.
+    panel.setFilterText("");
+    EXPECT_EQ(panel.visibleRowCount(), 7);
+    for (int r = 0; r < 7; ++r)
+        EXPECT_TRUE(panel.isRowVisible(r)) << r;
+    panel.model()->clear();
+}
+
+TEST(FontListFilter, StrgFFocusesTheFilterField) {
+    TFontListPanel panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.activateWindow();
+    panel.lvFonts()->setFocus();
+    QAction* ac = panel.findChild<QAction*>("acFilter");
+    ASSERT_NE(ac, nullptr);
+    EXPECT_EQ(ac->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    ac->trigger();
+    EXPECT_TRUE(panel.filterEdit()->hasFocus());
+    EXPECT_EQ(panel.filterEdit()->placeholderText(), "Filter");
+}
+
+TEST(FontListPanelExtras, ContextMenuAndEmptyHint) {
+    TFontListPanel panel;
+    panel.resize(300, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_NE(panel.emptyHint(), nullptr);
+    EXPECT_TRUE(panel.emptyHint()->isVisible());
+    EXPECT_TRUE(panel.emptyHint()->text().contains("Datei › Ordner einlesen..."));
+    TFontFileItem item(QString("/f/a.ttf"));
+    item.FNiceName = "A";
+    item.FListed = true;
+    panel.model()->appendItems({&item});
+    EXPECT_FALSE(panel.emptyHint()->isVisible());
+    panel.model()->clear();
+    EXPECT_TRUE(panel.emptyHint()->isVisible());
+
+    QAction a("Installieren..."), b("Drucken...");
+    panel.setContextActions({&a, nullptr, &b});
+    std::unique_ptr<QMenu> menu(panel.createContextMenu(&panel));
+    const QList<QAction*> acts = menu->actions();
+    ASSERT_EQ(acts.size(), 3);
+    EXPECT_EQ(acts[0], &a);
+    EXPECT_TRUE(acts[1]->isSeparator());
+    EXPECT_EQ(acts[2], &b);
+    EXPECT_EQ(panel.lvFonts()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 TEST_F(FontList, DeleteReleaseAsksForUninstallOnceAndCtrlIsTracked) {
