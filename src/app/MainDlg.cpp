@@ -114,8 +114,9 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     WndStateSaver1->SetAutoLoad(false);
     WndStateSaver1->SetAutoSave(false);
 
+    // Reads the settings file once: the window's settings, the folder list, the sorter and the
+    // window's geometry come from the same store.
     FormCreate();
-    WndStateSaver1->LoadWndState(*FPaths);
 }
 
 TMainDlg::~TMainDlg() {
@@ -511,6 +512,7 @@ void TMainDlg::FormCreate() {
         applied = true;
         FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
         FontList->loadFontDirs(ini);
+        WndStateSaver1->LoadFromIni(ini);
         FSettingsProblem = ini.LoadProblem();
     } catch (const EZvIniError& e) {
         FSettingsProblem = e.message() +
@@ -526,6 +528,7 @@ void TMainDlg::FormCreate() {
         }
         TZvIni empty{QString()};
         FontList->loadFontDirs(empty);
+        WndStateSaver1->LoadFromIni(empty);
     } catch (const std::exception&) {
         // An unreadable settings file gives the defaults (and the default folder list).
         if (!applied) {
@@ -535,6 +538,7 @@ void TMainDlg::FormCreate() {
         }
         TZvIni empty{QString()};
         FontList->loadFontDirs(empty);
+        WndStateSaver1->LoadFromIni(empty);
     }
 }
 
@@ -586,6 +590,9 @@ bool TMainDlg::WriteToIni(QString* error) {
         FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
         if (FHooks.writeMoreSettings)
             FHooks.writeMoreSettings(ini);
+        // While closing, the window's geometry goes into the same write.
+        if (FWindowStateWithSettings && WndStateSaver1->Enabled())
+            WndStateSaver1->SaveToIni(ini);
         return ini.Save(error);
     } catch (const EZvIniError& e) {
         if (error)
@@ -652,17 +659,22 @@ void TMainDlg::closeEvent(QCloseEvent* event) {
 
 void TMainDlg::FormClose() {
     FontList->TerminateFontSearchThread(true);
+    bool geometryWritten = false;
     if (SetupSaveExit->isChecked()) {
         QString error;
         // Closing goes on even when the settings cannot be written, so a full disk never
-        // keeps the program from ending.
-        if (!WriteToIni(&error))
+        // keeps the program from ending. The geometry is written with them: one write.
+        FWindowStateWithSettings = true;
+        geometryWritten = WriteToIni(&error);
+        FWindowStateWithSettings = false;
+        if (!geometryWritten)
             Msg::error(error, this);
     }
     FontList->RemoveFonts();
-    // The window's geometry, after the settings (its own write reports nothing when it fails:
-    // a lost window size is no reason for a second box).
-    WndStateSaver1->SaveWndState();
+    // Without the settings, the window's geometry alone (its own write reports nothing when it
+    // fails: a lost window size is no reason for a second box).
+    if (!geometryWritten)
+        WndStateSaver1->SaveWndState();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -172,6 +172,8 @@ private:
     // The settings file could not be read at all: it is kept as "<name>.defekt" before the
     // program writes its own settings.
     bool FSettingsUnreadable = false;
+    // WriteToIni also writes the window's geometry (while closing).
+    bool FWindowStateWithSettings = false;
     TMainDlgHooks FHooks;
     QHash<QString, QAction*> FActions;
     QHash<QString, std::function<void()>> FHandlers;

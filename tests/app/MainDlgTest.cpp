@@ -40,6 +40,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -481,6 +484,78 @@ TEST(MainDlg, ADamagedSettingsFileIsReportedAtStartAndKeptBesideWhenWritten) {
     EXPECT_TRUE(written.LoadProblem().isEmpty());
     EXPECT_EQ(written.ReadString("Font", "Size", ""), "33");
     EXPECT_EQ(rec.boxes.size(), 1u) << "written once, no error";
+}
+
+namespace {
+
+// Counts how often a file is opened for reading and replaced (written atomically) while it is
+// watched, through inotify on its folder.
+class TFileAccessCounter {
+public:
+    explicit TFileAccessCounter(const QString& file)
+        : FName(QFileInfo(file).fileName().toUtf8()), FFd(::inotify_init1(IN_NONBLOCK)) {
+        ::inotify_add_watch(FFd, QFile::encodeName(QFileInfo(file).path()).constData(),
+                            IN_OPEN | IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~TFileAccessCounter() { ::close(FFd); }
+    // Reads the events so far.
+    void poll() {
+        alignas(inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n <= 0)
+                return;
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if (e->len > 0 && FName == e->name) {
+                    if (e->mask & IN_OPEN)
+                        ++opens;
+                    if (e->mask & IN_MOVED_TO)
+                        ++replaced;
+                }
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int opens = 0;
+    int replaced = 0;
+
+private:
+    QByteArray FName;
+    int FFd;
+};
+
+} // namespace
+
+TEST(MainDlg, StartReadsTheSettingsOnceAndClosingWritesThemOnce) {
+    writeSettings({{"Font", "Size", "31"}, {"List", "Compact", "1"}});
+    {
+        TZvIni more(settingsFile()); // a large file
+        for (int i = 0; i < 2000; ++i)
+            more.WriteString("Viel", QString("Wert%1").arg(i), QString(200, QChar('x')));
+        ASSERT_TRUE(more.Save());
+    }
+    TFileAccessCounter counter(settingsFile());
+    {
+        TMainDlg dlg;
+        dlg.show();
+        QTest::qWait(20);
+        counter.poll();
+        EXPECT_EQ(counter.opens, 1) << "start-up reads the file once";
+        EXPECT_EQ(counter.replaced, 0) << "and writes nothing";
+        EXPECT_EQ(dlg.settings().Size, 31);
+        counter.opens = 0;
+        EXPECT_TRUE(dlg.close());
+    }
+    counter.poll();
+    EXPECT_EQ(counter.replaced, 1) << "closing writes the file once";
+    EXPECT_EQ(counter.opens, 1)
+        << "and reads it once (the new file is written under a temporary name)";
+    // Settings and geometry are both in it, and the other values are kept.
+    TZvIni back(settingsFile());
+    EXPECT_EQ(back.ReadString("Font", "Size", ""), "31");
+    EXPECT_TRUE(back.SectionExists("WndStates"));
+    EXPECT_EQ(back.ReadString("Viel", "Wert1999", "").size(), 200);
 }
 
 TEST(MainDlg, TopWinStartsOnTop) {
