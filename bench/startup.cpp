@@ -1,19 +1,29 @@
 // Start-up time of the window program: from process start to the main window shown and painted,
 // offscreen, with empty font folders and HOME/XDG folders of its own. Runs the program's start
-// (runGui) in a child process 10 times after one warm-up run and prints every run and the median.
+// (runGui) in a child process 10 times after one warm-up run and prints every run and the median,
+// twice: with the automatic update check off, and with the check due against a server on
+// 127.0.0.1 that accepts the request and never answers. After the first paint the child keeps
+// running for 500 ms and reports the longest gap of its event loop, so the second set shows that
+// the window is usable at once while the request hangs.
 //
-//   bench_startup            measure (target: median below 300 ms)
-//   bench_startup --child    one start; prints "shown" once the window has been painted
+//   bench_startup            measure (target: median below 300 ms in both sets, the silent
+//                            server's median within 20 % of the first set's, gaps below 50 ms)
+//   bench_startup --child    one start; prints "shown" once the window has been painted, then
+//                            "stall <ms>" after 500 ms
 #include "app/GuiMain.h"
 #include "settings/ZvIni.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -38,10 +48,10 @@ public:
             auto* w = qobject_cast<QWidget*>(watched);
             if (w && w->isWindow() && w->inherits("TMainDlg")) {
                 m_done = true;
-                QTimer::singleShot(0, [] {
+                QTimer::singleShot(0, [this] {
                     std::fputs("shown\n", stdout);
                     std::fflush(stdout);
-                    ::_exit(0);
+                    watchEventLoop();
                 });
             }
         }
@@ -49,7 +59,29 @@ public:
     }
 
 private:
+    // The longest gap between 5 ms ticks over 500 ms: how long the window would not react.
+    void watchEventLoop() {
+        m_clock.start();
+        m_last = 0;
+        auto* tick = new QTimer(this);
+        tick->setInterval(5);
+        QObject::connect(tick, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+            if (now >= 500) {
+                std::printf("stall %.1f\n", m_worst);
+                std::fflush(stdout);
+                ::_exit(0);
+            }
+        });
+        tick->start();
+    }
+
     bool m_done = false;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_worst = 0;
 };
 
 void installProbe() {
@@ -94,6 +126,8 @@ QProcessEnvironment prepareEnvironment(const QString& root) {
         settings.Save();
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        env.remove(name);
     env.insert("HOME", root + "/home");
     env.insert("XDG_CONFIG_HOME", root + "/config");
     env.insert("XDG_DATA_HOME", root + "/data");
@@ -106,8 +140,28 @@ QProcessEnvironment prepareEnvironment(const QString& root) {
     return env;
 }
 
-// One start; the time from starting the process to its "shown" line, or -1.
-double measureOnce(const QString& exe, const QProcessEnvironment& env) {
+// The update check's values in the machine registry of the child's environment: off with a
+// closed loopback port, or due (last check 40 days ago) against the given server.
+void writeUpdateCheck(const QString& root, const QString& server, bool due) {
+    const QDateTime old = QDateTime::currentDateTime().addDays(-40);
+    QByteArray text = "[Software/Tavelin/Common/VKQ/UpdateCheck]\n";
+    if (due)
+        text += "Interval=aai4Weeks\nFirstCheck=" + old.date().toString(Qt::ISODate).toLatin1() +
+                "\nLastCheck=" + old.toString(Qt::ISODate).toLatin1() + "\n";
+    else
+        text += "Interval=aaiDisabled\n";
+    text += "Server=" + server.toLatin1() + "\n";
+    writeFile(root + "/etc-xdg/Tavelin/registry.ini", text);
+}
+
+struct TRun {
+    double shownMs = -1;
+    double stallMs = -1;
+};
+
+// One start; the time from starting the process to its "shown" line (-1 when it never came),
+// and the longest event-loop gap reported after it.
+TRun measureOnce(const QString& exe, const QProcessEnvironment& env) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
@@ -115,20 +169,80 @@ double measureOnce(const QString& exe, const QProcessEnvironment& env) {
     timer.start();
     child.start(exe, {"--child"});
     if (!child.waitForStarted(10000))
-        return -1;
+        return {};
+    TRun run;
     QByteArray out;
     while (!out.contains("shown\n")) {
         if (!child.waitForReadyRead(20000))
             break;
         out += child.readAllStandardOutput();
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
+    if (out.contains("shown\n"))
+        run.shownMs = timer.nsecsElapsed() / 1e6;
     child.waitForFinished(5000);
+    out += child.readAllStandardOutput();
     if (child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished(2000);
     }
-    return out.contains("shown\n") ? ms : -1;
+    const qsizetype at = out.indexOf("stall ");
+    if (at >= 0)
+        run.stallMs = out.mid(at + 6).split('\n').value(0).toDouble();
+    return run;
+}
+
+struct TSetFigures {
+    double median = 0, min = 0, max = 0, worstStall = 0;
+    bool ok = false;
+};
+
+// A warm-up and 10 measured starts.
+TSetFigures measureSet(const char* title, const QString& exe, const QProcessEnvironment& env,
+                       QTcpServer* silent, int* requests) {
+    std::printf("%s\n", title);
+    TSetFigures f;
+    std::vector<QTcpSocket*> held;
+    auto collect = [&] {
+        // The silent server takes the connections and never answers.
+        while (silent && silent->waitForNewConnection(0)) {
+            while (QTcpSocket* s = silent->nextPendingConnection()) {
+                held.push_back(s);
+                if (requests)
+                    ++*requests;
+            }
+        }
+    };
+    if (measureOnce(exe, env).shownMs < 0) { // warm-up: fontconfig cache, page cache
+        std::fprintf(stderr, "the child did not show its window\n");
+        return f;
+    }
+    collect();
+    if (requests)
+        *requests = 0;
+    std::vector<double> runs;
+    for (int i = 0; i < 10; ++i) {
+        const TRun r = measureOnce(exe, env);
+        collect();
+        if (r.shownMs < 0) {
+            std::fprintf(stderr, "run %d failed\n", i + 1);
+            return f;
+        }
+        runs.push_back(r.shownMs);
+        f.worstStall = std::max(f.worstStall, r.stallMs);
+        std::printf("  run %2d: %7.1f ms, longest event-loop gap after it %5.1f ms\n", i + 1,
+                    r.shownMs, r.stallMs);
+    }
+    for (QTcpSocket* s : held)
+        delete s;
+    std::sort(runs.begin(), runs.end());
+    f.median = (runs[4] + runs[5]) / 2;
+    f.min = runs.front();
+    f.max = runs.back();
+    f.ok = true;
+    std::printf("  start-up to main window shown: median %.1f ms (min %.1f, max %.1f), longest "
+                "gap %.1f ms\n",
+                f.median, f.min, f.max, f.worstStall);
+    return f;
 }
 
 } // namespace
@@ -149,25 +263,31 @@ int main(int argc, char** argv) {
     const QProcessEnvironment env = prepareEnvironment(root.path());
     const QString exe = QCoreApplication::applicationFilePath();
 
-    if (measureOnce(exe, env) < 0) { // warm-up: fontconfig cache, page cache
-        std::fprintf(stderr, "the child did not show its window\n");
+    writeUpdateCheck(root.path(), QStringLiteral("http://127.0.0.1:9/"), false);
+    const TSetFigures off = measureSet("update check off:", exe, env, nullptr, nullptr);
+    if (!off.ok)
+        return 1;
+
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost, 0)) {
+        std::fprintf(stderr, "no local server\n");
         return 1;
     }
-    std::vector<double> runs;
-    for (int i = 0; i < 10; ++i) {
-        const double ms = measureOnce(exe, env);
-        if (ms < 0) {
-            std::fprintf(stderr, "run %d failed\n", i + 1);
-            return 1;
-        }
-        runs.push_back(ms);
-        std::printf("run %2d: %7.1f ms\n", i + 1, ms);
-    }
-    std::vector<double> sorted = runs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = (sorted[4] + sorted[5]) / 2;
-    std::printf("start-up to main window shown: median %.1f ms (min %.1f, max %.1f), target "
-                "below 300 ms: %s\n",
-                median, sorted.front(), sorted.back(), median < 300 ? "met" : "MISSED");
+    writeUpdateCheck(root.path(), QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()),
+                     true);
+    int requests = 0;
+    const TSetFigures hang = measureSet("update check due, server accepts and never answers:", exe,
+                                        env, &silent, &requests);
+    if (!hang.ok)
+        return 1;
+    const double ratio = hang.median / off.median;
+    std::printf("requests the silent server received: %d of 10\n", requests);
+    std::printf("median with the silent server / median with the check off: %.2f\n", ratio);
+    std::printf("target: both medians below 300 ms (%s), ratio at most 1.20 (%s), every gap below "
+                "50 ms (%s), every start asked the server (%s)\n",
+                off.median < 300 && hang.median < 300 ? "met" : "MISSED",
+                ratio <= 1.20 ? "met" : "MISSED",
+                std::max(off.worstStall, hang.worstStall) < 50 ? "met" : "MISSED",
+                requests == 10 ? "met" : "MISSED");
     return 0;
 }

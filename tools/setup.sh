@@ -14,7 +14,8 @@ packages=(
     python3 python3-fonttools fontforge-nox
     fonts-dejavu fonts-dejavu-core fonts-noto-core fonts-liberation2 fonts-urw-base35
     adwaita-icon-theme hicolor-icon-theme xdg-utils shared-mime-info
-    xvfb xauth
+    xvfb xauth xclip
+    poppler-utils unzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #include "app/Cli.h"
 
 #include "app/CliCommands.h"
+#include "app/CliExport.h"
+#include "app/CliManage.h"
 #include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
@@ -39,6 +41,26 @@ const TCliCommand kCommands[] = {
      "                   mit --json ein JSON-Objekt je Schrift\n"},
     {"--version", AppKind::Core, runVersionCommand, "--version",
      "  --version        zeigt Programmname und Version\n"},
+    {"--html", AppKind::Gui, runHtmlCommand,
+     "--html ORDNER [--datei NAME] [--groesse N] [--text TEXT | --name] [--zip] "
+     "DATEI|SCHRIFTORDNER...",
+     "  --html ORDNER    schreibt die HTML-Seite mit einer Schriftprobe je Schrift in ORDNER\n"
+     "                   (--datei Seitenname, Vorgabe fonts.htm; --groesse Punkt, Vorgabe 35;\n"
+     "                   --text Beispieltext oder --name: Name der Schriftart; --zip: "
+     "Downloads)\n"},
+    {"--pdf", AppKind::Gui, runPdfCommand,
+     "--pdf DATEI.pdf [--titel T] [--groesse N] [--dateiname] DATEI|SCHRIFTORDNER...",
+     "  --pdf DATEI.pdf  druckt die Schriftmuster in eine PDF-Datei (--titel Report-Titel;\n"
+     "                   --groesse Punkt; --dateiname: Dateipfad unter jeder Schrift)\n"},
+    {"--install", AppKind::Gui, runInstallCommand, "--install [--replace] DATEI...",
+     "  --install DATEI...\n"
+     "                   installiert die Schriften (mit ihren Begleitdateien) in den\n"
+     "                   Schriftenordner; --replace ersetzt dort Dateien gleichen Namens\n"},
+    {"--uninstall", AppKind::Gui, runUnInstallCommand,
+     "--uninstall [--trash | --move ORDNER] DATEI...",
+     "  --uninstall DATEI...\n"
+     "                   deinstalliert die Schriften; die Dateien bleiben, wo sie sind, mit\n"
+     "                   --trash kommen sie in den Papierkorb, mit --move ORDNER dorthin\n"},
 };
 
 QString buildHelp() {

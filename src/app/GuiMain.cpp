@@ -3,6 +3,7 @@
 #include "app/AppGuard.h"
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
+#include "app/MainOnlineUpdate.h"
 #include "app/ProcessFormats.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
@@ -27,6 +28,7 @@ int runGui(int argc, char** argv) {
     std::unique_ptr<TMainDlg> mainDlg;
     const bool started = runGuarded([&] {
         mainDlg = std::make_unique<TMainDlg>();
+        wireOnlineUpdate(*mainDlg);
         QObject::connect(mainDlg.get(), &TMainDlg::closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         mainDlg->SetTitle();

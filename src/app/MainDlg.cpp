@@ -3,6 +3,9 @@
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
+#include "app/ManageWiring.h"
+#include "app/OutputWiring.h"
+#include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
@@ -15,9 +18,11 @@
 #include "settings/ZvMemIni.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
+#include "views/ComparePage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
+#include "views/ListPage.h"
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"
 #include "views/StylesListPage.h"
@@ -33,7 +38,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QMimeData>
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
@@ -45,6 +50,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -105,6 +111,8 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireManage();
+    wireOutput(*this);
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -129,6 +137,8 @@ TMainDlg::~TMainDlg() {
     delete centralWidget();
     FontList = nullptr;
     pcMain = nullptr;
+    Compare = nullptr;
+    Liste = nullptr;
     delete Views;
     Views = nullptr;
 }
@@ -164,7 +174,6 @@ void TMainDlg::createActions() {
     }
     // This window's own handlers.
     setActionHandler(QStringLiteral("acStayOnTop"), [this] { acStayOnTopExecute(); });
-    setActionHandler(QStringLiteral("acPrinterSetup"), [this] { acPrinterSetupExecute(); });
     setActionHandler(QStringLiteral("acHelp"), [this] { acHelpExecute(); });
     setActionHandler(QStringLiteral("acExit"), [this] { acExitExecute(); });
     setActionHandler(QStringLiteral("acAbout"), [this] { acAboutExecute(); });
@@ -437,6 +446,11 @@ void TMainDlg::wireFontList() {
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }
 
+void TMainDlg::wireManage() {
+    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage->bindActions();
+}
+
 void TMainDlg::wireViews() {
     // The pages are created without a parent and placed into their tabs here.
     Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
@@ -462,6 +476,76 @@ void TMainDlg::wireViews() {
         FSettings.StyleDef = f.StyleDef;
         FSettings.SizeText = Views->SizeText();
     });
+    wireCompareAndList();
+}
+
+void TMainDlg::wireCompareAndList() {
+    Compare = new TComparePage(*this, *Views->Single());
+    setPage(pgCompare, Compare);
+    Liste = new TListPage(*this, *Views->Single());
+    setPage(pgListe, Liste);
+    connect(this, &TMainDlg::aboutToWriteSettings, this, [this] {
+        for (int slot = 2; slot <= TComparePage::kSlots; ++slot) {
+            FSettings.CompareName[slot - 2] = Compare->SlotFace(slot);
+            FSettings.CompareStyle[slot - 2] = Compare->SlotStyle(slot);
+            FSettings.CompareFullName[slot - 2] = Compare->FullName(slot);
+        }
+        FSettings.FileNames = Liste->FileNames();
+        FSettings.Compact = Liste->Compact();
+        FSettings.ListFontSize = Liste->ListFontSize();
+    });
+}
+
+void TMainDlg::applyCompareAndListSettings() {
+    for (int slot = 2; slot <= TComparePage::kSlots; ++slot)
+        Compare->SetSlot(slot, FSettings.CompareName[slot - 2],
+                         TFontStyles(FSettings.CompareStyle[slot - 2]),
+                         FSettings.CompareFullName[slot - 2]);
+    Liste->SetOptions(FSettings.FileNames, FSettings.Compact, FSettings.ListFontSize);
+}
+
+void TMainDlg::changeCmpFont() {
+    if (Compare)
+        Compare->ChangeCmpFont(nullptr);
+}
+
+void TMainDlg::layoutCompare() {
+    if (Compare)
+        Compare->makeAbstand();
+}
+
+void TMainDlg::compareActivated() {
+    if (Compare)
+        Compare->CompareActivated();
+}
+
+void TMainDlg::setFontListDragEnabled(bool on) {
+    // Rows can be dragged onto the compare slots only while "Vergleich" is the active page.
+    QTreeView* list = FontList->lvFonts();
+    list->setDragEnabled(on);
+    list->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+}
+
+void TMainDlg::listTabRefresh() {
+    if (Liste)
+        Liste->ListTabRefresh();
+}
+
+void TMainDlg::listTabActivated() {
+    if (Liste)
+        Liste->ListTabActivated();
+}
+
+std::vector<const TFontFileItem*> TMainDlg::selectedFonts() const {
+    return FontList->selectedItems();
+}
+
+bool TMainDlg::ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) {
+    return FontList->ensureLoaded(items);
+}
+
+bool TMainDlg::isFontListDrag(const QMimeData* data) const {
+    return FontList->model()->isOwnRowDrag(data);
 }
 
 QString TMainDlg::activePath() const {
@@ -550,6 +634,7 @@ void TMainDlg::applySettings() {
     font.Size = FSettings.Size;
     font.StyleDef = FSettings.StyleDef;
     Views->ApplyFontSettings(font);
+    applyCompareAndListSettings();
     pcMain->setCurrentIndex(std::clamp(FSettings.Register, 0, pgCount - 1));
     IconImSystemTray1->setChecked(FSettings.SysIco);
     if (FSettings.TopWin)
@@ -712,20 +797,6 @@ void TMainDlg::setTopMost(bool on) {
     overrideWindowFlags(flags);
 }
 
-void TMainDlg::acPrinterSetupExecute() {
-    // Without an installed printer Qt prints into a PDF file and its set-up dialog refuses to
-    // open, which would leave the command without any answer.
-    if (printer().outputFormat() != QPrinter::NativeFormat) {
-        Msg::information(QStringLiteral("Es ist kein Drucker eingerichtet. Beim Drucken wird "
-                                        "eine PDF-Datei erstellt."),
-                         this);
-        return;
-    }
-    QPageSetupDialog dlg(&printer(), this);
-    dlg.setObjectName(QStringLiteral("PrinterSetupDialog1"));
-    dlg.exec();
-}
-
 QPrinter& TMainDlg::printer() {
     if (!FPrinter)
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -867,6 +938,7 @@ void TMainDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainDlg::setStatusFontName(const QString& text) {
+    FStatusFontName = text;
     // A long name in the narrow centred panel would lose both ends; it ends in "..." instead
     // and shows whole as the tooltip.
     const int room = sbFontName->width() - 2 * sbFontName->margin() - 6;

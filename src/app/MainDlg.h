@@ -23,9 +23,12 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class TComparePage;
 class TCustomIniFile;
 class TFontListPanel;
+class TListPage;
 class TFontViews;
+class TManageWiring;
 class TPBPathList;
 class TWndStateSaver;
 
@@ -72,6 +75,9 @@ public:
     TFontListPanel& fontList() { return *FontList; }
     // The tabs "Einzelansicht", "Größe", "Stil" and "Info".
     TFontViews& views() { return *Views; }
+    // The tabs "Vergleich" and "Liste".
+    TComparePage& comparePage() { return *Compare; }
+    TListPage& listPage() { return *Liste; }
     // The action named like the table ("acInstall") or a menu item ("SetupSaveExit");
     // nullptr for an unknown name.
     QAction* action(const QString& name) const;
@@ -111,6 +117,17 @@ public:
     void layoutBottomLine() override { layoutBottom(); }
     bool terminating() const override;
     void updateFontCount() override;
+    // The compare and list tabs, forwarded to their pages and to the font list.
+    void changeCmpFont() override;
+    void layoutCompare() override;
+    void compareActivated() override;
+    void setFontListDragEnabled(bool on) override;
+    void listTabRefresh() override;
+    void listTabActivated() override;
+    QString statusFontName() const override { return FStatusFontName; }
+    std::vector<const TFontFileItem*> selectedFonts() const override;
+    bool ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) override;
+    bool isFontListDrag(const QMimeData* data) const override;
 
     // Width of the left column (the stored one until the window has been laid out).
     int leftWidth() const;
@@ -144,6 +161,9 @@ private:
     void createTray();
     void wireFontList();
     void wireViews();
+    void wireCompareAndList();
+    void applyCompareAndListSettings();
+    void wireManage();
     void FormCreate();
     void applySettings();
     void FormShow();
@@ -155,7 +175,6 @@ private:
 
     // Handlers of this window's own actions and items.
     void acStayOnTopExecute();
-    void acPrinterSetupExecute();
     void acHelpExecute();
     void acExitExecute();
     void acAboutExecute();
@@ -182,11 +201,15 @@ private:
     bool FShownOnce = false;
     bool FClosed = false;
     std::unique_ptr<QPrinter> FPrinter;
+    std::unique_ptr<TManageWiring> FManage;
 
     QToolBar* AdvToolBar1 = nullptr;
     QWidget* pLeft = nullptr;
     TFontListPanel* FontList = nullptr;
     TFontViews* Views = nullptr;
+    TComparePage* Compare = nullptr;
+    TListPage* Liste = nullptr;
+    QString FStatusFontName;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* pcMain = nullptr;
     QWidget* pBottom = nullptr;

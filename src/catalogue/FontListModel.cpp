@@ -4,6 +4,8 @@
 
 #include "catalogue/FontDirItem.h"
 
+#include <QCoreApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 
@@ -301,4 +303,39 @@ void TFontListModel::setFileColumnShown(bool shown) {
         m_fileColumn = false;
         endRemoveColumns();
     }
+}
+
+// --- dragging rows --------------------------------------------------------------------------
+
+namespace {
+const QString kRowDragType = QStringLiteral("application/x-glyphmoor-font-rows");
+}
+
+Qt::ItemFlags TFontListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList TFontListModel::mimeTypes() const {
+    return {kRowDragType};
+}
+
+QMimeData* TFontListModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    // This process and this list: the same type from another program is not our drag.
+    data->setData(kRowDragType, QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+                                    QByteArray::number(reinterpret_cast<quintptr>(this), 16));
+    return data;
+}
+
+bool TFontListModel::isOwnRowDrag(const QMimeData* data) const {
+    if (!data || !data->hasFormat(kRowDragType))
+        return false;
+    return data->data(kRowDragType) == QByteArray::number(QCoreApplication::applicationPid()) +
+                                           ':' +
+                                           QByteArray::number(reinterpret_cast<quintptr>(this), 16);
 }

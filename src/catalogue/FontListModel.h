@@ -69,6 +69,13 @@ public:
     // The icon of an image list position (provider or the built-in drawing).
     QIcon icon(int imageIndex) const;
 
+    // Rows can be dragged (while the list view allows it): the drag carries only a mark of this
+    // list, so that drop targets can tell a drag of these rows from any other.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool isOwnRowDrag(const QMimeData* data) const;
+
 private:
     void ensureRowIndex() const;
 

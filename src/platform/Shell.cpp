@@ -98,6 +98,14 @@ int open(const QString& path, const QString& verb) {
     return startOpener(QUrl::fromLocalFile(target)) ? Success : ErrNoAssociation;
 }
 
+bool openWebLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return startOpener(url);
+}
+
 void setOpenHook(OpenHook hook) {
     openHook() = std::move(hook);
 }

@@ -3,6 +3,11 @@
 // views call it and never reach into the window otherwise.
 #include <QString>
 
+#include <vector>
+
+class QMimeData;
+class TFontFileItem;
+
 // Pages of pcMain in their order (the same indices as the main window's page enum).
 namespace ViewPage {
 enum : int {
@@ -43,6 +48,16 @@ public:
     virtual void listTabRefresh() {}             // list tab: style label, scroll range, repaint
     virtual void listTabActivated() {}           // list tab: scroll range and style label renewed
     virtual void updateFontCount() {}            // font count label of the font list
+
+    // Status bar panel 0 as last set (the whole name, also when the panel shows it shortened).
+    virtual QString statusFontName() const { return {}; }
+    // The selected fonts of the font list in row order (a cheap copy of the list's cache).
+    virtual std::vector<const TFontFileItem*> selectedFonts() const { return {}; }
+    // Loads every given font that is neither installed nor loaded yet, then lets the face
+    // list be rebuilt once; true when all could be loaded.
+    virtual bool ensureFontsLoaded(const std::vector<const TFontFileItem*>&) { return true; }
+    // Whether dragged data comes from the rows of this program's font list.
+    virtual bool isFontListDrag(const QMimeData*) const { return false; }
 };
 
 // Height of pBottom: 8 while the error icon is hidden, else the top spacer + label + 10.

@@ -10,13 +10,16 @@
 #include "platform/Shell.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "views/ComparePage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
+#include "views/ListPage.h"
 
 #include "common/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSignalSpy>
@@ -273,9 +277,17 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
         EXPECT_EQ(a->property("gmShortHint").toString(), c.toolTip) << c.name;
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), c.shortcut) << c.name;
     }
-    // Later parts' actions exist and do nothing until their handler is set.
+    // An action runs its bound handler ("Installieren..." with nothing selected only tells so);
+    // setting a handler replaces the earlier one.
     int runs = 0;
-    dlg.action("acInstall")->trigger();
+    {
+        TBoxRecorder recorder;
+        dlg.action("acInstall")->trigger();
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].second,
+                  QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine "
+                                 "Schrift, die installiert werden soll."));
+    }
     dlg.setActionHandler("acInstall", [&] { ++runs; });
     dlg.action("acInstall")->trigger();
     EXPECT_EQ(runs, 1);
@@ -324,14 +336,15 @@ TEST(MainDlg, SettingsRoundTrip) {
         font.StyleDef = 1 | 4;
         dlg.views().ApplyFontSettings(font);
         TMainSettings& s = dlg.settings();
-        s.ListFontSize = 11;
-        s.CompareName = {"DejaVu Sans", "B", "C", "D"};
-        s.CompareStyle = {2, 0, 8, 3};
-        s.CompareFullName = {"DejaVu Sans Book", "B1", "C1", "D1"};
+        // The compare slots and the list options come from their pages.
+        const char* names[] = {"DejaVu Sans", "B", "C", "D"};
+        const TFontStyles styles[] = {2, 0, 8, 3};
+        const char* fullNames[] = {"DejaVu Sans Book", "B1", "C1", "D1"};
+        for (int slot = 2; slot <= 5; ++slot)
+            dlg.comparePage().SetSlot(slot, names[slot - 2], styles[slot - 2], fullNames[slot - 2]);
+        dlg.listPage().SetOptions(false, true, 11);
         s.ColorizeCharMapBlock = true;
         s.CharMapAutoAdd = true;
-        s.FileNames = false;
-        s.Compact = true;
         dlg.pages()->setCurrentIndex(pgCompare);
         dlg.action("acStayOnTop")->trigger();
         dlg.action("acShowFontInfo")->trigger();
@@ -682,16 +695,28 @@ TEST(MainDlg, TrayOptionNeedsATray) {
     }
 }
 
-TEST(MainDlg, PrinterSetupWithoutPrinterSaysSo) {
+// Without an installed printer the set-up dialog still opens and offers the PDF file; its
+// choice is the printer that printing uses.
+TEST(MainDlg, PrinterSetupWithoutPrinterOffersPdf) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
     writeSettings({});
     TMainDlg dlg;
     TBoxRecorder boxes;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->objectName(), QStringLiteral("PrinterSetupDialog1"));
+        if (auto* box = setup->findChild<QComboBox*>(QStringLiteral("cbPrinter")))
+            for (int i = 0; i < box->count(); ++i)
+                offered << box->itemText(i);
+        setup->accept();
+    });
     dlg.action("acPrinterSetup")->trigger();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Information);
-    EXPECT_TRUE(boxes.boxes[0].second.contains("kein Drucker"));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("PDF-Datei")});
+    EXPECT_EQ(dlg.printer().outputFormat(), QPrinter::PdfFormat);
 }
 
 TEST(MainDlg, MissingHelpFileNamesItsPath) {
@@ -828,4 +853,27 @@ TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
     EXPECT_EQ(dlg.settings().Size, 20);
     EXPECT_EQ(dlg.settings().UserText, QStringLiteral("Beispieltext"));
     EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
+}
+
+// The output commands are bound: the HTML export refuses an empty selection, printing opens
+// its dialog.
+TEST(MainDlg, OutputActionsAreBound) {
+    writeSettings({});
+    TMainDlg dlg;
+    TBoxRecorder boxes;
+    dlg.action("acHTMLExport")->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(boxes.boxes[0].second,
+              QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine Schrift "
+                             "aus."));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = d->objectName() + QLatin1Char('|') + d->windowTitle();
+            d->reject();
+        }
+    });
+    dlg.action("acPrint")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("PrintDlg|Drucken"));
 }

@@ -42,7 +42,8 @@ void setUpIsolatedEnvironment() {
     QFile f(conf);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(QStringLiteral(
-                    "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                    "\"urn:fontconfig:fonts.dtd\">\n"
                     "<fontconfig>\n"
                     "  <dir>%1/data/fonts</dir>\n"
                     "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
@@ -53,11 +54,53 @@ void setUpIsolatedEnvironment() {
                     .toUtf8());
     }
     setEnv("FONTCONFIG_FILE", conf);
+
+    // No request of a test leaves the loopback interface: the machine's proxy settings are not
+    // inherited, and the update check is off with a loopback server (tests of the check write
+    // their own values and call restoreUpdateCheckDefaults afterwards).
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        ::unsetenv(name);
+    restoreUpdateCheckDefaults();
 }
 
-QString tempRoot() { return rootDir() ? rootDir()->path() : QString(); }
-QString configHome() { return tempRoot() + "/config"; }
-QString dataHome() { return tempRoot() + "/data"; }
+QString updateCheckRegistryFile() {
+    return tempRoot() + "/etc-xdg/Tavelin/registry.ini";
+}
+
+void restoreUpdateCheckDefaults() {
+    QDir().mkpath(tempRoot() + "/etc-xdg/Tavelin");
+    // The registry layer's file format: one section per key, "name=value" lines. Other keys of
+    // the file are kept.
+    QByteArray text;
+    QFile in(updateCheckRegistryFile());
+    if (in.open(QIODevice::ReadOnly)) {
+        bool skip = false;
+        for (const QByteArray& line : in.readAll().split('\n')) {
+            if (line.startsWith('['))
+                skip = line.trimmed().toLower() ==
+                       QByteArray("[") + QByteArray(kUpdateCheckKey).toLower() + "]";
+            if (!skip && !line.isEmpty())
+                text += line + '\n';
+        }
+        in.close();
+    }
+    text += QByteArray("[") + kUpdateCheckKey +
+            "]\nInterval=aaiDisabled\nServer=" + kLoopbackUpdateServer + "\n";
+    QFile out(updateCheckRegistryFile());
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(text);
+}
+
+QString tempRoot() {
+    return rootDir() ? rootDir()->path() : QString();
+}
+QString configHome() {
+    return tempRoot() + "/config";
+}
+QString dataHome() {
+    return tempRoot() + "/data";
+}
 
 QString userFontsDir() {
     const QString d = dataHome() + "/fonts";
@@ -72,8 +115,12 @@ QString makeTempDir(const QString& name) {
     return d;
 }
 
-QString fixturesDir() { return QStringLiteral(GM_FIXTURES_DIR); }
-QString sourceDir() { return QStringLiteral(GM_SOURCE_DIR); }
+QString fixturesDir() {
+    return QStringLiteral(GM_FIXTURES_DIR);
+}
+QString sourceDir() {
+    return QStringLiteral(GM_SOURCE_DIR);
+}
 
 void resetSettings() {
     QDir(configHome() + "/Tavelin").removeRecursively();

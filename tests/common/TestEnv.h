@@ -24,4 +24,14 @@ QString sourceDir();
 // Removes the settings folder of this run, so the next read sees a first start.
 void resetSettings();
 
+// The update check in tests: its registry key lies in the machine root of this run (writable
+// here, so the registry layer uses it). By default the automatic check is off ("Interval" =
+// "aaiDisabled") and "Server" names a closed port on 127.0.0.1, so no window test opens the
+// assistant or reaches another address. Tests of the check write their own values and put the
+// defaults back with restoreUpdateCheckDefaults().
+inline constexpr char kUpdateCheckKey[] = "Software/Tavelin/Common/VKQ/UpdateCheck";
+inline constexpr char kLoopbackUpdateServer[] = "http://127.0.0.1:9/";
+QString updateCheckRegistryFile();
+void restoreUpdateCheckDefaults();
+
 } // namespace gmtest

@@ -1,0 +1,237 @@
+#include "manage/FontInstall.h"
+
+#include "catalogue/FontDirItem.h"
+#include "catalogue/LinkedFiles.h"
+#include "fontfiles/FontRegistry.h"
+#include "manage/ManageHost.h"
+#include "manage/ManageSteps.h"
+#include "ui/FileOps.h"
+#include "ui/Messages.h"
+#include "util/ZVUtil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The fonts folder item: the last one naming the fonts folder, else a new one.
+TFontDirItem* fontsFolderItem(TFontDirList& list, const QString& fontsDir) {
+    TFontDirItem* found = nullptr;
+    for (auto& dir : list)
+        if (IsWinFontDir(dir->Directory(), fontsDir))
+            found = dir.get();
+    return found ? found : AddWinFontDir(list);
+}
+
+QString failedNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed) {
+    QStringList parts;
+    const int shown = std::min<int>(int(failed.size()), 10);
+    for (int i = 0; i < shown; ++i) {
+        const TFontFileItem* item = failed[size_t(i)].first;
+        const QString name = item->FNiceName.isEmpty() ? item->FFileName : item->FNiceName;
+        parts << QStringLiteral("%1 (%2)").arg(name, failed[size_t(i)].second);
+    }
+    QString text = parts.join(QStringLiteral(", "));
+    if (int(failed.size()) > shown)
+        text += QStringLiteral(" und %1 weitere").arg(int(failed.size()) - shown);
+    return text;
+}
+
+} // namespace
+
+QString InstallReplaceText(const TFontFileItem& item, const QString& linkedName) {
+    return QStringLiteral("Installation von \"%1\".\nEine Datei mit dem Namen \"%2\" befindet "
+                          "sich bereits im Schriftenordner. Überschreiben?")
+        .arg(item.fontName(), linkedName);
+}
+
+QString FontsFolderRightsText(const QString& fontsDir) {
+    return QStringLiteral("Die Installation von Schriften ist nicht möglich: In den "
+                          "Schriftenordner \"%1\" kann nicht geschrieben werden. Bitte prüfen Sie "
+                          "die Zugriffsrechte dieses Ordners.")
+        .arg(fontsDir);
+}
+
+QString InstallSummary(const TInstallResult& result) {
+    QString text = QStringLiteral("Von %1 ausgewählten Schriften wurde(n) %2 installiert. Die "
+                                  "installierten Schriften werden nun eingelesen.")
+                       .arg(result.selected)
+                       .arg(result.installed);
+    if (!result.failed.empty())
+        text += QStringLiteral("\nNicht installiert: ") + failedNames(result.failed);
+    return text;
+}
+
+TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& items,
+                            const TInstallRun& run) {
+    TInstallResult result;
+    result.selected = int(items.size());
+    const QString fontsDir =
+        QDir::cleanPath(run.fontsDir.isEmpty() ? FontRegistry::fontsDir() : run.fontsDir);
+    const QString masks = host.fontExt();
+    TFontDirItem* dirItem = nullptr;
+    if (TFontDirList* list = host.fontDirList())
+        dirItem = fontsFolderItem(*list, fontsDir);
+
+    TLinkedFilesIndex index;
+    struct Pending {
+        TFontFileItem* item;
+        bool inFontsDir;
+    };
+    std::vector<Pending> pending;
+    QStringList registerPaths;
+
+    WalkRows(host, items, QStringLiteral(" Fortschritt: "), [&](TFontFileItem& item) {
+        if (item.Installed()) {
+            result.alreadyInstalled.push_back(&item);
+            return true;
+        }
+        // fontconfig reads the fonts folder with its sub-folders: a font anywhere in it is
+        // registered where it lies, not copied beside itself.
+        const bool inFontsDir =
+            WithSlash(QDir::cleanPath(item.FFilePath)).startsWith(WithSlash(fontsDir));
+        QString problem;
+        if (!inFontsDir) {
+            for (const QString& name : CompanionFiles(index, item, masks)) {
+                const FileOps::Transfer t{WithSlash(item.FFilePath) + name,
+                                          WithSlash(fontsDir) + name};
+                bool replace = true;
+                const QFileInfo target(t.target);
+                if (target.exists()) {
+                    if (target.canonicalFilePath() == QFileInfo(t.source).canonicalFilePath())
+                        continue;
+                    const Msg::Answer answer =
+                        run.askReplace ? run.askReplace(item, name) : Msg::Answer::No;
+                    if (answer == Msg::Answer::Cancel) {
+                        result.cancelled = true;
+                        break;
+                    }
+                    replace = answer == Msg::Answer::Yes || answer == Msg::Answer::YesToAll;
+                }
+                if (FileOps::transferFileAsked(t, false, replace, run.parent) ==
+                        FileOps::Outcome::Failed &&
+                    problem.isEmpty())
+                    problem = QStringLiteral("\"%1\" konnte nicht kopiert werden").arg(name);
+            }
+            if (result.cancelled)
+                return false;
+        }
+        // Counted only when the font's own files are in the fonts folder now.
+        const QString home = inFontsDir ? item.FFilePath : fontsDir;
+        const QString listed = ListedFontFile(item, home);
+        if (problem.isEmpty() &&
+            (!QFileInfo::exists(WithSlash(home) + item.FFileName) || !QFileInfo::exists(listed)))
+            problem = QStringLiteral("nicht im Schriftenordner");
+        if (!problem.isEmpty()) {
+            result.failed.emplace_back(&item, problem);
+            return true;
+        }
+        pending.push_back({&item, inFontsDir});
+        registerPaths << listed;
+        return true;
+    });
+
+    if (pending.empty())
+        return result;
+    // One write of the rejection file and one fontconfig refresh for the run.
+    QString error;
+    if (!FontRegistry::registerFonts(registerPaths, true, &error)) {
+        if (error.isEmpty())
+            error = QStringLiteral("fontconfig-Datei nicht geschrieben");
+        for (const Pending& p : pending)
+            result.failed.emplace_back(p.item, error);
+        return result;
+    }
+    QSet<QString> known;
+    if (dirItem)
+        for (const auto& file : dirItem->Files())
+            known.insert(file->FullFileName());
+    for (const Pending& p : pending) {
+        TFontFileItem& item = *p.item;
+        const QString target = WithSlash(p.inFontsDir ? item.FFilePath : fontsDir) + item.FFileName;
+        ++result.installed;
+        result.installedItems.push_back(&item);
+        result.installedFiles << target;
+        host.loadInstalledCopy(FontResCmd(item.FontType() == ftType1, target));
+        if (p.inFontsDir) {
+            item.SetInstalled(true);
+            host.itemChanged(&item);
+        } else if (dirItem && !known.contains(target)) {
+            // Read and listed by the update scan; one item per file however often installed.
+            auto copy = std::make_unique<TFontFileItem>(target);
+            copy->SetFolder(dirItem);
+            dirItem->Files().push_back(std::move(copy));
+            known.insert(target);
+        }
+    }
+    return result;
+}
+
+void acInstallExecute(TManageHost& host) {
+    QWidget* parent = host.window();
+    const QString fontsDir = QDir::cleanPath(FontRegistry::fontsDir());
+    if (!FolderWritable(fontsDir)) {
+        Msg::error(FontsFolderRightsText(fontsDir), parent);
+        return;
+    }
+    const std::vector<TFontFileItem*> selection = host.takeSelection();
+    if (selection.empty()) {
+        Msg::error(QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine "
+                                  "Schrift, die installiert werden soll."),
+                   parent);
+        return;
+    }
+    const int toInstall =
+        int(std::count_if(selection.begin(), selection.end(),
+                          [](const TFontFileItem* i) { return !i->Installed(); }));
+    if (toInstall == 0) {
+        Msg::information(QStringLiteral("Alle ausgewählten Schriften sind bereits installiert."),
+                         parent);
+        return;
+    }
+    if (!Msg::confirm(
+            QStringLiteral(
+                "%1 installieren?\n\nHinweis: Wenn Sie Schriften nicht dauerhaft, sondern nur ab "
+                "und zu für ein bestimmtes Programm benötigen, müssen Sie diese nicht "
+                "installieren. Alle nicht installierten Schriften können automatisch in anderen "
+                "Programmen genutzt werden, solange %2 ausgeführt wird.")
+                .arg(FontCountText(int(selection.size())), host.programName()),
+            parent))
+        return;
+
+    // "Ja, alle" / "Nein, alle" hold for the rest of the run.
+    bool all = false;
+    bool allReplace = false;
+    TInstallRun run;
+    run.parent = parent;
+    run.askReplace = [&](const TFontFileItem& item, const QString& name) {
+        if (all)
+            return allReplace ? Msg::Answer::Yes : Msg::Answer::No;
+        const Msg::Answer a =
+            Msg::askReplace(InstallReplaceText(item, name), toInstall > 1, parent);
+        if (a == Msg::Answer::YesToAll || a == Msg::Answer::NoToAll) {
+            all = true;
+            allReplace = a == Msg::Answer::YesToAll;
+        }
+        return a;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TInstallResult result;
+    try {
+        result = InstallFonts(host, selection, run);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        host.setStatusProgress(QString());
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    host.setStatusProgress(QString());
+    result.selected = int(selection.size());
+    Msg::information(InstallSummary(result), parent);
+    if (result.installed > 0)
+        host.fillFontList(true);
+}

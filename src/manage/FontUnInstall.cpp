@@ -1,0 +1,200 @@
+#include "manage/FontUnInstall.h"
+
+#include "catalogue/FontDirItem.h"
+#include "catalogue/LinkedFiles.h"
+#include "fontfiles/DefaultFaceFiles.h"
+#include "fontfiles/FontRegistry.h"
+#include "manage/ManageHost.h"
+#include "manage/ManageSteps.h"
+#include "ui/FileOps.h"
+#include "ui/Messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString failedNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed) {
+    QStringList parts;
+    const int shown = std::min<int>(int(failed.size()), 10);
+    for (int i = 0; i < shown; ++i) {
+        const TFontFileItem* item = failed[size_t(i)].first;
+        const QString name = item->FNiceName.isEmpty() ? item->FFileName : item->FNiceName;
+        parts << QStringLiteral("%1 (%2)").arg(name, failed[size_t(i)].second);
+    }
+    QString text = parts.join(QStringLiteral(", "));
+    if (int(failed.size()) > shown)
+        text += QStringLiteral(" und %1 weitere").arg(int(failed.size()) - shown);
+    return text;
+}
+
+QString canonicalOrSelf(const QString& path) {
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+
+} // namespace
+
+QString SystemFontWarningText(const TFontFileItem& item) {
+    return QStringLiteral("Die ausgewählte Schriftart \"%1\" ist eine Systemschriftart und sollte "
+                          "daher nicht deinstalliert werden. Trotzdem deinstallieren?")
+        .arg(item.FNiceName);
+}
+
+QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action,
+                         const QString& moveDir) {
+    QString actionLine;
+    if (action == TUnInstallAction::Delete)
+        actionLine = QStringLiteral("%1 in den Papierkorb gelöscht").arg(result.removed);
+    else if (action == TUnInstallAction::Move)
+        actionLine = QStringLiteral("%1 verschoben nach ").arg(result.removed) + WithSlash(moveDir);
+    QString text = QStringLiteral("Von %1 ausgewählten Schriften wurde(n):\n\n%2 deinstalliert\n")
+                       .arg(result.selected)
+                       .arg(result.uninstalled) +
+                   actionLine;
+    if (!result.failed.empty())
+        text += QStringLiteral("\nNicht erledigt: ") + failedNames(result.failed);
+    return text;
+}
+
+TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& items,
+                                const TUnInstallRun& run) {
+    TUnInstallResult result;
+    result.selected = int(items.size());
+    const QString masks = host.fontExt();
+    const bool fileAction = run.action != TUnInstallAction::NoAction;
+    const bool move = run.action == TUnInstallAction::Move;
+    QSet<QString> genericFiles;
+    for (const QString& f : DefaultFaceFiles::genericFamilyFiles())
+        genericFiles.insert(f);
+
+    TLinkedFilesIndex index;
+    FileOps::TReplaceQuestion question(run.severalFiles, run.parent);
+    // Installed fonts whose file stays: rejected in one write at the end.
+    std::vector<TFontFileItem*> toReject;
+    QStringList rejectPaths;
+    bool fontFilesGone = false; // an installed font's file left: fontconfig must look again
+    std::vector<TFontFileItem*> changed;
+
+    host.setListUpdatesEnabled(false);
+    WalkRows(host, items, QString(), [&](TFontFileItem& item) {
+        const QString ownPath = WithSlash(item.FFilePath) + item.FFileName;
+        if (item.SystemFont() ||
+            genericFiles.contains(canonicalOrSelf(ListedFontFile(item, item.FFilePath)))) {
+            if (!run.confirmSystemFont || !run.confirmSystemFont(item)) {
+                result.keptSystemFonts.push_back(&item);
+                return true;
+            }
+        }
+        const bool installed = item.Installed();
+        bool removed = false;
+        if (fileAction) {
+            host.unloadFont(item);
+            for (const QString& name : CompanionFiles(index, item, masks)) {
+                const QString source = WithSlash(item.FFilePath) + name;
+                bool done = false;
+                if (move) {
+                    const FileOps::Outcome o = FileOps::transferFile(
+                        {source, WithSlash(run.moveDir) + name}, true, question, run.parent);
+                    if (o == FileOps::Outcome::Cancelled) {
+                        result.cancelled = true;
+                        break;
+                    }
+                    done = o == FileOps::Outcome::Done;
+                } else {
+                    done = FileOps::moveToTrash(source, run.parent, true);
+                }
+                if (done && name == item.FFileName)
+                    removed = true;
+            }
+        }
+        if (removed) {
+            ++result.removed;
+            result.removedItems.push_back(&item);
+            if (installed) {
+                ++result.uninstalled;
+                fontFilesGone = true;
+            }
+            item.SetInstalled(false);
+        } else {
+            if (fileAction && QFileInfo::exists(ownPath))
+                result.failed.emplace_back(&item, move ? QStringLiteral("nicht verschoben")
+                                                       : QStringLiteral("nicht gelöscht"));
+            if (installed) {
+                toReject.push_back(&item);
+                rejectPaths << ListedFontFile(item, item.FFilePath);
+            }
+            changed.push_back(&item);
+        }
+        return !result.cancelled;
+    });
+
+    // One write of the rejection file and one refresh for the run.
+    QString error;
+    const bool written =
+        rejectPaths.isEmpty() || FontRegistry::deregisterFonts(rejectPaths, false, &error);
+    if (written) {
+        result.uninstalled += int(toReject.size());
+    } else {
+        if (error.isEmpty())
+            error = QStringLiteral("fontconfig-Datei nicht geschrieben");
+        for (TFontFileItem* item : toReject)
+            result.failed.emplace_back(item, error);
+    }
+    if (!rejectPaths.isEmpty() || fontFilesGone)
+        FontRegistry::refreshFontCache();
+    const QSet<const TFontFileItem*> stillInstalled =
+        written ? QSet<const TFontFileItem*>()
+                : QSet<const TFontFileItem*>(toReject.begin(), toReject.end());
+    for (TFontFileItem* item : changed) {
+        if (stillInstalled.contains(item))
+            continue;
+        item->SetInstalled(false);
+        host.itemChanged(item);
+    }
+    if (!result.removedItems.empty())
+        host.removeItems(result.removedItems);
+    host.setListUpdatesEnabled(true);
+    return result;
+}
+
+void acUnInstallExecute(TManageHost& host) {
+    QWidget* parent = host.window();
+    const std::vector<TFontFileItem*> selection = host.takeSelection();
+    if (selection.empty()) {
+        Msg::error(QStringLiteral("Bitte wählen Sie in der Liste \"Schriften\" mindestens eine "
+                                  "Schrift, die deinstalliert werden soll."),
+                   parent);
+        return;
+    }
+    TUnInstallDlg dlg(&host.paths(), parent);
+    dlg.setInfo(QStringLiteral("%1 deinstallieren?").arg(FontCountText(int(selection.size()))));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+
+    TUnInstallRun run;
+    run.action = dlg.action();
+    run.moveDir = dlg.moveDir().trimmed();
+    run.parent = parent;
+    run.severalFiles = selection.size() > 1;
+    run.confirmSystemFont = [parent](const TFontFileItem& item) {
+        return Msg::confirm(SystemFontWarningText(item), parent);
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TUnInstallResult result;
+    try {
+        result = UnInstallFonts(host, selection, run);
+    } catch (...) {
+        host.setListUpdatesEnabled(true);
+        host.setStatusProgress(QString());
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    host.setStatusProgress(QString());
+    QApplication::restoreOverrideCursor();
+    Msg::information(UnInstallSummary(result, run.action, run.moveDir), parent);
+}

@@ -1,0 +1,101 @@
+#include "manage/ManageSteps.h"
+
+#include "catalogue/FontDirItem.h"
+#include "catalogue/LinkedFiles.h"
+#include "manage/ManageHost.h"
+#include "util/ZVUtil.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+QString FontCountText(int count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" Schrift") : QStringLiteral(" Schriften"));
+}
+
+void WalkRows(TManageHost& host, const std::vector<TFontFileItem*>& items, const QString& prefix,
+              const std::function<bool(TFontFileItem&)>& step) {
+    struct Entry {
+        int row;
+        TFontFileItem* item;
+    };
+    std::vector<Entry> listed;
+    listed.reserve(items.size());
+    for (TFontFileItem* item : items) {
+        if (!item)
+            continue;
+        const int row = host.rowOf(item);
+        if (row < 0) {
+            if (!step(*item))
+                return;
+        } else {
+            listed.push_back({row, item});
+        }
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Entry& a, const Entry& b) { return a.row > b.row; });
+    const int rows = host.rowCount();
+    int shown = -1;
+    size_t next = 0;
+    for (int handled = 1; handled <= rows; ++handled) {
+        const int row = rows - handled;
+        while (next < listed.size() && listed[next].row >= row) {
+            if (!step(*listed[next].item))
+                return;
+            ++next;
+        }
+        const int percent = int(qint64(handled) * 100 / rows);
+        if (percent != shown) {
+            host.setStatusProgress(prefix + QString::number(percent) + QLatin1Char('%'));
+            shown = percent;
+        }
+    }
+    // Rows beyond the count at the start (the list shrank meanwhile) still get their step.
+    for (; next < listed.size(); ++next)
+        if (!step(*listed[next].item))
+            return;
+}
+
+namespace {
+bool isType1Part(const QString& name) {
+    return name.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".pfb"), Qt::CaseInsensitive);
+}
+} // namespace
+
+QStringList CompanionFiles(TLinkedFilesIndex& index, const TFontFileItem& item,
+                           const QString& fontMasks) {
+    QStringList out;
+    const bool type1 = item.FontType() == ftType1;
+    for (const QString& name : index.linkedFiles(item)) {
+        if (name == item.FFileName || (type1 && isType1Part(name)) ||
+            !MatchesFontMasks(name, fontMasks))
+            out << name;
+    }
+    if (!out.contains(item.FFileName))
+        out.prepend(item.FFileName); // listed a moment ago: its own file is always handled
+    return out;
+}
+
+QString ListedFontFile(const TFontFileItem& item, const QString& folder) {
+    const QString path = WithSlash(folder) + item.FFileName;
+    if (item.FontType() == ftType1 && path.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive)) {
+        const QString partner = FindType1Partner(path, QStringLiteral(".pfb"));
+        return partner.isEmpty() ? path.left(path.size() - 4) + QStringLiteral(".pfb") : partner;
+    }
+    return path;
+}
+
+bool FolderWritable(const QString& folder) {
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}

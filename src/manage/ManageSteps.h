@@ -1,0 +1,40 @@
+#pragma once
+// Pieces shared by installing and uninstalling: the walk over the items taken at the start in
+// the order of their rows (last row first) with the status panel's percentage, the companion
+// files of an item, and the file fontconfig lists for an item.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TFontFileItem;
+class TLinkedFilesIndex;
+class TManageHost;
+
+// "1 Schrift", "3 Schriften".
+QString FontCountText(int count);
+
+// Walks the items from the last row to the first, by the rows they had at the start (a re-sort
+// or a hand-over of the scan during a question changes nothing). After every row, selected or
+// not, the text prefix + P + "%" goes to the status panel, P = handled rows / rows at the start
+// × 100 (fraction cut off), but only when the text changes. Items without a row (the command
+// line's) are handled first, in the given order. step returns false to end the walk.
+void WalkRows(TManageHost& host, const std::vector<TFontFileItem*>& items, const QString& prefix,
+              const std::function<bool(TFontFileItem&)>& step);
+
+// The companion files of an item (bare names, its own file included) that travel with it:
+// another font file (a name matching the scan masks) is none, except the .pfm/.pfb partner of a
+// Type 1 font.
+QStringList CompanionFiles(TLinkedFilesIndex& index, const TFontFileItem& item,
+                           const QString& fontMasks);
+
+// The file fontconfig lists for the item when its files lie in folder (with or without trailing
+// "/"): the outline file of a Type 1 font (its .pfb beside the .pfm), the item's file otherwise.
+QString ListedFontFile(const TFontFileItem& item, const QString& folder);
+
+// The folder exists (or can be created) and this user may create files in it.
+bool FolderWritable(const QString& folder);
+
+// Folder paths with a trailing "/".
+QString WithSlash(const QString& folder);

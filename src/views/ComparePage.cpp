@@ -1,0 +1,281 @@
+#include "views/ComparePage.h"
+
+#include "fontfiles/ZVFontInfo.h"
+#include "views/FontFace.h"
+#include "views/SinglePage.h"
+#include "views/ViewHost.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// Design values of the samples: "Hamburgefonts" in a font 27 pixels high.
+const char* const kDesignText = "Hamburgefonts";
+constexpr int kDesignCellHeight = 27;
+// Loads of temporary fonts come in bursts (the font list loads in slices): the labels are
+// measured again once the burst has settled.
+constexpr int kFontsSettleMs = 100;
+} // namespace
+
+QString GetCmpHint(const QString& fullName, TFontStyles style) {
+    if (!style)
+        return fullName;
+    return fullName + QStringLiteral(" (") + FontStyleText(style) + QLatin1Char(')');
+}
+
+int CompareBoxHeight(int pageHeight, int radioHeight) {
+    // A tab lower than the radio buttons and gaps need gives no room, not a negative height.
+    return std::max(0, (pageHeight - 5 * radioHeight - 56) / 5);
+}
+
+TCompareLayout CompareSlotLayout(int pageWidth, int pageHeight, int radioHeight, int left) {
+    TCompareLayout l;
+    const int width = std::max(0, pageWidth - 2 * left);
+    const int boxHeight = CompareBoxHeight(pageHeight, radioHeight);
+    int top = 8;
+    for (int i = 0; i < TComparePage::kSlots; ++i) {
+        l.radio[i] = QRect(left, top, width, radioHeight);
+        l.box[i] = QRect(left, l.radio[i].bottom() + 1 + 2, width, boxHeight);
+        top = l.box[i].bottom() + 1 + 8;
+    }
+    return l;
+}
+
+TComparePage::TComparePage(TViewHost& host, const TSinglePage& preview, QWidget* parent)
+    : QWidget(parent), m_host(host), m_preview(preview) {
+    setObjectName(QStringLiteral("ComparePage"));
+    m_designFace = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    for (int i = 0; i < kSlots; ++i) {
+        const QString n = QString::number(i + 1);
+        auto* radio = new QRadioButton(this);
+        radio->setObjectName(QStringLiteral("cbFont") + n);
+        radio->resize(radio->sizeHint());
+        auto* box = new QScrollArea(this);
+        box->setObjectName(QStringLiteral("sb") + n);
+        box->setFrameShape(QFrame::NoFrame);
+        box->setWidgetResizable(false);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        box->horizontalScrollBar()->setTracking(true);
+        box->verticalScrollBar()->setTracking(true);
+        box->viewport()->setPalette(white);
+        box->viewport()->setAutoFillBackground(true);
+        auto* label = new QLabel;
+        label->setObjectName(QStringLiteral("Fv") + n);
+        // The sample is plain text: "&" and "<" are shown as typed.
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(QString::fromLatin1(kDesignText));
+        box->setWidget(label);
+        for (QWidget* w : {static_cast<QWidget*>(box->viewport()), static_cast<QWidget*>(label)}) {
+            w->setAcceptDrops(true);
+            w->installEventFilter(this);
+        }
+        m_radio[i] = radio;
+        m_box[i] = box;
+        m_label[i] = label;
+        m_face[i] = m_designFace;
+        applySlotFont(i);
+    }
+    // Slot 1 is the target at start-up and has no caption.
+    m_radio[0]->setChecked(true);
+
+    m_fontsTimer = new QTimer(this);
+    m_fontsTimer->setSingleShot(true);
+    m_fontsTimer->setInterval(kFontsSettleMs);
+    connect(m_fontsTimer, &QTimer::timeout, this, &TComparePage::fontsChanged);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::fontDatabaseChanged, this, [this] {
+            if (!m_fontsTimer->isActive())
+                m_fontsTimer->start();
+        });
+}
+
+int TComparePage::slotOf(const QObject* watched) const {
+    for (int i = 0; i < kSlots; ++i)
+        if (watched == m_label[i] || watched == m_box[i]->viewport() || watched == m_box[i])
+            return i;
+    return -1;
+}
+
+void TComparePage::applySlotFont(int i) {
+    QFont font = m_pointSize > 0 ? OwnFaceFont(m_face[i], m_pointSize, m_style[i])
+                                 : FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
+    m_label[i]->setFont(font);
+    m_label[i]->adjustSize();
+}
+
+void TComparePage::setCaption(int i, const QString& caption) {
+    m_caption[i] = caption;
+    // The caption names a font, not a shortcut key.
+    m_radio[i]->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+int TComparePage::TargetSlot() const {
+    for (int i = 0; i < kSlots; ++i)
+        if (m_radio[i]->isChecked())
+            return i + 1;
+    return 1;
+}
+
+void TComparePage::ChangeCmpFont(QLabel* slotLabel) {
+    int i = -1;
+    if (slotLabel)
+        i = slotOf(slotLabel);
+    if (i < 0)
+        i = TargetSlot() - 1;
+    // Status panel 0 names the font shown last (UpdateFont sets it before it calls here).
+    m_fullName[i] = m_host.statusFontName();
+    m_face[i] = m_preview.PreviewFace();
+    m_style[i] = m_preview.PreviewStyle();
+    applySlotFont(i);
+    setCaption(i, GetCmpHint(m_fullName[i], m_style[i]));
+}
+
+void TComparePage::CompareActivated() {
+    const QString text = m_preview.PreviewText() + QLatin1Char(' ');
+    m_pointSize = m_preview.udSize()->Position();
+    QPalette pal = m_label[0]->palette();
+    pal.setColor(QPalette::WindowText, m_preview.PreviewColor());
+    for (int i = 0; i < kSlots; ++i) {
+        m_label[i]->setPalette(pal);
+        m_label[i]->setText(text);
+        applySlotFont(i);
+    }
+    if (m_remeasurePending)
+        remeasureLabels();
+}
+
+void TComparePage::makeAbstand() {
+    const TCompareLayout l = CompareSlotLayout(width(), height(), m_radio[0]->height(), kLeft);
+    for (int i = 0; i < kSlots; ++i) {
+        m_radio[i]->setGeometry(l.radio[i].x(), l.radio[i].y(), l.radio[i].width(),
+                                m_radio[i]->height());
+        m_box[i]->setGeometry(l.box[i]);
+    }
+}
+
+void TComparePage::SetSlot(int slot, const QString& face, TFontStyles style,
+                           const QString& fullName) {
+    if (slot < 1 || slot > kSlots)
+        return;
+    const int i = slot - 1;
+    m_face[i] = face;
+    m_style[i] = style;
+    m_fullName[i] = fullName;
+    applySlotFont(i);
+    setCaption(i, GetCmpHint(fullName, style));
+}
+
+QString TComparePage::SlotFace(int slot) const {
+    return slot >= 1 && slot <= kSlots ? m_face[slot - 1] : QString();
+}
+
+TFontStyles TComparePage::SlotStyle(int slot) const {
+    return slot >= 1 && slot <= kSlots ? m_style[slot - 1] : TFontStyles{};
+}
+
+QString TComparePage::FullName(int slot) const {
+    return slot >= 1 && slot <= kSlots ? m_fullName[slot - 1] : QString();
+}
+
+QString TComparePage::SlotCaption(int slot) const {
+    return slot >= 1 && slot <= kSlots ? m_caption[slot - 1] : QString();
+}
+
+void TComparePage::sbClick(int slot) {
+    if (slot >= 1 && slot <= kSlots)
+        m_radio[slot - 1]->setChecked(true);
+}
+
+bool TComparePage::Fv1DragOver(const QMimeData* data) const {
+    return m_host.isFontListDrag(data);
+}
+
+void TComparePage::FvDragDrop(int slot) {
+    // The preview shows the font selected last, whatever slot is the target.
+    if (slot >= 1 && slot <= kSlots)
+        ChangeCmpFont(m_label[slot - 1]);
+}
+
+bool TComparePage::eventFilter(QObject* watched, QEvent* event) {
+    const int i = slotOf(watched);
+    if (i < 0)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        auto* w = static_cast<QWidget*>(watched);
+        if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()))
+            sbClick(i + 1);
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* de = static_cast<QDragMoveEvent*>(event);
+        if (Fv1DragOver(de->mimeData()))
+            de->acceptProposedAction();
+        else
+            de->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(event);
+        if (!Fv1DragOver(de->mimeData())) {
+            de->ignore();
+            return true;
+        }
+        de->acceptProposedAction();
+        FvDragDrop(i + 1);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TComparePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    makeAbstand();
+}
+
+void TComparePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_remeasurePending)
+        remeasureLabels();
+    makeAbstand();
+}
+
+void TComparePage::fontsChanged() {
+    // A face that was only loaded now (a temporary font of a slot kept from the last run) draws
+    // differently from its substitute: the labels are measured and painted again.
+    m_remeasurePending = true;
+    if (isVisible())
+        remeasureLabels();
+}
+
+void TComparePage::remeasureLabels() {
+    m_remeasurePending = false;
+    for (QLabel* label : m_label) {
+        QEvent changed(QEvent::FontChange);
+        QCoreApplication::sendEvent(label, &changed);
+        label->adjustSize();
+        label->update();
+    }
+}
