@@ -571,6 +571,18 @@ TEST(MainDlg, StartReadsTheSettingsOnceAndClosingWritesThemOnce) {
     EXPECT_EQ(back.ReadString("Viel", "Wert1999", "").size(), 200);
 }
 
+TEST(MainDlg, FontListContextMenuOffersTheSelectionCommands) {
+    writeSettings({});
+    TMainDlg dlg;
+    std::unique_ptr<QMenu> menu(dlg.fontList().createContextMenu(&dlg));
+    QStringList names;
+    for (QAction* a : menu->actions())
+        names << (a->isSeparator() ? QString("-") : a->objectName());
+    EXPECT_EQ(names, (QStringList{"acInstall", "acUnInstall", "acCopyFonts", "-", "acPrint",
+                                  "acHTMLExport", "-", "acCopyFontList", "acExplore", "-",
+                                  "acSelAll", "acSelNone", "acSelInvert", "acSelExtended"}));
+}
+
 TEST(MainDlg, TopWinStartsOnTop) {
     writeSettings({{"Main", "TopWin", "1"}});
     TMainDlg dlg;
