@@ -1,6 +1,8 @@
 // Refresh time of the font views after a selection change: 20,000 rows in the real font list
 // panel (copies of the fonts of Debian's font packages), 200 random selection changes with
-// "Einzelansicht" active, then with "Größe" active, then with "Info" active. Each measured span
+// "Einzelansicht" active, then with "Größe" active, then with "Info" active, then with the
+// character map ("Zeichentabelle") hidden (its refresh switched off and on, for the difference)
+// and visible. Each measured span
 // starts with the selection change (the list's one event, UpdateFont), adds the painting of what
 // became dirty (the pending update request: list rows, preview, status), then a forced repaint of
 // the whole tab page and font list for comparison.
@@ -13,6 +15,9 @@
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
+#include "unicode/UnicodeLibrary.h"
+#include "views/CharMapGrid.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
@@ -41,13 +46,35 @@ namespace {
 class TBenchHost : public TViewHost {
 public:
     QTabWidget* tabs = nullptr;
+    TCharMapPage* charMap = nullptr;
+    bool charMapOn = true;
     int activePage() const override { return tabs->currentIndex(); }
+    double lastCharMapMs = 0; // duration of the last map refresh
+    void updateCharMapFull() override {
+        if (charMap && charMapOn) {
+            QElapsedTimer t;
+            t.start();
+            charMap->UpdateCharMapFull();
+            charMap->DisplayCharMapClipboard();
+            lastCharMapMs = double(t.nsecsElapsed()) / 1e6;
+        }
+    }
+    void charMapSetFontStyle() override {
+        if (charMap && charMapOn)
+            charMap->CharMapSetFontStyle();
+    }
     void setStatusFontName(const QString&) override {}
     void setErrorLine(const QString&) override {}
 };
 
 struct TFigures {
     double median, worst, mean;
+};
+
+// One pass: after UpdateFont, after painting what became dirty, after repainting it all.
+struct TPass {
+    TFigures update, views, total;
+    TFigures charMap; // the map's own refresh inside UpdateFont
 };
 
 TFigures figures(std::vector<double> ms) {
@@ -134,6 +161,16 @@ int main(int argc, char** argv) {
     TBenchHost host;
     host.tabs = tabs;
     TFontViews views(host, holders[0], holders[1], holders[2], holders[6]);
+    // The character map as the main window wires it, with the names list built beside the
+    // program.
+    LoadNamesListFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../DataNl.dat"));
+    auto* charMap = new TCharMapPage(holders[3]);
+    (new QHBoxLayout(holders[3]))->addWidget(charMap);
+    charMap->SetFontSource([&views] { return views.PreviewFace(); },
+                           [&views] { return views.Single()->CurrentStyles(); });
+    charMap->PrepareCharMap(true, false);
+    charMap->CharMapClipboard = QStringLiteral("Zeichentabelle");
+    host.charMap = charMap;
     // GM_BENCH_NO_VIEWS=1: the font list alone, for comparison.
     if (!qEnvironmentVariableIsSet("GM_BENCH_NO_VIEWS"))
         QObject::connect(panel, &TFontListPanel::fontSelected, &views, &TFontViews::UpdateFont);
@@ -156,14 +193,16 @@ int main(int argc, char** argv) {
             changes = envChanges;
         tabs->setCurrentIndex(page);
         QApplication::processEvents();
-        std::vector<double> update, views, total;
+        std::vector<double> update, views, total, mapOwn;
         for (int i = 0; i < changes; ++i) {
             const QModelIndex idx = panel->model()->index(pick(rng), 0);
             QElapsedTimer t;
+            host.lastCharMapMs = 0;
             t.start();
             list->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
             update.push_back(double(t.nsecsElapsed()) / 1e6);
+            mapOwn.push_back(host.lastCharMapMs);
             // What a selection change makes dirty (list rows, preview, grid, status) is painted
             // by the pending update request.
             QApplication::processEvents();
@@ -174,6 +213,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         }
         const TFigures u = figures(update), v = figures(views), w = figures(total);
+        const TFigures m = figures(mapOwn);
         std::printf("%s\n", name);
         std::printf("  UpdateFont                  Median %6.2f ms  schlechtester %7.2f ms\n",
                     u.median, u.worst);
@@ -181,7 +221,10 @@ int main(int argc, char** argv) {
                     v.median, v.worst);
         std::printf("  + Register und Liste ganz   Median %6.2f ms  schlechtester %7.2f ms\n",
                     w.median, w.worst);
-        return v;
+        if (m.worst > 0)
+            std::printf("  davon Zeichentabelle        Median %6.2f ms  schlechtester %7.2f ms\n",
+                        m.median, m.worst);
+        return TPass{u, v, w, m};
     };
 
     std::printf("%d Zeilen (%zu verschiedene Schriftdateien), je 200 Auswahlwechsel\n", kRows,
@@ -191,14 +234,57 @@ int main(int argc, char** argv) {
     for (const auto& item : pool)
         panel->ensureLoaded(&item);
     QApplication::processEvents();
-    const TFigures single = pass("Einzelansicht", 0, 200);
-    const TFigures size = pass("Größe", 1, 200);
+    host.charMapOn = false;
+    const TPass noMap = pass("Einzelansicht, ohne Zeichentabelle", 0, 200);
+    host.charMapOn = true;
+    const TPass single = pass("Einzelansicht", 0, 200);
+    const TPass size = pass("Größe", 1, 200);
     views.Single()->SetTextIndex(4); // "Alle Zeichen": the longest sample
-    const TFigures sizeAll = pass("Größe, Beispieltext \"Alle Zeichen\"", 1, 200);
+    const TPass sizeAll = pass("Größe, Beispieltext \"Alle Zeichen\"", 1, 200);
     // "Info": the grid's rows are fitted to the wrapped values on every refresh.
-    const TFigures info = pass("Info", 6, 200);
-    const bool ok =
-        single.median <= 16 && size.median <= 16 && sizeAll.median <= 16 && info.median <= 16;
+    const TPass info = pass("Info", 6, 200);
+    host.charMapOn = false;
+    const TPass infoNoMap = pass("Info, ohne Zeichentabelle", 6, 200);
+    host.charMapOn = true;
+    // Nothing collected (the start state): the strip needs no measuring in the new face.
+    charMap->btnCharmapClipClearClick();
+    const TPass infoEmpty = pass("Info, Zeichentabelle ohne gesammelte Zeichen", 6, 200);
+    charMap->CharMapClipboard = QStringLiteral("Zeichentabelle");
+    charMap->DisplayCharMapClipboard();
+    // Visible: the figure that counts is the full repaint of the page (both grids).
+    const TPass charMapShown = pass("Zeichentabelle", 3, 200);
+    // The map's own share of a font change while it shows: its refresh (single preview, names,
+    // strip) plus the first paint of both grids in the new face, without the rest of the window.
+    std::vector<double> own;
+    for (int i = 0; i < (envChanges > 0 ? envChanges : 200); ++i) {
+        list->selectionModel()->setCurrentIndex(panel->model()->index(pick(rng), 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        QElapsedTimer t;
+        t.start();
+        charMap->gridCharmapChar()->repaint();
+        charMap->gridCharmapSector()->repaint();
+        own.push_back(host.lastCharMapMs + double(t.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+    }
+    const TFigures mapOwn = figures(own);
+    std::printf(
+        "Zeichentabelle allein (Auffrischen + beide Raster neu gezeichnet): Median %.2f ms, "
+        "schlechtester %.2f ms\n",
+        mapOwn.median, mapOwn.worst);
+    std::printf("Zeichentabelle verborgen, Mehrkosten je Auswahlwechsel (Median, Ziel bis 1 ms): "
+                "eigene Zeit Einzelansicht %.2f ms, Info %.2f ms, Info ohne gesammelte Zeichen "
+                "%.2f ms; Vergleich der Durchgänge Einzelansicht %+.2f ms, Info %+.2f ms\n",
+                single.charMap.median, info.charMap.median, infoEmpty.charMap.median,
+                single.views.median - noMap.views.median,
+                info.views.median - infoNoMap.views.median);
+    std::printf("Zeichentabelle sichtbar, Schriftwechsel mit ganzem Neuzeichnen: Median %.2f ms "
+                "(Ziel bis 16 ms)\n",
+                charMapShown.total.median);
+    const bool ok = single.views.median <= 16 && size.views.median <= 16 &&
+                    sizeAll.views.median <= 16 && info.views.median <= 16 &&
+                    charMapShown.total.median <= 16 && single.charMap.median <= 1 &&
+                    info.charMap.median <= 1;
     std::printf("Ziel (Median bis 16 ms, UpdateFont + Geändertes gezeichnet): %s\n",
                 ok ? "erreicht" : "verfehlt");
     return ok ? 0 : 2;

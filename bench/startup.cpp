@@ -1,6 +1,9 @@
 // Start-up time of the window program: from process start to the main window shown and painted,
-// offscreen, with empty font folders and HOME/XDG folders of its own. Runs the program's start
-// (runGui) in a child process 10 times after one warm-up run and prints every run and the median,
+// offscreen, with empty font folders and HOME/XDG folders of its own. First the Unicode names
+// list's own load is timed in this process (median of 20 loads, bytes held). Then the program's
+// start (runGui) runs in a child process 10 times after one warm-up run per set, and every run
+// and the median are printed; the first sets run without the names list, the last with DataNl.dat
+// beside the program (a link to this program in a folder of its own),
 // twice: with the automatic update check off, and with the check due against a server on
 // 127.0.0.1 that accepts the request and never answers. After the first paint the child keeps
 // running for 500 ms and reports the longest gap of its event loop, so the second set shows that
@@ -12,6 +15,7 @@
 //                            "stall <ms>" after 500 ms
 #include "app/GuiMain.h"
 #include "settings/ZvIni.h"
+#include "unicode/UnicodeLibrary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -245,6 +250,43 @@ TSetFigures measureSet(const char* title, const QString& exe, const QProcessEnvi
     return f;
 }
 
+// Resident memory of this process in kB (VmRSS), or -1.
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The names list's load in this process; false when it misses 15 ms or 4 MB.
+bool measureNamesList(const QString& namesList) {
+    const long rssBefore = residentKb();
+    auto first = std::make_unique<TUnicodeNames>();
+    first->LoadNamesListFile(namesList);
+    const long rssAfter = residentKb();
+    std::vector<double> loads;
+    for (int i = 0; i < 20; ++i) {
+        TUnicodeNames names;
+        QElapsedTimer t;
+        t.start();
+        names.LoadNamesListFile(namesList);
+        loads.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(loads.begin(), loads.end());
+    const double median = (loads[9] + loads[10]) / 2;
+    const double heldMb = double(first->memoryBytes()) / (1024.0 * 1024.0);
+    const bool ok = median <= 15 && heldMb <= 4;
+    std::printf("names list %s (%lld bytes, %d lines): load median %.2f ms (min %.2f, max %.2f), "
+                "held %.2f MB (resident growth %.2f MB), target 15 ms and 4 MB: %s\n",
+                qPrintable(namesList), (long long)QFileInfo(namesList).size(), first->lineCount(),
+                median, loads.front(), loads.back(), heldMb, double(rssAfter - rssBefore) / 1024.0,
+                ok ? "met" : "MISSED");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +305,17 @@ int main(int argc, char** argv) {
     const QProcessEnvironment env = prepareEnvironment(root.path());
     const QString exe = QCoreApplication::applicationFilePath();
 
+    // The names list: built beside the program, one folder up from bench/.
+    const QString namesList =
+        QFileInfo(QFileInfo(exe).absolutePath() + "/../DataNl.dat").canonicalFilePath();
+    if (namesList.isEmpty())
+        std::fprintf(stderr, "DataNl.dat not found beside the built program\n");
+    else
+        measureNamesList(namesList);
+    if (QFileInfo::exists(QStringLiteral(GLYPHMOOR_DATADIR "/DataNl.dat")))
+        std::printf("note: DataNl.dat is installed in %s, so the sets \"without\" find it too\n",
+                    GLYPHMOOR_DATADIR);
+
     writeUpdateCheck(root.path(), QStringLiteral("http://127.0.0.1:9/"), false);
     const TSetFigures off = measureSet("update check off:", exe, env, nullptr, nullptr);
     if (!off.ok)
@@ -280,6 +333,25 @@ int main(int argc, char** argv) {
                                         env, &silent, &requests);
     if (!hang.ok)
         return 1;
+    // The update check off again, with the names list beside the program.
+    TSetFigures names;
+    if (!namesList.isEmpty()) {
+        writeUpdateCheck(root.path(), QStringLiteral("http://127.0.0.1:9/"), false);
+        const QString dir = root.path() + "/with-names";
+        QDir().mkpath(dir);
+        const QString linked = dir + "/bench_startup";
+        if (::link(QFile::encodeName(exe).constData(), QFile::encodeName(linked).constData()) != 0)
+            QFile::copy(exe, linked);
+        QFile::copy(namesList, dir + "/DataNl.dat");
+        names = measureSet("update check off, DataNl.dat beside the program:", linked, env, nullptr,
+                           nullptr);
+        if (!names.ok)
+            return 1;
+        std::printf("with / without the names list: %+.1f ms, ratio %.3f (target below 300 ms: "
+                    "%s)\n",
+                    names.median - off.median, names.median / off.median,
+                    names.median < 300 ? "met" : "MISSED");
+    }
     const double ratio = hang.median / off.median;
     std::printf("requests the silent server received: %d of 10\n", requests);
     std::printf("median with the silent server / median with the check off: %.2f\n", ratio);

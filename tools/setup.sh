@@ -15,6 +15,7 @@ packages=(
     fonts-dejavu fonts-dejavu-core fonts-noto-core fonts-liberation2 fonts-urw-base35
     adwaita-icon-theme hicolor-icon-theme xdg-utils shared-mime-info
     xvfb xauth xclip
+    unicode-data
     poppler-utils unzip
 )
 missing=()

@@ -6,6 +6,7 @@
 #include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
+#include "cli/CliUnicode.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -41,6 +42,10 @@ const TCliCommand kCommands[] = {
      "                   mit --json ein JSON-Objekt je Schrift\n"},
     {"--version", AppKind::Core, runVersionCommand, "--version",
      "  --version        zeigt Programmname und Version\n"},
+    {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",
+     "  --unicode WERT...\n"
+     "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
+     "                   Unterblock und die Angaben der Unicode-Namensliste\n"},
     {"--html", AppKind::Gui, runHtmlCommand,
      "--html ORDNER [--datei NAME] [--groesse N] [--text TEXT | --name] [--zip] "
      "DATEI|SCHRIFTORDNER...",

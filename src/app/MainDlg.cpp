@@ -19,6 +19,8 @@
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "views/ComparePage.h"
+#include "unicode/UnicodeLibrary.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
@@ -111,6 +113,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
+    wireCharMap();
     wireManage();
     wireOutput(*this);
 
@@ -139,6 +142,7 @@ TMainDlg::~TMainDlg() {
     pcMain = nullptr;
     Compare = nullptr;
     Liste = nullptr;
+    CharMap = nullptr;
     delete Views;
     Views = nullptr;
 }
@@ -548,6 +552,29 @@ bool TMainDlg::isFontListDrag(const QMimeData* data) const {
     return FontList->model()->isOwnRowDrag(data);
 }
 
+void TMainDlg::wireCharMap() {
+    CharMap = new TCharMapPage;
+    setPage(pgCharMap, CharMap);
+    CharMap->SetFontSource([this] { return Views->PreviewFace(); },
+                           [this] { return Views->Single()->CurrentStyles(); });
+    connect(this, &TMainDlg::aboutToWriteSettings, CharMap, [this] {
+        FSettings.ColorizeCharMapBlock = CharMap->ColorizeCharMapBlock();
+        FSettings.CharMapAutoAdd = CharMap->CharMapAutoAdd();
+    });
+}
+
+void TMainDlg::updateCharMapFull() {
+    if (!CharMap)
+        return;
+    CharMap->UpdateCharMapFull();
+    CharMap->DisplayCharMapClipboard();
+}
+
+void TMainDlg::charMapSetFontStyle() {
+    if (CharMap)
+        CharMap->CharMapSetFontStyle();
+}
+
 QString TMainDlg::activePath() const {
     // The single preview keeps the folder of the font it showed last.
     return Views && !Views->ActivePath.isEmpty() ? Views->ActivePath : ActivePath;
@@ -624,6 +651,11 @@ void TMainDlg::FormCreate() {
         FontList->loadFontDirs(empty);
         WndStateSaver1->LoadFromIni(empty);
     }
+    // The names list beside the program (or installed); without it the map shows no names.
+    const QString namesList = AppPaths::dataFile(QStringLiteral("DataNl.dat"));
+    if (QFileInfo::exists(namesList))
+        LoadNamesListFile(namesList);
+    CharMap->PrepareCharMap(FSettings.ColorizeCharMapBlock, FSettings.CharMapAutoAdd);
 }
 
 void TMainDlg::applySettings() {

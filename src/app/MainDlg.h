@@ -24,6 +24,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class TComparePage;
+class TCharMapPage;
 class TCustomIniFile;
 class TFontListPanel;
 class TListPage;
@@ -78,6 +79,8 @@ public:
     // The tabs "Vergleich" and "Liste".
     TComparePage& comparePage() { return *Compare; }
     TListPage& listPage() { return *Liste; }
+    // The tab "Zeichentabelle".
+    TCharMapPage& charMap() { return *CharMap; }
     // The action named like the table ("acInstall") or a menu item ("SetupSaveExit");
     // nullptr for an unknown name.
     QAction* action(const QString& name) const;
@@ -128,6 +131,8 @@ public:
     std::vector<const TFontFileItem*> selectedFonts() const override;
     bool ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) override;
     bool isFontListDrag(const QMimeData* data) const override;
+    void updateCharMapFull() override;
+    void charMapSetFontStyle() override;
 
     // Width of the left column (the stored one until the window has been laid out).
     int leftWidth() const;
@@ -163,6 +168,7 @@ private:
     void wireViews();
     void wireCompareAndList();
     void applyCompareAndListSettings();
+    void wireCharMap();
     void wireManage();
     void FormCreate();
     void applySettings();
@@ -210,6 +216,7 @@ private:
     TComparePage* Compare = nullptr;
     TListPage* Liste = nullptr;
     QString FStatusFontName;
+    TCharMapPage* CharMap = nullptr;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* pcMain = nullptr;
     QWidget* pBottom = nullptr;

@@ -5,12 +5,14 @@
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
 #include "app/ProcessFormats.h"
+#include "catalogue/FontDirItem.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/Shell.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
 #include "views/ComparePage.h"
+#include "views/CharMapPage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
@@ -19,11 +21,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -343,8 +347,9 @@ TEST(MainDlg, SettingsRoundTrip) {
         for (int slot = 2; slot <= 5; ++slot)
             dlg.comparePage().SetSlot(slot, names[slot - 2], styles[slot - 2], fullNames[slot - 2]);
         dlg.listPage().SetOptions(false, true, 11);
-        s.ColorizeCharMapBlock = true;
-        s.CharMapAutoAdd = true;
+        // The character map's check boxes are the page's own: WriteToIni takes their states.
+        child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->setChecked(true);
+        child<QCheckBox>(dlg, "cbCharMapAutoAdd")->setChecked(true);
         dlg.pages()->setCurrentIndex(pgCompare);
         dlg.action("acStayOnTop")->trigger();
         dlg.action("acShowFontInfo")->trigger();
@@ -379,6 +384,8 @@ TEST(MainDlg, SettingsRoundTrip) {
     EXPECT_EQ(s.CompareFullName[3], QStringLiteral("D1"));
     EXPECT_TRUE(s.ColorizeCharMapBlock);
     EXPECT_TRUE(s.CharMapAutoAdd);
+    EXPECT_TRUE(child<QCheckBox>(again, "cbColorizeCharMapBlock")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(again, "cbCharMapAutoAdd")->isChecked());
     EXPECT_FALSE(s.FileNames);
     EXPECT_TRUE(s.Compact);
     EXPECT_EQ(again.pages()->currentIndex(), int(pgCompare));
@@ -865,6 +872,36 @@ TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
     EXPECT_EQ(dlg.settings().Size, 20);
     EXPECT_EQ(dlg.settings().UserText, QStringLiteral("Beispieltext"));
     EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
+}
+
+TEST(MainDlg, CharacterMapTabFollowsThePreview) {
+    writeSettings({{"CharMap", "ColorizeCharMapBlock", "1"}, {"CharMap", "CharMapAutoAdd", "0"}});
+    TMainDlg dlg;
+    dlg.pages()->setCurrentIndex(pgCharMap);
+    dlg.show();
+    QApplication::processEvents();
+    TCharMapPage& map = dlg.charMap();
+    EXPECT_EQ(map.parentWidget(), dlg.pagePlaceholder(pgCharMap));
+    EXPECT_EQ(dlg.pagePlaceholder(pgCharMap)->findChild<QLabel*>("lEmptyPage"), nullptr);
+    EXPECT_TRUE(child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dlg, "cbCharMapAutoAdd")->isChecked());
+    EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
+    // No names list beside this test program: the map works without names.
+    EXPECT_EQ(child<QLabel>(dlg, "lCharmapBlock")->text(), QStringLiteral("<unknown>"));
+
+    // A face change of the preview repaints the map in that face (and keeps the current cell).
+    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    TFontFileItem item(file);
+    ASSERT_EQ(item.LoadFromFile(), 0);
+    item.FInstalled = true;
+    const QImage before = map.SinglePreviewImage();
+    map.btnCharmapClipAddClick();
+    dlg.views().UpdateFont(&item, true);
+    EXPECT_EQ(dlg.views().PreviewFace(), QStringLiteral("DejaVu Serif"));
+    EXPECT_NE(map.SinglePreviewImage(), before);
+    EXPECT_EQ(map.CharMapClipboard, QStringLiteral("A"));
+    EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
 }
 
 // The output commands are bound: the HTML export refuses an empty selection, printing opens

@@ -1,0 +1,191 @@
+#pragma once
+// The tab "Zeichentabelle" (tsCharMap): the 65536 code points of the Basic Multilingual Plane in
+// the face of the single preview, 256 at a time (a 16 by 16 map of sectors beside the grid of the
+// current sector), with the block list, a sector scroll bar, a search field, the names-list
+// information and a large rendering of the current character, and a string of collected
+// characters for the clipboard.
+//
+// Wiring in TMainDlg: setPage(pgCharMap, page); SetFontSource(preview face, current-font style
+// boxes); after the names file was loaded: PrepareCharMap(settings); updateCharMapFull and
+// charMapSetFontStyle of TViewHost call UpdateCharMapFull + DisplayCharMapClipboard and
+// CharMapSetFontStyle.
+#include "fontfiles/FontStyles.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QRawFont>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class TCharMapGrid;
+class TUnicodeNames;
+
+// 15 per cent of the highlight colour with 85 per cent white, each channel rounded to the nearest
+// integer (ties to even).
+QColor CharMapBlockColor(const QColor& highlight);
+// The text of "Wie eingeben?", lines joined with "\n".
+QString CharMapInputHelpText();
+// The collected string as it may go to the clipboard: without unpaired surrogates.
+QString WithoutLoneSurrogates(const QString& text);
+
+class TCharMapPage : public QWidget {
+    Q_OBJECT
+public:
+    // names: the names index to show (null: the library's module index).
+    explicit TCharMapPage(QWidget* parent = nullptr, const TUnicodeNames* names = nullptr);
+
+    // Where the face and the styles come from: the preview's face name and the states of the
+    // four current-font boxes of "Einzelansicht".
+    void SetFontSource(std::function<QString()> face, std::function<TFontStyles()> style);
+
+    // Start state: block list filled and "Basic Latin" chosen, U+0041 current, the check boxes
+    // from the settings, map and collected string rendered.
+    void PrepareCharMap(bool colorizeBlock, bool autoAdd);
+    bool ColorizeCharMapBlock() const;
+    bool CharMapAutoAdd() const;
+
+    // --- Operations ----------------------------------------------------------------------
+    quint16 CharMapGetSelChar() const;
+    void SetUnicodeBlockFromSelection();
+    void UpdateCharMapFull();
+    void DisplayCharMapSinglePreview();
+    void DisplayCharMapClipboard();
+    void CharMapClipboardAddSel();
+    void CharMapSetFontStyle();
+    // Makes `code` current the way the block list does (no click processing, nothing added) and
+    // moves the scroll bar to its sector.
+    void GoToCharacter(quint16 code);
+
+    // --- Handlers --------------------------------------------------------------------------
+    void cbCharmapBlockChange(int index);
+    void gridCharmapSectorClick();
+    void gridCharmapSectorDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
+                                   bool current);
+    bool gridCharmapSectorKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void gridCharmapCharClick();
+    void gridCharmapCharDblClick();
+    void gridCharmapCharDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
+                                 bool current);
+    bool gridCharmapCharKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void scCharmapBlockChange(int position);
+    void cbColorizeCharMapBlockClick();
+    void btnCharmapClipAddClick();
+    void btnCharmapClipClearClick();
+    void btnCharmapClipBackClick();
+    void btnCharmapClipCopyClick();
+    void tsCharMapResize();
+    void lHowToInputClick();
+    // The search field: its text changed (first match) and "Weiter" / Enter (next match).
+    void edCharmapSearchChange();
+    void btnCharmapSearchNextClick();
+
+    // --- State (names of the main window's fields) ---------------------------------------
+    quint16 CharMapRangeFrom = 0x0000;
+    quint16 CharMapRangeTo = 0x007F;
+    QString CharMapClipboard;
+    QColor SelectedBlockColor;
+    bool AllowSetScCharmapBlock = true;
+    bool AllowScCharmapBlockChange = true;
+
+    // Controls, for the window and for tests.
+    TCharMapGrid* gridCharmapSector() const { return m_sector; }
+    TCharMapGrid* gridCharmapChar() const { return m_char; }
+    QComboBox* cbCharmapBlock() const { return m_block; }
+    QScrollBar* scCharmapBlock() const { return m_scroll; }
+    QWidget* pCharmap() const { return m_panel; }
+    // The images of the single preview and of the collected string as last rendered.
+    QImage SinglePreviewImage() const { return m_previewImage; }
+    QImage ClipboardImage() const { return m_clipImage; }
+    // How often the single preview and the info text were rendered (deferred while hidden).
+    int previewRenders() const { return m_previewRenders; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void setSectorCell(int sector);
+    void setCharCell(int lowByte);
+    void moveScrollBar(int sector);
+    bool moveSector(int delta, int charCol, int charRow, bool charMoved);
+    void findCharacter(int after);
+    QString face() const;
+    TFontStyles style() const;
+    // The glyphs of the current sector in the cell font: looked up once per face, style and
+    // sector, so a repaint draws glyph runs without laying out text per cell.
+    struct TCellGlyphs {
+        QString face;
+        TFontStyles style = 0;
+        int sector = -1;
+        QRawFont raw;
+        qreal ascent = 0;
+        std::array<quint32, 256> glyph{};
+        std::array<qreal, 256> advance{};
+    };
+    const TCellGlyphs& cellGlyphs();
+    // FontForCellHeight, with the size found kept per face, height and style (forgotten when
+    // the font database changes).
+    QFont cellHeightFont(const QString& face, int height, TFontStyles style);
+    void drawHeader(QPainter& canvas, int col, int row, const QRect& rect, const QFont& font);
+
+    const TUnicodeNames& m_names;
+    std::function<QString()> m_face;
+    std::function<TFontStyles()> m_style;
+    bool m_previewPending = false;
+    int m_previewRenders = 0;
+    QImage m_previewImage;
+    QImage m_clipImage;
+    // Fonts of the cells, made again when face or style change.
+    TCellGlyphs m_glyphs;
+    bool m_glyphsValid = false;
+    QHash<QString, qreal> m_cellHeightSizes;
+    QHash<int, QPixmap> m_headerCells; // header digits by cell height and digit
+    QString m_stripFace;
+    QFont m_stripFont;
+    bool m_stripFontValid = false;
+    QFont m_sectorHeaderFont;
+    QFont m_charHeaderFont;
+
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_panel = nullptr;
+    QComboBox* m_block = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_searchNext = nullptr;
+    QLabel* m_sectorCaption = nullptr;
+    TCharMapGrid* m_sector = nullptr;
+    QLabel* m_hexValue = nullptr;
+    QLabel* m_decValue = nullptr;
+    QLabel* m_howTo = nullptr;
+    QCheckBox* m_colorize = nullptr;
+    QPlainTextEdit* m_info = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_blockValue = nullptr;
+    QLabel* m_subBlockValue = nullptr;
+    QLabel* m_charCaption = nullptr;
+    TCharMapGrid* m_char = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    QCheckBox* m_autoAdd = nullptr;
+    QLabel* m_strip = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_copy = nullptr;
+};
