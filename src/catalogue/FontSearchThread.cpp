@@ -445,6 +445,11 @@ void TFontSearchThread::scanFolders() {
             readItems(dir, from);
         };
         finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
+        // Files Qt cannot reach (a name that is not UTF-8, a looping link) are named among the
+        // unreadable files, with the reason.
+        finder.OnUnreadable = [this](TFindFile&, const QString& path, const QString& reason) {
+            m_badFonts << path + QStringLiteral(" – ") + reason;
+        };
         try {
             finder.Execute();
         } catch (const std::exception&) {

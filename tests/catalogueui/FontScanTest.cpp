@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -585,29 +586,47 @@ TEST_F(FontScan, BlockingScanForTheCommandLine) {
     EXPECT_EQ(badFiles, QStringList({root + "/cli/bad.otf"}));
 }
 
-TEST_F(FontScan, FileNamesThatAreNotUtf8AreSkippedQuietly) {
+TEST_F(FontScan, FilesQtCannotReachAreNamedAmongTheUnreadableFiles) {
     const QString dir = root + "/bytes";
     QDir().mkpath(dir);
-    const QByteArray raw = QFile::encodeName(dir) + "/caf\xe9-\xff.ttf"; // Latin-1 bytes
+    const QByteArray base = QFile::encodeName(dir);
     QFile src(dejaVu("DejaVuSans.ttf"));
     ASSERT_TRUE(src.open(QIODevice::ReadOnly));
     const QByteArray data = src.readAll();
-    FILE* f = std::fopen(raw.constData(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), f);
-    std::fclose(f);
+    auto writeRaw = [&](const QByteArray& path) {
+        FILE* f = std::fopen(path.constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), f);
+        std::fclose(f);
+    };
+    writeRaw(base + "/caf\xe9-\xff.ttf"); // Latin-1 bytes
+    ASSERT_EQ(::mkdir((base + "/Ordner\xe4").constData(), 0755), 0);
+    writeRaw(base + "/Ordner\xe4/drin.ttf");
+    ASSERT_EQ(::symlink("schleife.ttf", (base + "/schleife.ttf").constData()), 0);
+    ASSERT_EQ(::symlink("fehlt.otf", (base + "/leer.ttf").constData()), 0);
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), dir + "/ok.ttf"));
     std::vector<std::unique_ptr<TFontDirItem>> dirs;
-    dirs.push_back(folder(dir, false));
+    dirs.push_back(folder(dir, true));
     useFolders(std::move(dirs));
     BadFontsCatcher bad;
     scan();
-    // The readable name is listed; the other one is neither listed nor reported, and nothing
+    // The readable name is listed; each of the others is named with its reason, and nothing
     // breaks.
     EXPECT_TRUE(rowPaths(*panel).contains(dir + "/ok.ttf"));
     EXPECT_EQ(panel->rowCount(), 1);
-    EXPECT_EQ(bad.shown, 0) << bad.text.toStdString();
-    ::unlink(raw.constData());
+    EXPECT_EQ(bad.shown, 1);
+    QStringList lines = bad.text.split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines,
+              QStringList({dir + "/Ordner\\xE4 – Der Ordnername ist kein gültiges UTF-8; die "
+                                 "Schriften darin werden nicht gelesen.",
+                           dir + "/caf\\xE9-\\xFF.ttf – Der Dateiname ist kein gültiges UTF-8.",
+                           dir + "/leer.ttf – Die symbolische Verknüpfung führt ins Leere.",
+                           dir + "/schleife.ttf – Die symbolische Verknüpfung führt im Kreis."}))
+        << bad.text.toStdString();
+    ::unlink((base + "/caf\xe9-\xff.ttf").constData());
+    ::unlink((base + "/Ordner\xe4/drin.ttf").constData());
+    ::rmdir((base + "/Ordner\xe4").constData());
 }
 
 namespace {
