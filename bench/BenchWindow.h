@@ -139,8 +139,8 @@ inline bool makeDistinctTree(const QString& tree, int count, int perFolder) {
     std::fflush(stdout);
     const int rc =
         QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(GM_BENCH_SOURCE_DIR "/bench/make_scan_tree.py"),
-                           tree, QString::number(count), QString::number(perFolder)});
+                          {QStringLiteral(GM_BENCH_SOURCE_DIR "/bench/make_scan_tree.py"), tree,
+                           QString::number(count), QString::number(perFolder)});
     return rc == 0 && QFileInfo::exists(stamp);
 }
 
@@ -176,13 +176,26 @@ public:
         fixProcessFormats();
     }
     std::function<void(QObject*)> onPainted;
+    // GM_BENCH_TRACE=1: every event that holds the GUI thread over 30 ms is named on stderr.
+    bool trace = qEnvironmentVariableIsSet("GM_BENCH_TRACE");
     bool notify(QObject* receiver, QEvent* event) override {
         const bool paint = event->type() == QEvent::Paint;
+        QElapsedTimer t;
+        if (trace)
+            t.start();
+        const int type = event->type();
         const bool r = QApplication::notify(receiver, event);
+        if (trace && t.nsecsElapsed() > 30'000'000 && ++m_depthReported < 200)
+            std::fprintf(stderr, "  event %d to %s \"%s\" took %.1f ms\n", type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                         ms(t.nsecsElapsed()));
         if (paint && onPainted)
             onPainted(receiver);
         return r;
     }
+
+private:
+    int m_depthReported = 0;
 };
 
 // The main window as the program shows it (offscreen), without starting the scan.

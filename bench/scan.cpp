@@ -19,6 +19,7 @@
 //   --cores N   the process runs on the first N processors only (as on a small machine)
 //   --roots N   the tree is named N times in the folder list (through N links to it): N x files
 //               rows, for the stop latency at 80,000 files
+//   GM_BENCH_TRACE=1 names every event that holds the GUI thread over 30 ms (on stderr)
 #include "BenchWindow.h"
 
 #include "catalogue/FontListModel.h"
