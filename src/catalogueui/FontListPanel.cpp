@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -785,18 +787,53 @@ void TFontListPanel::fitColumns() {
             continue;
         // Every row counts (a sample would miss the longest name); each distinct text is
         // measured once, and only the widest row is asked for its full size (icon, margins).
-        int widestRow = -1;
-        int widest = -1;
+        // Measuring 40,000 distinct texts would hold the window for more than a second: each
+        // text first gets a cheap upper bound (its characters' advances, with room for kerning;
+        // unbounded for surrogates and marks), and texts are measured from the highest bound
+        // down until no remaining bound can beat the widest measured.
+        struct TCandidate {
+            int bound;
+            int row;
+        };
+        std::vector<TCandidate> candidates;
         QSet<QString> seen;
+        QHash<char16_t, int> advance;
+        constexpr int kUnbounded = std::numeric_limits<int>::max();
         for (int r = 0; r < rows; ++r) {
             const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
             if (seen.contains(text))
                 continue;
             seen.insert(text);
-            const int w = fm.horizontalAdvance(text);
-            if (w > widest) {
+            qint64 sum = 0;
+            for (const QChar ch : text) {
+                const char16_t u = ch.unicode();
+                if (ch.isSurrogate() || ch.isMark() || u >= 0x0590) {
+                    sum = kUnbounded;
+                    break;
+                }
+                auto it = advance.constFind(u);
+                if (it == advance.constEnd())
+                    it = advance.insert(u, fm.horizontalAdvance(ch));
+                sum += *it;
+            }
+            const int bound =
+                sum >= kUnbounded / 2 ? kUnbounded : static_cast<int>(sum + sum / 8 + 4);
+            candidates.push_back({bound, r});
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const TCandidate& a, const TCandidate& b) {
+                      return a.bound != b.bound ? a.bound > b.bound : a.row < b.row;
+                  });
+        int widestRow = -1;
+        int widest = -1;
+        for (const TCandidate& cand : candidates) {
+            if (cand.bound < widest)
+                break;
+            const int w = fm.horizontalAdvance(
+                m_model->data(m_model->index(cand.row, c), Qt::DisplayRole).toString());
+            if (w > widest || (w == widest && cand.row < widestRow)) {
                 widest = w;
-                widestRow = r;
+                widestRow = cand.row;
             }
         }
         int width = header->sectionSizeHint(c);
