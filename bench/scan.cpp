@@ -1,357 +1,346 @@
-// Scan benchmark: a generated tree of font files (hard links of the installed corpus fonts under
-// distinct names, 100 per folder) scanned from FillFontList to the end handler, offscreen, warm
-// cache. Prints the time to the first row and to the complete sorted list, the temporary loading
-// still running afterwards, the GUI thread's worst stall, memory, fc-scan over the same tree with
-// the ratio, the stop latency, and the selection and sort commands on the full list.
+// Scan benchmark: the main window as the program shows it (offscreen) scans a tree of 20,000
+// font files, from the scan's start to the complete sorted list and on to the end of the
+// temporary loading. Each run is a process of its own (a fresh start); the figures are the
+// median and spread over the runs.
 //
-//   bench_scan [--files N] [--per-folder N] [--tree DIR] [--no-background] [--no-fcscan]
-//              [--hidden]   (the list not shown: no painting)
-//              [--trace-stalls]   (names every event that holds the GUI thread over 10 ms)
+// Per run: first row (the first row of the list painted and the preview of its font painted),
+// the complete sorted list, the temporary loading after it, the GUI thread's worst stall, the
+// processor time of all threads of the process (scan, readers, GUI, loading), memory per font
+// after the temporary fonts have loaded, the scan cache's share, and the latency of a stop.
+//
+// Trees: "distinct" (bench/make_scan_tree.py: every file other bytes and names of its own)
+// and "linked" (hard links of the few hundred installed corpus fonts, which share Qt's, FreeType's
+// and the page cache's work). With --cold the page cache is dropped before each run (needs root;
+// without it the runs are warm and the output says so). With --cache each run finds the scan
+// cache of the run before (a second start); without it every run starts without one.
+//
+//   bench_scan [--tree distinct|linked|both] [--runs N] [--files N] [--cold] [--cache]
+//              [--cores N] [--no-loading] [--roots N]
+//   --cores N   the process runs on the first N processors only (as on a small machine)
+//   --roots N   the tree is named N times in the folder list (through N links to it): N x files
+//               rows, for the stop latency at 80,000 files
+//   GM_BENCH_TRACE=1 names every event that holds the GUI thread over 30 ms (on stderr)
+#include "BenchWindow.h"
+
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
 
-#include <QApplication>
-#include <QCollator>
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <map>
+
+using namespace bench;
 
 namespace {
 
-// With --trace-stalls: every event that takes the GUI thread longer than 10 ms is printed.
-class StallTracer : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool trace = false;
-    QElapsedTimer clock;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (!trace)
-            return QApplication::notify(receiver, event);
-        QElapsedTimer t;
-        t.start();
-        const int type = event->type();
-        const bool r = QApplication::notify(receiver, event);
-        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        if (ms > 10)
-            std::fprintf(stderr, "  stall %.1f ms (ending at %.1f ms): event %d to %s \"%s\"\n", ms,
-                         static_cast<double>(clock.nsecsElapsed()) / 1e6, type,
-                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
-        return r;
-    }
-};
-
-long rssKb() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    if (parts.size() < 2)
-        return 0;
-    return parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-QStringList corpus() {
-    QStringList files;
-    QDirIterator it(QStringLiteral("/usr/share/fonts"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString ext = QFileInfo(f).suffix().toLower();
-        if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "pfb")
-            files << f;
-    }
-    files.sort();
-    return files;
-}
-
-// Makes the tree unless it already holds the wanted number of files. Returns false on failure.
-bool makeTree(const QString& tree, int count, int perFolder) {
-    const QString stamp = tree + QStringLiteral("/.complete-%1-%2").arg(count).arg(perFolder);
-    if (QFileInfo::exists(stamp))
-        return true;
-    QDir(tree).removeRecursively();
-    const QStringList src = corpus();
-    if (src.isEmpty()) {
-        std::fprintf(stderr, "no corpus fonts under /usr/share/fonts\n");
-        return false;
-    }
-    int links = 0;
-    for (int i = 0; i < count; ++i) {
-        const QString dir =
-            QStringLiteral("%1/d%2").arg(tree).arg(i / perFolder, 4, 10, QChar('0'));
-        if (i % perFolder == 0)
-            QDir().mkpath(dir);
-        const QString from = src[i % src.size()];
-        const QFileInfo fi(from);
-        const QString to =
-            QStringLiteral("%1/f%2-%3").arg(dir).arg(i, 5, 10, QChar('0')).arg(fi.fileName());
-        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-            ++links;
-        else if (!QFile::copy(from, to))
-            return false;
-    }
-    QFile s(stamp);
-    s.open(QIODevice::WriteOnly);
-    std::printf("tree: %d files in %s (%d hard links, %lld corpus fonts)\n", count,
-                qPrintable(tree), links, static_cast<long long>(src.size()));
-    return true;
-}
-
-void warmCache(const QString& tree) {
-    QDirIterator it(tree, QDir::Files, QDirIterator::Subdirectories);
-    QByteArray buf;
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            buf = f.readAll();
-    }
-}
-
-bool waitIdle(TFontListPanel& panel, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (panel.isScanning() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return !panel.isScanning();
-}
-
-double ms(qint64 ns) {
-    return static_cast<double>(ns) / 1e6;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
+struct TOptions {
+    QString treeKind = QStringLiteral("both");
+    int runs = 5;
     int files = 20000;
     int perFolder = 100;
-    QString tree = QStringLiteral("/tmp/glyphmoor-scan-tree");
-    bool background = true;
-    bool fcScan = true;
-    bool hidden = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = argv[i];
-        if (a == "--files" && i + 1 < argc)
-            files = std::atoi(argv[++i]);
-        else if (a == "--per-folder" && i + 1 < argc)
-            perFolder = std::atoi(argv[++i]);
-        else if (a == "--tree" && i + 1 < argc)
-            tree = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--no-background")
-            background = false;
-        else if (a == "--no-fcscan")
-            fcScan = false;
-        else if (a == "--hidden")
-            hidden = true;
-    }
-    // Isolated user folders; the system's fontconfig configuration stays (installed fonts).
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/glyphmoor-bench-XXXXXX"));
-    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString d = home.path() + "/" + v;
-        QDir().mkpath(d);
-        ::setenv(v, QFile::encodeName(d).constData(), 1);
-    }
+    int cores = 0;
+    int roots = 1;
+    bool cold = false;
+    bool cache = false;
+    bool loading = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One measured start (child process). Prints one "RESULT key=value ..." line.
+
+int runChild(int argc, char** argv, const QString& userRoot, const QStringList& dirs,
+             bool loading) {
+    prepareUser(userRoot, dirs);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    StallTracer app(argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--trace-stalls")
-            app.trace = true;
+    TBenchApp app(argc, argv);
+    std::unique_ptr<TMainDlg> win = makeMainWindow();
+    TFontListPanel& panel = win->fontList();
+    panel.setBackgroundLoading(loading);
+    QWidget* listViewport = panel.lvFonts()->viewport();
+    auto* memo = win->findChild<QPlainTextEdit*>(QStringLiteral("mPrevSingle"));
+    QWidget* previewViewport = memo ? memo->viewport() : nullptr;
 
-    if (!makeTree(tree, files, perFolder))
-        return 1;
-    warmCache(tree);
-
-    // fc-scan over the same tree (warm cache as well).
-    double fcMs = -1;
-    int fcLines = 0;
-    if (fcScan) {
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(QStringLiteral("fc-scan"),
-                {QStringLiteral("--format"), QStringLiteral("%{file}\n"), tree});
-        p.waitForFinished(-1);
-        fcMs = ms(t.nsecsElapsed());
-        fcLines = p.readAllStandardOutput().count('\n');
-    }
-
-    TFontListPanel panel;
-    panel.resize(400, 800);
-    if (!hidden)
-        panel.show();
-    panel.setBackgroundLoading(background);
-    TFontDirList dirs;
-    auto d = std::make_unique<TFontDirItem>();
-    d->SetDirectory(tree);
-    d->SetSubDirs(true);
-    d->SetActive(true);
-    dirs.push_back(std::move(d));
-    panel.replaceFontDirs(std::move(dirs));
-    panel.acShowFontInfoExecute(true);
-
-    // GUI stall: the worst lateness of a 10 ms timer while the scan runs.
     QElapsedTimer clock;
-    qint64 lastTick = -1;
-    qint64 worstLateNs = 0;
-    bool measuring = false;
+    qint64 listPaintedNs = -1, previewPaintedNs = -1, endNs = -1;
+    app.onPainted = [&](QObject* receiver) {
+        if (!clock.isValid())
+            return;
+        if (listPaintedNs < 0 && receiver == listViewport && panel.rowCount() > 0)
+            listPaintedNs = clock.nsecsElapsed();
+        if (previewPaintedNs < 0 && receiver == previewViewport && panel.FontWasSelected())
+            previewPaintedNs = clock.nsecsElapsed();
+    };
+    QObject::connect(&panel, &TFontListPanel::scanFinished, [&] {
+        if (endNs < 0)
+            endNs = clock.nsecsElapsed();
+    });
+
+    // GUI stall: the worst lateness of a 10 ms timer.
+    qint64 lastTick = -1, worstLateNs = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (measuring && lastTick >= 0) {
+        if (lastTick >= 0)
             worstLateNs = std::max(worstLateNs, now - lastTick - 10'000'000);
-            if (app.trace && now - lastTick - 10'000'000 > 20'000'000)
-                std::fprintf(stderr, "  late tick by %.1f ms at %.1f ms\n",
-                             ms(now - lastTick - 10'000'000), ms(now));
-        }
         lastTick = now;
     });
 
-    qint64 firstRowNs = -1;
-    qint64 endNs = -1;
-    QObject::connect(&panel, &TFontListPanel::fontFound, [&](const TFontFileItem*) {
-        if (firstRowNs < 0)
-            firstRowNs = clock.nsecsElapsed();
-    });
-    QObject::connect(&panel, &TFontListPanel::scanFinished, [&] { endNs = clock.nsecsElapsed(); });
-
     const long rssBefore = rssKb();
+    const double cpuBefore = processCpuMs();
     clock.start();
-    app.clock.start();
     ticker.start();
-    measuring = true;
     panel.FillFontList(false);
-    if (!waitIdle(panel, 600000)) {
-        std::fprintf(stderr, "scan did not end\n");
-        return 1;
+    while (panel.isScanning() || listPaintedNs < 0 || previewPaintedNs < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (clock.elapsed() > 600000) {
+            std::fprintf(stderr, "scan did not end\n");
+            return 1;
+        }
     }
-    // One more tick after the end handler, so that its own work counts as a stall too.
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 25)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    measuring = false;
-    const long rssAfter = rssKb();
-    const int rows = panel.rowCount();
-
-    // The temporary loading that still runs after the list is complete.
-    QElapsedTimer loadT;
-    loadT.start();
-    const int pendingAtEnd = panel.pendingLoads();
+    spin(25); // the end handler's own work counts as a stall too
+    const double cpuScan = processCpuMs() - cpuBefore;
+    const long rssScan = rssKb();
     const qint64 scanStallNs = worstLateNs;
+    const int rows = panel.rowCount();
+    // The scan cache is written after the list is complete; its figure comes with the thread's
+    // end.
+    for (QElapsedTimer w; !w.isValid() || w.elapsed() < 3000;) {
+        if (!w.isValid())
+            w.start();
+        if (panel.lastScanStats().contains(QStringLiteral("cacheSave")))
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const QVariantMap st = panel.lastScanStats();
+
+    // Temporary loading after the list is complete.
     worstLateNs = 0;
     lastTick = -1;
-    measuring = true;
-    while (background && panel.pendingLoads() > 0 && loadT.elapsed() < 600000)
+    QElapsedTimer loadT;
+    loadT.start();
+    while (loading && panel.pendingLoads() > 0 && loadT.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    measuring = false;
+    spin(25);
+    const double loadMs = loading ? ms(loadT.nsecsElapsed()) : 0;
     const qint64 loadStallNs = worstLateNs;
-    worstLateNs = scanStallNs;
-    const double loadMs = background ? ms(loadT.nsecsElapsed()) : 0;
-    ticker.stop();
-
-    std::printf("files in tree            %d (per folder %d)\n", files, perFolder);
-    std::printf("rows listed              %d\n", rows);
-    std::printf("first row                %.1f ms   (target 250)\n", ms(firstRowNs));
-    std::printf("complete sorted list     %.1f ms   (target 1000)\n", ms(endNs));
-    const QVariantMap st = panel.lastScanStats();
-    std::printf("  scan thread: %.1f ms walking and reading (of it waiting for the GUI "
-                "%.1f ms, %d hand-overs; installed fonts %.1f ms; end-of-scan order %.1f ms), "
-                "processor time %.1f ms (in the system %.1f ms)\n",
-                st.value("scan").toDouble(), st.value("waitGui").toDouble(),
-                st.value("handOvers").toInt(), st.value("installed").toDouble(),
-                st.value("sort").toDouble(), st.value("cpu").toDouble(),
-                st.value("systemCpu").toDouble());
-    std::printf("GUI stall (worst)        %.1f ms   (target 50)\n", ms(worstLateNs));
-    if (background)
-        std::printf("temporary loading after  %.1f ms for %d fonts (in slices on the GUI thread, "
-                    "worst stall meanwhile %.1f ms)\n",
-                    loadMs, pendingAtEnd, ms(loadStallNs));
-    std::printf("memory: RSS before %ld KB, after scan %ld KB, peak %ld KB\n", rssBefore, rssAfter,
-                peakRssKb());
-    if (rows > 0)
-        std::printf("memory per listed font   %.2f KB   (target 8)\n",
-                    static_cast<double>(rssAfter - rssBefore) / rows);
-    if (fcScan && endNs > 0)
-        std::printf(
-            "fc-scan                  %.1f ms (%d files), ratio fc-scan/scan %.2f   (target 5)\n",
-            fcMs, fcLines, fcMs / ms(endNs));
-
-    // Commands on the full list.
-    auto timeIt = [](const char* name, auto&& fn) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        QCoreApplication::processEvents();
-        std::printf("%-24s %.1f ms   (target 100)\n", name, ms(t.nsecsElapsed()));
-    };
-    timeIt("select all", [&] { panel.acSelAllExecute(); });
-    timeIt("select none", [&] { panel.acSelNoneExecute(); });
-    panel.selectRows({3, 4, 5, 100, 2000});
-    timeIt("invert (5 rows selected)", [&] { panel.acSelInvertExecute(); });
-    std::vector<int> half;
-    for (int i = 0; i < rows; i += 2)
-        half.push_back(i);
-    panel.selectRows(half);
-    timeIt("invert (every 2nd row)", [&] { panel.acSelInvertExecute(); });
-    // Sorting with one selected row (the usual case), then with the alternating selection.
-    panel.selectRows({7});
-    for (int c = 0; c < panel.model()->columnCount(); ++c) {
-        const QByteArray name = "sort by column " + QByteArray::number(c);
-        timeIt(name.constData(), [&] { panel.sortByColumn(c); });
-    }
-    timeIt("sort again (reverse)", [&] { panel.sortByColumn(panel.model()->columnCount() - 1); });
-    {
-        std::vector<int> identity(static_cast<std::size_t>(rows));
-        for (int i = 0; i < rows; ++i)
-            identity[static_cast<std::size_t>(i)] = i;
-        timeIt("  of it: reorder rows", [&] { panel.model()->reorder(identity); });
-        QCollator coll;
-        timeIt("  of it: collation keys", [&] {
-            std::vector<QCollatorSortKey> keys;
-            keys.reserve(identity.size());
-            for (int i = 0; i < rows; ++i)
-                keys.push_back(coll.sortKey(panel.model()->cellText(i, 0)));
-        });
-    }
-    panel.selectRows(half);
-    timeIt("sort, 10000 rows selected", [&] { panel.sortByColumn(0); });
-    panel.acSelAllExecute();
-    timeIt("sort, all rows selected", [&] { panel.sortByColumn(0); });
-    panel.acSelNoneExecute();
+    const double cpuAll = processCpuMs() - cpuBefore;
+    const long rssLoaded = rssKb();
 
     // Stop latency: a second full scan stopped while it reads.
     panel.setBackgroundLoading(false);
+    worstLateNs = 0;
+    lastTick = -1;
     panel.FillFontList(false);
-    QElapsedTimer w;
-    w.start();
-    while (w.elapsed() < 150)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    spin(150);
     QElapsedTimer stopT;
     stopT.start();
     panel.TerminateFontSearchThread(false);
-    std::printf("stop latency             %.1f ms   (target 100), rows kept %d\n",
-                ms(stopT.nsecsElapsed()), panel.rowCount());
-    panel.RemoveFonts();
+    const double stopMs = ms(stopT.nsecsElapsed());
+    spin(25);
+    const qint64 stopStallNs = worstLateNs;
+    ticker.stop();
+
+    std::printf(
+        "RESULT rows=%d firstRow=%.2f listPainted=%.2f previewPainted=%.2f "
+        "complete=%.2f stall=%.2f cpuScan=%.2f scanThread=%.2f cpuScanThread=%.2f "
+        "waitGui=%.2f handOvers=%d fromCache=%d read=%d cacheLoad=%.2f cacheSave=%.2f "
+        "loading=%.2f loadStall=%.2f cpuAll=%.2f kbBefore=%ld kbScan=%ld kbLoaded=%ld "
+        "kbPerFontScan=%.3f kbPerFontLoaded=%.3f stop=%.2f stopStall=%.2f\n",
+        rows, ms(std::max(listPaintedNs, previewPaintedNs)), ms(listPaintedNs),
+        ms(previewPaintedNs), ms(endNs), ms(scanStallNs), cpuScan, st.value("scan").toDouble(),
+        st.value("cpu").toDouble(), st.value("waitGui").toDouble(), st.value("handOvers").toInt(),
+        st.value("filesFromCache").toInt(), st.value("filesRead").toInt(),
+        st.value("cacheLoad").toDouble(), st.value("cacheSave").toDouble(), loadMs, ms(loadStallNs),
+        cpuAll, rssBefore, rssScan, rssLoaded, rows ? double(rssScan - rssBefore) / rows : 0.0,
+        rows ? double(rssLoaded - rssBefore) / rows : 0.0, stopMs, ms(stopStallNs));
+    std::fflush(stdout);
+    // The figures are out; closing (and removing 20,000 temporary fonts) is not measured.
+    ::_exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent: trees, runs, figures.
+
+std::map<QString, double> parseResult(const QByteArray& out) {
+    std::map<QString, double> r;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        for (const QByteArray& kv : line.mid(7).split(' ')) {
+            const int eq = kv.indexOf('=');
+            if (eq > 0)
+                r[QString::fromLatin1(kv.left(eq))] = kv.mid(eq + 1).toDouble();
+        }
+    }
+    return r;
+}
+
+void printRow(const char* label, const std::vector<std::map<QString, double>>& runs,
+              const char* key, const char* unit, const char* target = "") {
+    std::vector<double> v;
+    for (const auto& r : runs) {
+        const auto it = r.find(QString::fromLatin1(key));
+        if (it != r.end())
+            v.push_back(it->second);
+    }
+    const TFigures f = figures(v);
+    std::printf("  %-34s median %9.1f %-3s (min %9.1f, max %9.1f)  %s\n", label, f.median, unit,
+                f.min, f.max, target);
+}
+
+int runTree(const TOptions& o, const QString& kind, const QString& exe) {
+    const QString tree = QStringLiteral("/tmp/glyphmoor-%1-%2").arg(kind).arg(o.files);
+    const bool made = kind == QLatin1String("distinct")
+                          ? makeDistinctTree(tree, o.files, o.perFolder)
+                          : makeLinkedTree(tree, o.files, o.perFolder);
+    if (!made) {
+        std::fprintf(stderr, "could not make the tree %s\n", qPrintable(tree));
+        return 1;
+    }
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/glyphmoor-bench-XXXXXX"));
+    QStringList dirs{tree};
+    for (int i = 1; i < o.roots; ++i) {
+        const QString alias = work.path() + QStringLiteral("/root%1").arg(i);
+        QFile::link(tree, alias);
+        dirs << alias;
+    }
+    // One user folder for every run, so the scan cache of one run is there for the next.
+    const QString user = work.path() + QStringLiteral("/user");
+    const QString cacheFile =
+        user + QStringLiteral("/XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin");
+    bool dropped = false;
+    bool coldRefused = false;
+    std::vector<std::map<QString, double>> runs;
+    const int total = o.runs + (o.cache ? 1 : 0);
+    for (int i = 0; i < total; ++i) {
+        const bool measured = !(o.cache && i == 0); // with --cache the first run fills it
+        if (!o.cache)
+            QFile::remove(cacheFile);
+        if (o.cold && measured) {
+            dropped = dropPageCache();
+            coldRefused = coldRefused || !dropped;
+        } else {
+            for (const QString& d : dirs)
+                warmCache(d);
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{QStringLiteral("--child"), user, o.loading ? "1" : "0"};
+        args += dirs;
+        QString program = exe;
+        if (o.cores > 0) {
+            args.prepend(exe);
+            args.prepend(QStringLiteral("0-%1").arg(o.cores - 1));
+            args.prepend(QStringLiteral("-c"));
+            program = QStringLiteral("taskset");
+        }
+        child.start(program, args);
+        child.waitForFinished(-1);
+        const auto r = parseResult(child.readAllStandardOutput());
+        if (r.empty()) {
+            std::fprintf(stderr, "run %d gave no figures\n", i + 1);
+            return 1;
+        }
+        if (!measured)
+            continue;
+        runs.push_back(r);
+        std::printf("  run %d: first row %.1f ms, complete %.1f ms, loading %.1f ms, stall %.1f "
+                    "ms, %d from cache\n",
+                    int(runs.size()), r.at("firstRow"), r.at("complete"), r.at("loading"),
+                    r.at("stall"), int(r.at("fromCache")));
+        std::fflush(stdout);
+    }
+    const int rows = int(runs.front().at("rows"));
+    std::printf("\n%s tree, %d files x %d roots, %d rows; %s; %s; %s cores; %d runs\n",
+                qPrintable(kind), o.files, o.roots, rows,
+                o.cold ? (coldRefused ? "COLD REQUESTED BUT NOT POSSIBLE (page cache not "
+                                        "dropped: needs root) - figures are warm"
+                                      : "cold (page cache dropped before each run)")
+                       : "warm (tree read once before each run)",
+                o.cache ? "scan cache of the run before" : "no scan cache",
+                o.cores > 0 ? qPrintable(QString::number(o.cores))
+                            : qPrintable(QString::number(QThread::idealThreadCount())),
+                int(runs.size()));
+    printRow("first row painted (list+preview)", runs, "firstRow", "ms", "(target 100)");
+    printRow("  list row painted", runs, "listPainted", "ms");
+    printRow("  preview painted", runs, "previewPainted", "ms");
+    printRow("complete sorted list", runs, "complete", "ms",
+             o.cache && o.cold ? "(target 1000 cold with cache)" : "(target 300 warm, 16 cores)");
+    printRow("GUI stall during scan (worst)", runs, "stall", "ms", "(target 50)");
+    printRow("processor time, all threads", runs, "cpuScan", "ms");
+    printRow("  scan thread walking+reading", runs, "scanThread", "ms");
+    printRow("  scan thread's own CPU", runs, "cpuScanThread", "ms");
+    printRow("  waiting for the GUI", runs, "waitGui", "ms");
+    printRow("  files from the scan cache", runs, "fromCache", "");
+    printRow("  files read", runs, "read", "");
+    printRow("  scan cache read", runs, "cacheLoad", "ms");
+    printRow("  scan cache written", runs, "cacheSave", "ms");
+    if (o.loading) {
+        printRow("temporary loading after the list", runs, "loading", "ms");
+        printRow("  GUI stall meanwhile (worst)", runs, "loadStall", "ms", "(target 50)");
+        printRow("processor time incl. loading", runs, "cpuAll", "ms");
+        printRow("memory per font after loading", runs, "kbPerFontLoaded", "KB", "(target 8)");
+    }
+    printRow("memory per font after the scan", runs, "kbPerFontScan", "KB");
+    printRow("stop latency", runs, "stop", "ms", "(target 100)");
+    printRow("  GUI stall around the stop", runs, "stopStall", "ms", "(target 50)");
+    std::printf("\n");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
+        QStringList dirs;
+        for (int i = 4; i < argc; ++i)
+            dirs << QString::fromLocal8Bit(argv[i]);
+        int childArgc = 1;
+        return runChild(childArgc, argv, QString::fromLocal8Bit(argv[2]), dirs,
+                        std::strcmp(argv[3], "1") == 0);
+    }
+    TOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        auto next = [&] { return i + 1 < argc ? QByteArray(argv[++i]) : QByteArray(); };
+        if (a == "--tree")
+            o.treeKind = QString::fromLatin1(next());
+        else if (a == "--runs")
+            o.runs = std::max(1, next().toInt());
+        else if (a == "--files")
+            o.files = next().toInt();
+        else if (a == "--per-folder")
+            o.perFolder = next().toInt();
+        else if (a == "--cores")
+            o.cores = next().toInt();
+        else if (a == "--roots")
+            o.roots = std::max(1, next().toInt());
+        else if (a == "--cold")
+            o.cold = true;
+        else if (a == "--cache")
+            o.cache = true;
+        else if (a == "--no-loading")
+            o.loading = false;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    const QString exe = QCoreApplication::applicationFilePath();
+    int rc = 0;
+    for (const QString kind : {QStringLiteral("distinct"), QStringLiteral("linked")})
+        if (o.treeKind == QLatin1String("both") || o.treeKind == kind)
+            rc |= runTree(o, kind, exe);
+    return rc;
 }

@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include "app/CliCommands.h"
 #include "app/CliExport.h"
 #include "app/CliManage.h"
 #include "app/ProcessFormats.h"
@@ -35,6 +36,12 @@ const TCliCommand kCommands[] = {
      "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
+    {"--list", AppKind::Core, runListCommand, "--list [--json] ORDNER...",
+     "  --list ORDNER... liest die Schriften der Ordner samt Unterordnern und gibt je Schrift\n"
+     "                   Name, Typ, installiert (Ja/Nein) und Datei aus, durch TAB getrennt;\n"
+     "                   mit --json ein JSON-Objekt je Schrift\n"},
+    {"--version", AppKind::Core, runVersionCommand, "--version",
+     "  --version        zeigt Programmname und Version\n"},
     {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",
      "  --unicode WERT...\n"
      "                   zeigt zu jedem Unicode-Wert (hexadezimal, mit oder ohne \"U+\") Block,\n"
@@ -164,8 +171,8 @@ std::optional<int> runCommandLine(int argc, char** argv) {
                 return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(arg));
         return Cli::usageError(
             rest.contains(QLatin1String("--json"))
-                ? QStringLiteral("Die Option --json gilt nur zusammen mit --info.")
-                : QStringLiteral("Dateien werden nur mit --info gelesen."));
+                ? QStringLiteral("Die Option --json gilt nur zusammen mit --info oder --list.")
+                : QStringLiteral("Dateien werden nur mit --info gelesen, Ordner mit --list."));
     }
 
     std::unique_ptr<QCoreApplication> app;

@@ -15,10 +15,12 @@
 #include "settings/PBPathList.h"
 #include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
+#include "settings/ZvMemIni.h"
+#include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
-#include "views/ComparePage.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
+#include "views/ComparePage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
@@ -30,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -122,8 +125,9 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     WndStateSaver1->SetAutoLoad(false);
     WndStateSaver1->SetAutoSave(false);
 
+    // Reads the settings file once: the window's settings, the folder list, the sorter and the
+    // window's geometry come from the same store.
     FormCreate();
-    WndStateSaver1->LoadWndState(*FPaths);
 }
 
 TMainDlg::~TMainDlg() {
@@ -222,7 +226,7 @@ void TMainDlg::createMenus() {
     // The menu shows the explore action under a caption and hint of its own.
     QAction* explore = action(QStringLiteral("acExplore"));
     menExplore = addMenuItem(
-        QStringLiteral("menExplore"), QStringLiteral("Ordner im Explorer öffnen..."),
+        QStringLiteral("menExplore"), QStringLiteral("Ordner im Dateimanager öffnen..."),
         QStringLiteral(
             "Öffnet den Ordner, in dem sich die ausgewählte Schrift befindet, im Dateimanager"),
         false);
@@ -435,6 +439,13 @@ void TMainDlg::wireFontList() {
     });
     setActionHandler(QStringLiteral("acExplore"),
                      [this] { FontList->acExploreExecute(activePath()); });
+    // A right click into the list offers the commands that act on the selection.
+    QList<QAction*> context;
+    for (const char* name : {"acInstall", "acUnInstall", "acCopyFonts", "", "acPrint",
+                             "acHTMLExport", "", "acCopyFontList", "acExplore", "", "acSelAll",
+                             "acSelNone", "acSelInvert", "acSelExtended"})
+        context << (*name ? action(QLatin1String(name)) : nullptr);
+    FontList->setContextActions(context);
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }
@@ -612,6 +623,23 @@ void TMainDlg::FormCreate() {
         applied = true;
         FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
         FontList->loadFontDirs(ini);
+        WndStateSaver1->LoadFromIni(ini);
+        FSettingsProblem = ini.LoadProblem();
+    } catch (const EZvIniError& e) {
+        FSettingsProblem = e.message() +
+                           QStringLiteral("\nEs gelten die Vorgaben; beim "
+                                          "Speichern wird die alte Datei als \"") +
+                           QFileInfo(FPaths->IniName()).fileName() + TZvMemIniFile::BackupSuffix() +
+                           QStringLiteral("\" aufbewahrt.");
+        FSettingsUnreadable = true;
+        if (!applied) {
+            FSettings = TMainSettings();
+            FSettings.LeftWidth = defLeft;
+            applySettings();
+        }
+        TZvIni empty{QString()};
+        FontList->loadFontDirs(empty);
+        WndStateSaver1->LoadFromIni(empty);
     } catch (const std::exception&) {
         // An unreadable settings file gives the defaults (and the default folder list).
         if (!applied) {
@@ -621,6 +649,7 @@ void TMainDlg::FormCreate() {
         }
         TZvIni empty{QString()};
         FontList->loadFontDirs(empty);
+        WndStateSaver1->LoadFromIni(empty);
     }
     // The names list beside the program (or installed); without it the map shows no names.
     const QString namesList = AppPaths::dataFile(QStringLiteral("DataNl.dat"));
@@ -659,11 +688,28 @@ bool TMainDlg::WriteToIni(QString* error) {
     FSettings.LeftWidth = leftWidth();
     FSettings.ChooseFontDirAtStart = menChooseFontDirAtStart->isChecked();
     try {
+        if (FSettingsUnreadable && QFileInfo(FPaths->IniName()).isFile()) {
+            // The file could not be read at start-up: it stays beside the new one.
+            const QString backup = FPaths->IniName() + TZvMemIniFile::BackupSuffix();
+            QFile::remove(backup);
+            if (!QFile::rename(FPaths->IniName(), backup)) {
+                if (error)
+                    *error = QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen und "
+                                            "nicht als \"%2\" aufbewahrt werden; sie wird daher "
+                                            "nicht überschrieben.")
+                                 .arg(FPaths->IniName(), backup);
+                return false;
+            }
+        }
+        FSettingsUnreadable = false;
         TZvIni ini(FPaths->IniName());
         FSettings.write(ini);
         FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
         if (FHooks.writeMoreSettings)
             FHooks.writeMoreSettings(ini);
+        // While closing, the window's geometry goes into the same write.
+        if (FWindowStateWithSettings && WndStateSaver1->Enabled())
+            WndStateSaver1->SaveToIni(ini);
         return ini.Save(error);
     } catch (const EZvIniError& e) {
         if (error)
@@ -705,6 +751,13 @@ void TMainDlg::showEvent(QShowEvent* event) {
 
 void TMainDlg::FormShow() {
     pcMainChange(pcMain->currentIndex());
+    if (!FSettingsProblem.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            const QString text = FSettingsProblem;
+            FSettingsProblem.clear();
+            if (!text.isEmpty())
+                Msg::warning(text, this);
+        });
     if (FHooks.autoUpdateCheck)
         QTimer::singleShot(0, this, [this] {
             if (FHooks.autoUpdateCheck)
@@ -723,17 +776,22 @@ void TMainDlg::closeEvent(QCloseEvent* event) {
 
 void TMainDlg::FormClose() {
     FontList->TerminateFontSearchThread(true);
+    bool geometryWritten = false;
     if (SetupSaveExit->isChecked()) {
         QString error;
         // Closing goes on even when the settings cannot be written, so a full disk never
-        // keeps the program from ending.
-        if (!WriteToIni(&error))
+        // keeps the program from ending. The geometry is written with them: one write.
+        FWindowStateWithSettings = true;
+        geometryWritten = WriteToIni(&error);
+        FWindowStateWithSettings = false;
+        if (!geometryWritten)
             Msg::error(error, this);
     }
     FontList->RemoveFonts();
-    // The window's geometry, after the settings (its own write reports nothing when it fails:
-    // a lost window size is no reason for a second box).
-    WndStateSaver1->SaveWndState();
+    // Without the settings, the window's geometry alone (its own write reports nothing when it
+    // fails: a lost window size is no reason for a second box).
+    if (!geometryWritten)
+        WndStateSaver1->SaveWndState();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -783,10 +841,8 @@ void TMainDlg::acHelpExecute() {
         Msg::error(QStringLiteral("Die Hilfe-Datei \"%1\" wurde nicht gefunden!").arg(help), this);
         return;
     }
-    const int result = Shell::open(help);
-    if (result <= 32)
-        Msg::error(QStringLiteral("Die Hilfe-Datei \"%1\" konnte nicht geöffnet werden.").arg(help),
-                   this);
+    // A failure names its reason (no program for ".html": the code-31 text).
+    RunFile(help, this);
 }
 
 void TMainDlg::acExitExecute() {

@@ -95,6 +95,8 @@ public:
     // aboutToWriteSettings.
     TMainSettings& settings() { return FSettings; }
     const TMainSettings& settings() const { return FSettings; }
+    // Empty, or the German text of a settings file that could not be read (whole) at start-up.
+    const QString& settingsProblem() const { return FSettingsProblem; }
     // Folder of the font shown last (with trailing "/"), set by the single preview.
     void setActivePath(const QString& path) { ActivePath = path; }
     QString activePath() const;
@@ -190,6 +192,13 @@ private:
     std::unique_ptr<TPBPathList> FPaths;
     TWndStateSaver* WndStateSaver1 = nullptr;
     TMainSettings FSettings;
+    // What went wrong reading the settings file at start-up (shown once the window is shown).
+    QString FSettingsProblem;
+    // The settings file could not be read at all: it is kept as "<name>.defekt" before the
+    // program writes its own settings.
+    bool FSettingsUnreadable = false;
+    // WriteToIni also writes the window's geometry (while closing).
+    bool FWindowStateWithSettings = false;
     TMainDlgHooks FHooks;
     QHash<QString, QAction*> FActions;
     QHash<QString, std::function<void()>> FHandlers;

@@ -1,5 +1,7 @@
 #include "catalogue/FontListModel.h"
 
+#include "fontfiles/SafeText.h"
+
 #include "catalogue/FontDirItem.h"
 
 #include <QCoreApplication>
@@ -152,7 +154,9 @@ QVariant TFontListModel::data(const QModelIndex& index, int role) const {
     const TFontFileItem* it = m_items[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(index.row(), index.column());
+        // Control characters of names (a line break in a file name, a direction override)
+        // are shown as placeholders: one line per row, text in its own order.
+        return ShowControls(cellText(index.row(), index.column()));
     case Qt::DecorationRole:
         if (index.column() == colName)
             return icon(imageIndex(*it));

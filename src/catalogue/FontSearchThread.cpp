@@ -11,8 +11,10 @@
 #include <QSet>
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <malloc.h>
 #include <numeric>
 #include <sys/resource.h>
 
@@ -21,22 +23,28 @@ QString DefaultFontExt() {
 }
 
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
-                                     std::vector<TFontFileItem*>& listed, QStringList& bad) {
+                                     std::vector<TFontFileItem*>& listed, QStringList& bad,
+                                     const QString& cacheFile, Stats* stats) {
     listed.clear();
     TFontSearchThread thread(list, false, fontExt, [&](const std::vector<TFontFileItem*>& items) {
         listed.insert(listed.end(), items.begin(), items.end());
     });
+    thread.setCacheFile(cacheFile);
+    thread.setWaitForCache(true);
     thread.start();
     thread.waitServing();
     bad = thread.badFonts();
+    if (stats)
+        *stats = thread.stats();
 }
 
 TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QString& fontExt,
                                      FoundHandler onFound, QObject* parent)
     : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),
       m_onFound(std::move(onFound)) {
-    // Readers beside the scan thread itself, which reads too.
-    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+    // Readers beside the scan thread itself (opening and reading 20,000 distinct files gains up
+    // to about seven).
+    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
 }
 
 TFontSearchThread::~TFontSearchThread() {
@@ -93,6 +101,22 @@ void TFontSearchThread::waitServing() {
     wait();
 }
 
+void TFontSearchThread::waitListDone() {
+    for (;;) {
+        serveHandOver();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_listDone || m_finished)
+            break;
+        m_cv.wait_for(lock, std::chrono::milliseconds(20),
+                      [this] { return m_pendingSet || m_listDone || m_finished; });
+    }
+}
+
+bool TFontSearchThread::isListDone() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listDone || m_finished;
+}
+
 void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     if (batch.empty())
         return;
@@ -116,6 +140,14 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     m_cv.wait(lock, [this] { return !m_pendingSet || Terminated(); });
     m_stats.waitGuiMs += static_cast<double>(waited.nsecsElapsed()) / 1e6;
     ++m_stats.handOvers;
+}
+
+void TFontSearchThread::releaseLater(std::shared_ptr<void> memory) {
+    QThreadPool::globalInstance()->start([memory = std::move(memory)]() mutable {
+        memory.reset();
+        // Give what was freed back to the system, so the program's memory shows the release.
+        ::malloc_trim(0);
+    });
 }
 
 void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
@@ -206,11 +238,37 @@ void TFontSearchThread::prepareSortOrder() {
 
 void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed) {
     failed.assign(run.size(), 0);
-    auto readOne = [this, &run, &failed](std::size_t k) {
+    const bool caching = !m_cacheFile.isEmpty();
+    // The cache is read beside the first folders' walk and reading; until it is there, files
+    // are read as without it (waiting for it costs more while the files are in the page cache).
+    if (caching && !m_cacheReady && m_waitForCache)
+        m_cacheLoad.waitForFinished();
+    if (caching && !m_cacheReady && m_cacheLoad.isFinished()) {
+        m_cacheReady = true;
+        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
+    }
+    const TScanCache* cache = m_cacheReady ? &m_oldCache : nullptr;
+    m_runKeys.assign(run.size(), TScanFileKey{});
+    m_runReadOk.assign(run.size(), 0); // 1 read, 2 read with another result code
+    m_runHits.assign(run.size(), nullptr);
+    auto readOne = [this, caching, cache, &run, &failed](std::size_t k) {
         if (Terminated())
             return;
+        TFontFileItem& item = *run[k];
+        // The key is taken before the file is read: a change while it is read shows as another
+        // key next time, and the file is read again.
+        if (caching && ScanCacheable(item.FFullFileName)) {
+            m_runKeys[k] = ScanFileKey(item.FFullFileName);
+            if (const TScanCache::Entry* hit =
+                    cache ? cache->find(item.FFullFileName, m_runKeys[k]) : nullptr) {
+                cache->apply(*hit, item);
+                m_runHits[k] = hit;
+                m_runReadOk[k] = 1;
+                return;
+            }
+        }
         try {
-            run[k]->LoadFromFile();
+            m_runReadOk[k] = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
         } catch (...) {
             failed[k] = 1;
         }
@@ -218,11 +276,64 @@ void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vec
     if (run.size() <= 1) {
         for (std::size_t k = 0; k < run.size(); ++k)
             readOne(k);
-        return;
+    } else {
+        std::vector<std::size_t> indexes(run.size());
+        std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+        QtConcurrent::blockingMap(&m_readPool, indexes, [&readOne](std::size_t k) { readOne(k); });
     }
-    std::vector<std::size_t> indexes(run.size());
-    std::iota(indexes.begin(), indexes.end(), std::size_t{0});
-    QtConcurrent::blockingMap(&m_readPool, indexes, [&readOne](std::size_t k) { readOne(k); });
+    if (caching)
+        keepInCache(run, failed);
+}
+
+void TFontSearchThread::keepInCache(const std::vector<TFontFileItem*>& run,
+                                    const std::vector<char>& failed) {
+    const TScanCache::Entry* first = m_oldCache.entries().data();
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        if (const TScanCache::Entry* hit = m_runHits[k]) {
+            ++m_stats.filesFromCache;
+            char& used = m_oldUsed[static_cast<std::size_t>(hit - first)];
+            if (!used) {
+                used = 1;
+                ++m_oldUsedCount;
+            }
+        } else if (failed[k] || m_runReadOk[k]) {
+            ++m_stats.filesRead;
+        }
+        // Only what the reader produced without an error (a damaged file is read and reported
+        // again by every scan).
+        if (!failed[k] && m_runReadOk[k] == 1 && m_runKeys[k].valid()) {
+            m_cacheItems.emplace_back(run[k], m_runKeys[k]);
+            if (!m_runHits[k])
+                m_cacheChanged = true;
+        }
+    }
+}
+
+void TFontSearchThread::saveCache() {
+    // A stop leaves the file as it is: the stop must be quick, and the older entries are still
+    // checked against their files' keys before use.
+    if (m_cacheFile.isEmpty() || Terminated())
+        return;
+    m_cacheLoad.waitForFinished();
+    if (!m_cacheReady) {
+        m_cacheReady = true;
+        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
+    }
+    QElapsedTimer t;
+    t.start();
+    // A full scan that found every entry of the file still valid and read nothing new: the file
+    // already holds exactly these entries.
+    if (!m_update && !m_cacheChanged && m_oldUsedCount == m_oldCache.size())
+        return;
+    TScanCacheWriter writer;
+    for (const auto& [item, key] : m_cacheItems)
+        writer.add(item->FFullFileName, key, *item);
+    // An update scan saw only the new items: the older entries stay.
+    if (m_update)
+        for (const TScanCache::Entry& e : m_oldCache.entries())
+            writer.addOlder(m_oldCache, e);
+    writer.save(m_cacheFile);
+    m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
@@ -239,9 +350,12 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
         run.clear();
         for (std::size_t i = start; i < end; ++i) {
             TFontFileItem* item = files[i].get();
+            // A listed item may be a row that the GUI thread reads at this moment: the scan
+            // thread writes only items that have not been handed over yet.
+            if (item->FListed)
+                continue;
             item->FFolder = dir;
-            if (!item->FListed)
-                run.push_back(item);
+            run.push_back(item);
         }
         start = end;
         readRun(run, failed);
@@ -276,6 +390,13 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
 void TFontSearchThread::scanFolders() {
     // Every folder's old items go first, also those of folders a stop will not reach: their
     // rows are gone, and an update scan must not take them for listed fonts.
+    // Freeing tens of thousands of items takes a while: a pool thread does it, so that a stop
+    // right after the start is not held up. Nobody refers to them any more (the rows went
+    // before the scan started).
+    auto old = std::make_shared<std::vector<TFontFileList>>();
+    for (auto& dirPtr : m_list)
+        old->push_back(std::move(dirPtr->FFiles));
+    releaseLater(std::move(old));
     for (auto& dirPtr : m_list)
         dirPtr->ClearFiles();
     for (auto& dirPtr : m_list) {
@@ -324,6 +445,11 @@ void TFontSearchThread::scanFolders() {
             readItems(dir, from);
         };
         finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
+        // Files Qt cannot reach (a name that is not UTF-8, a looping link) are named among the
+        // unreadable files, with the reason.
+        finder.OnUnreadable = [this](TFindFile&, const QString& path, const QString& reason) {
+            m_badFonts << path + QStringLiteral(" – ") + reason;
+        };
         try {
             finder.Execute();
         } catch (const std::exception&) {
@@ -342,6 +468,15 @@ void TFontSearchThread::run() {
             for (const QString& p : m_installed.all)
                 m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
             m_stats.installedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            if (!m_cacheFile.isEmpty()) {
+                // An untrusted file leaves it empty; so does a stop meanwhile.
+                m_cacheLoad = QtConcurrent::run([this] {
+                    QElapsedTimer c;
+                    c.start();
+                    m_oldCache.load(m_cacheFile, &m_terminated);
+                    m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
+                });
+            }
             m_sinceHandOver.start();
             if (!m_update) {
                 scanFolders();
@@ -358,6 +493,8 @@ void TFontSearchThread::run() {
                 unlistBatch();
             // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
+            // The load's figures are complete before the end handler reads them.
+            m_cacheLoad.waitForFinished();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             rusage ru{};
             if (getrusage(RUSAGE_THREAD, &ru) == 0) {
@@ -367,9 +504,24 @@ void TFontSearchThread::run() {
                 m_stats.systemCpuMs = static_cast<double>(ru.ru_stime.tv_sec) * 1e3 +
                                       static_cast<double>(ru.ru_stime.tv_usec) / 1e3;
             }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_listDone = true;
+            }
+            m_cv.notify_all();
+            Q_EMIT listDone();
+            // The user has the complete list now; the cache is written behind it. Whoever frees
+            // the items stops and waits for this thread first.
+            saveCache();
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
         }
+        // The cache's memory goes with the scan, freed on a pool thread (a stop stays quick).
+        m_cacheLoad.waitForFinished();
+        releaseLater(std::make_shared<TScanCache>(std::move(m_oldCache)));
+        m_oldCache.clear();
+        m_cacheItems = {};
+        m_oldUsed = {};
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -31,7 +31,7 @@ TBadFontsDlg::TBadFontsDlg(QWidget* parent) : QDialog(parent) {
     icon->setObjectName(QStringLiteral("Image1"));
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
-    auto* text = new QLabel(QStringLiteral("Die folgenden Schriftdateien konnte nicht gelesen "
+    auto* text = new QLabel(QStringLiteral("Die folgenden Schriftdateien konnten nicht gelesen "
                                            "werden. Möglicherweise sind diese Dateien beschädigt."),
                             this);
     text->setObjectName(QStringLiteral("Label1"));

@@ -225,7 +225,7 @@ void TFontDirsDlg::bindListViewEdit() {
         if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
             doIt = false;
             eFontDir->setFocus();
-            Msg::error(QStringLiteral("Bitte geben Sie ein existierenden Ordner an!"), this);
+            Msg::error(QStringLiteral("Bitte geben Sie einen existierenden Ordner an!"), this);
         } else if (!sender->IsUnique(GetItemPos(), row)) {
             doIt = false;
             Msg::error(QStringLiteral("Der Ordner \"%1\" konnte nicht hinzugefügt werden. Der "
@@ -371,6 +371,14 @@ void TFontDirsDlg::btnFolderDlgClick() {
 }
 
 void TFontDirsDlg::acSearchExecute() {
+    // An unsaved entry of the edit row is settled first (saved after the question, or
+    // discarded), so no question comes up over the search's progress window.
+    if (ListViewEdit->Changed()) {
+        if (!ListViewEdit->PostAskIfChanged(nullptr))
+            return; // could not be saved: the message was shown, the entry stays for correction
+        if (ListViewEdit->Changed())
+            ListViewEdit->Cancel();
+    }
     QString folder;
     bool recursive = true;
     const bool ok = askSearchFolder ? askSearchFolder(this, folder, recursive)
@@ -400,7 +408,16 @@ int TFontDirsDlg::SearchFontFolders(const QString& folder, bool recursive) {
             QCoreApplication::processEvents();
         }
     };
+    // Folders whose names Qt cannot reach are named once the search has ended.
+    QStringList notUtf8;
+    finder.OnFontFolderNotUtf8 = [&](const QString& shownPath) { notUtf8 << shownPath; };
     finder.OnFontFolder = [&](const QString& path) {
+        // A listed, active folder that is read with its sub-folders covers this one already:
+        // adding it would list its fonts twice.
+        if (coveredByListedFolder(path))
+            return;
+        if (ListViewEdit->Changed())
+            ListViewEdit->Cancel(); // never a question in the middle of the search
         ListViewEdit->New();
         eFontDir->setText(path);
         cbSubDirs->setChecked(false);
@@ -423,7 +440,26 @@ int TFontDirsDlg::SearchFontFolders(const QString& folder, bool recursive) {
         ProgressDlg1->MainCaption(folder);
         finder.Execute(folder, recursive);
     }
+    if (!notUtf8.isEmpty())
+        Msg::warning(QStringLiteral("Die folgenden Ordner enthalten Schriften, wurden aber nicht "
+                                    "in die Liste aufgenommen, da ihr Name kein gültiges UTF-8 "
+                                    "ist:\n") +
+                         notUtf8.join(QLatin1Char('\n')),
+                     this);
     return added;
+}
+
+bool TFontDirsDlg::coveredByListedFolder(const QString& path) const {
+    const QString inner = AppPaths::withTrailingSlash(path);
+    for (int i = 0; i < lvFontDirs->topLevelItemCount(); ++i) {
+        const TFontDirItem* item = itemOf(lvFontDirs->topLevelItem(i));
+        if (!item || !item->Active() || !item->SubDirs() || item->Directory().isEmpty())
+            continue;
+        const QString outer = AppPaths::withTrailingSlash(QDir::cleanPath(item->Directory()));
+        if (inner.size() > outer.size() && inner.startsWith(outer))
+            return true;
+    }
+    return false;
 }
 
 void TFontDirsDlg::done(int result) {

@@ -58,6 +58,8 @@ public:
     // Runs the folder search below folder (recursive or the folder alone) with the progress
     // window; what "Suchen" does after its dialog. Returns the number of folders added.
     int SearchFontFolders(const QString& folder, bool recursive);
+    // The folder lies inside a listed, active folder whose sub-folders are read.
+    bool coveredByListedFolder(const QString& path) const;
     // Milliseconds between two rounds of event handling during the search (0: every folder).
     int SearchPumpInterval = 40;
 

@@ -6,24 +6,32 @@
 #include "catalogue/TemporaryFontLoader.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
+#include "fontfiles/SafeText.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "util/ZVUtil.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -62,6 +70,26 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     lay->addWidget(m_pFontNr);
     connect(m_btnTerminate, &QPushButton::clicked, this, [this] { btnTerminateFontThreadClick(); });
 
+    m_eFilter = new QLineEdit(this);
+    m_eFilter->setObjectName(QStringLiteral("eFilter"));
+    m_eFilter->setPlaceholderText(QStringLiteral("Filter"));
+    m_eFilter->setClearButtonEnabled(true);
+    m_eFilter->setToolTip(QStringLiteral("Zeigt nur die Schriften, deren Name, Familie oder "
+                                         "Dateiname den Text enthält (Strg+F)"));
+    lay->addWidget(m_eFilter);
+    auto* acFilter = new QAction(QStringLiteral("Filter"), this);
+    acFilter->setObjectName(QStringLiteral("acFilter"));
+    acFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFilter->setShortcutContext(Qt::WindowShortcut);
+    addAction(acFilter);
+    connect(acFilter, &QAction::triggered, this, [this] {
+        m_eFilter->setFocus(Qt::ShortcutFocusReason);
+        m_eFilter->selectAll();
+    });
+    connect(m_eFilter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    // The search keys are made when the field gets the focus, before the first keystroke.
+    m_eFilter->installEventFilter(this);
+
     m_model = new TFontListModel(this);
     m_model->setObjectName(QStringLiteral("lvFontsModel"));
     m_lvFonts = new QTreeView(this);
@@ -82,6 +110,11 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     // "Sized to content" measures a sample of rows: measuring long paths of all rows would
     // stall the window for a large list.
     m_lvFonts->header()->setResizeContentsPrecision(100);
+    // A width the user dragged is his: the automatic sizing leaves that column alone.
+    connect(m_lvFonts->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_autoSizingColumns)
+            m_userSizedColumns.insert(column);
+    });
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
@@ -99,6 +132,35 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
             [this] { m_selectionCacheValid = false; });
     connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFontListPanel::onSelectionChanged);
+    // The filter follows new rows, reorders and removals (the view hides rows by position).
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { applyFilter(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyFilter(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_filterKeys.clear();
+        applyFilter();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_filterKeys.clear();
+        applyFilter();
+    });
+
+    m_lvFonts->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_lvFonts, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (m_contextActions.isEmpty())
+            return;
+        std::unique_ptr<QMenu> menu(createContextMenu(this));
+        menu->exec(m_lvFonts->viewport()->mapToGlobal(pos));
+    });
+
+    m_lEmptyHint = new QLabel(QStringLiteral("Die Liste ist leer. Ordner mit Schriften fügen Sie "
+                                             "über \"Datei › Ordner einlesen...\" hinzu."),
+                              m_lvFonts->viewport());
+    m_lEmptyHint->setObjectName(QStringLiteral("lEmptyHint"));
+    m_lEmptyHint->setWordWrap(true);
+    m_lEmptyHint->setAlignment(Qt::AlignCenter);
+    m_lEmptyHint->setEnabled(false); // drawn in the disabled text colour
+    m_lEmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    updateEmptyHint();
 
     m_sorter = new TListViewSorter(this);
     m_sorter->setObjectName(QStringLiteral("lvsFonts"));
@@ -120,6 +182,10 @@ TFontListPanel::~TFontListPanel() {
             m_thread.reset();
         }
         m_loader->removeAll();
+        // The rows go before the folder list frees their items: QWidget's own destructor runs
+        // after the members are gone and may still lay out (and so read) the list while it
+        // hides a top-level panel.
+        m_model->clear();
     } catch (...) {
     }
 }
@@ -175,13 +241,22 @@ void TFontListPanel::FillFontList(bool update) {
     m_firstBatchSized = false;
     m_endHandled = false;
     const quint64 generation = ++m_scanGeneration;
-    connect(thread.get(), &QThread::finished, this, [this, generation] {
-        // The end of a scan that nobody waits for: its end handler runs here.
+    auto ended = [this, generation] {
+        // The end of a scan that nobody waits for: its end handler runs here, as soon as the
+        // list is complete (the thread may still be writing the scan cache).
         if (generation != m_scanGeneration || m_endHandled || !m_thread)
             return;
-        m_thread->waitServing();
+        m_thread->waitListDone();
         EvFontSearchThreadTerminate(true);
+    };
+    connect(thread.get(), &TFontSearchThread::listDone, this, ended);
+    connect(thread.get(), &QThread::finished, this, [this, generation, ended] {
+        ended();
+        // The cache's figure is known only now.
+        if (generation == m_scanGeneration && m_thread)
+            m_lastStats.insert(QStringLiteral("cacheSave"), m_thread->stats().cacheSaveMs);
     });
+    thread->setCacheFile(m_scanCacheDefault ? TScanCache::defaultFile() : m_scanCacheFile);
     m_thread = std::move(thread);
     UpdLblFontCnt();
     Q_EMIT scanStarted();
@@ -214,8 +289,7 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
     m_model->appendItems(items);
     if (!m_firstBatchSized && m_model->rowCount() > 0) {
         m_firstBatchSized = true;
-        m_lvFonts->resizeColumnToContents(TFontListModel::colName);
-        m_lvFonts->resizeColumnToContents(TFontListModel::colType);
+        fitColumns();
     }
     // A handler may stop this scan or even start a new one, which frees these items: stop
     // looking at them as soon as the scan is no longer the same.
@@ -246,7 +320,10 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                        {QStringLiteral("systemCpu"), st.systemCpuMs},
                        {QStringLiteral("installed"), st.installedMs},
                        {QStringLiteral("sort"), st.sortMs},
-                       {QStringLiteral("handOvers"), st.handOvers}};
+                       {QStringLiteral("handOvers"), st.handOvers},
+                       {QStringLiteral("cacheLoad"), st.cacheLoadMs},
+                       {QStringLiteral("filesRead"), st.filesRead},
+                       {QStringLiteral("filesFromCache"), st.filesFromCache}};
     }
     m_badFonts += bad;
     // The order prepared by the scan thread fits when the rows are exactly the ones it saw and
@@ -264,10 +341,7 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
         resort();
     // Column widths in a later turn of the event loop: together with the sort they would hold
     // the window up for too long at once with a large list.
-    QTimer::singleShot(0, this, [this] {
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            m_lvFonts->resizeColumnToContents(c);
-    });
+    QTimer::singleShot(0, this, [this] { fitColumns(); });
     UpdLblFontCnt();
     EnableThreadActions(true);
     // The rest of the temporary fonts loads in the background, in list order.
@@ -310,6 +384,7 @@ void TFontListPanel::EnableThreadActions(bool enable) {
     m_btnTerminate->setVisible(!enable);
     layoutFontNr(!enable);
     m_lvFonts->header()->setSectionsClickable(enable);
+    updateEmptyHint();
     Q_EMIT threadActionsEnabled(enable);
 }
 
@@ -485,6 +560,25 @@ void TFontListPanel::acSelAllExecute() {
     const int n = rowCount();
     QItemSelectionModel* sm = m_lvFonts->selectionModel();
     const bool noneBefore = !sm->hasSelection();
+    if (!m_foldedFilter.isEmpty()) {
+        // With a filter: the visible rows.
+        std::vector<char> marks(static_cast<std::size_t>(n), 0);
+        int first = -1;
+        for (int r = 0; r < n; ++r)
+            if (isRowVisible(r)) {
+                marks[static_cast<std::size_t>(r)] = 1;
+                if (first < 0)
+                    first = r;
+            }
+        replaceSelection(marks);
+        if (noneBefore && first >= 0) {
+            ++m_selectionEventsDetached;
+            sm->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+            --m_selectionEventsDetached;
+        }
+        emitSelectionDisplay();
+        return;
+    }
     if (n > 0 && selectedCount() < n) {
         ++m_selectionEventsDetached;
         sm->select(
@@ -515,6 +609,10 @@ void TFontListPanel::acSelInvertExecute() {
     for (int r : sortedSelectedRows(m_lvFonts->selectionModel()))
         if (r < n)
             marks[static_cast<std::size_t>(r)] = 0;
+    if (!m_foldedFilter.isEmpty())
+        for (int r = 0; r < n; ++r)
+            if (!isRowVisible(r))
+                marks[static_cast<std::size_t>(r)] = 0; // hidden rows stay unselected
     replaceSelection(marks);
     emitSelectionDisplay();
 }
@@ -534,19 +632,25 @@ void TFontListPanel::onSelectionChanged(const QItemSelection& selected,
                                         const QItemSelection& deselected) {
     if (m_selectionEventsDetached > 0)
         return;
-    // One event for the change, as the list's select-item event: the newly selected current
-    // row, else the first newly selected row, else the row that lost its selection.
-    const QModelIndex cur = m_lvFonts->selectionModel()->currentIndex();
+    // One event for the change, naming the font the views show for the selection as it is
+    // now: the current row when it is selected, else the first selected row. Only when nothing
+    // is selected any more, the row that lost its selection (with the flag false). Which rows
+    // the change itself touched does not decide it: a plain click into a full selection only
+    // deselects the others, a Ctrl+click may deselect the font shown.
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const QModelIndex cur = sm->currentIndex();
     const TFontFileItem* item = nullptr;
     bool isSelected = false;
-    if (!selected.isEmpty()) {
+    if (cur.isValid() && sm->isRowSelected(cur.row(), QModelIndex()))
+        item = m_model->item(cur.row());
+    else
+        item = firstSelectedItem();
+    if (item) {
         isSelected = true;
-        if (cur.isValid() && selected.contains(cur))
-            item = m_model->item(cur.row());
-        else
-            item = m_model->item(selected.first().top());
     } else if (!deselected.isEmpty()) {
         item = m_model->item(deselected.first().top());
+    } else if (!selected.isEmpty()) {
+        item = m_model->item(selected.first().top());
     }
     if (item && isSelected) {
         ensureLoaded(item);
@@ -560,12 +664,185 @@ void TFontListPanel::onSelectionChanged(const QItemSelection& selected,
 
 void TFontListPanel::acShowFontInfoExecute(bool checked) {
     m_model->setFileColumnShown(checked);
-    if (checked)
-        m_lvFonts->resizeColumnToContents(TFontListModel::colFile);
+    if (checked) {
+        m_userSizedColumns.remove(TFontListModel::colFile);
+        fitColumns();
+    }
 }
 
 bool TFontListPanel::fileColumnShown() const {
     return m_model->fileColumnShown();
+}
+
+// --- filter -----------------------------------------------------------------------------------
+
+void TFontListPanel::setFilterText(const QString& text) {
+    m_eFilter->setText(text);
+}
+
+QString TFontListPanel::filterText() const {
+    return m_eFilter->text();
+}
+
+int TFontListPanel::visibleRowCount() const {
+    return m_foldedFilter.isEmpty() ? rowCount() : m_visibleRows;
+}
+
+bool TFontListPanel::isRowVisible(int row) const {
+    return !m_lvFonts->isRowHidden(row, QModelIndex());
+}
+
+bool TFontListPanel::rowMatches(int row, const QString& foldedFilter) const {
+    if (foldedFilter.isEmpty())
+        return true;
+    const TFontFileItem* item = m_model->item(row);
+    if (!item)
+        return false;
+    auto it = m_filterKeys.constFind(item);
+    if (it == m_filterKeys.constEnd())
+        it = m_filterKeys.insert(item, FoldForSearch(item->FNiceName + QLatin1Char('\n') +
+                                                     item->family() + QLatin1Char('\n') +
+                                                     item->FFileName));
+    return it->contains(foldedFilter);
+}
+
+void TFontListPanel::prepareFilterKeys() {
+    const int n = rowCount();
+    for (int r = 0; r < n; ++r)
+        rowMatches(r, QStringLiteral("\x01")); // builds the row's key
+}
+
+void TFontListPanel::applyFilter() {
+    const QString folded = FoldForSearch(m_eFilter->text().trimmed());
+    const bool changed = folded != m_foldedFilter;
+    const int n = rowCount();
+    if (folded.isEmpty() && m_foldedFilter.isEmpty()) {
+        updateEmptyHint();
+        return; // no filter: nothing of the list is touched
+    }
+    m_foldedFilter = folded;
+    std::vector<char> hide(static_cast<std::size_t>(n), 0);
+    bool hiddenSelected = false;
+    int visible = 0;
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    for (int r = 0; r < n; ++r) {
+        const bool show = rowMatches(r, folded);
+        hide[static_cast<std::size_t>(r)] = show ? 0 : 1;
+        if (show)
+            ++visible;
+        if (m_lvFonts->isRowHidden(r, QModelIndex()) != !show)
+            m_lvFonts->setRowHidden(r, QModelIndex(), !show);
+        if (!show && !hiddenSelected && sm->isRowSelected(r, QModelIndex()))
+            hiddenSelected = true;
+    }
+    m_visibleRows = visible;
+    if (hiddenSelected) {
+        // Hidden rows keep no selection: every command then sees the visible rows only.
+        std::vector<char> marks(static_cast<std::size_t>(n), 0);
+        for (int r : sortedSelectedRows(sm))
+            if (r < n && !hide[static_cast<std::size_t>(r)])
+                marks[static_cast<std::size_t>(r)] = 1;
+        replaceSelection(marks);
+        emitSelectionDisplay();
+    }
+    if (changed)
+        UpdLblFontCnt();
+    updateEmptyHint();
+}
+
+void TFontListPanel::updateEmptyHint() {
+    if (!m_lEmptyHint)
+        return;
+    const bool show = rowCount() == 0 && !isScanning();
+    m_lEmptyHint->setVisible(show);
+    if (show)
+        m_lEmptyHint->setGeometry(m_lvFonts->viewport()->rect().adjusted(12, 12, -12, -12));
+}
+
+// --- context menu ------------------------------------------------------------------------------
+
+void TFontListPanel::setContextActions(const QList<QAction*>& actions) {
+    m_contextActions = actions;
+}
+
+QMenu* TFontListPanel::createContextMenu(QWidget* parent) const {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("popFonts"));
+    for (QAction* a : m_contextActions) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    return menu;
+}
+
+void TFontListPanel::fitColumns() {
+    const int rows = m_model->rowCount();
+    QHeaderView* header = m_lvFonts->header();
+    const QFontMetrics fm(m_lvFonts->font());
+    m_autoSizingColumns = true;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_userSizedColumns.contains(c))
+            continue;
+        // Every row counts (a sample would miss the longest name); each distinct text is
+        // measured once, and only the widest row is asked for its full size (icon, margins).
+        // Measuring 40,000 distinct texts would hold the window for more than a second: each
+        // text first gets a cheap upper bound (its characters' advances, with room for kerning;
+        // unbounded for surrogates and marks), and texts are measured from the highest bound
+        // down until no remaining bound can beat the widest measured.
+        struct TCandidate {
+            int bound;
+            int row;
+        };
+        std::vector<TCandidate> candidates;
+        QSet<QString> seen;
+        QHash<char16_t, int> advance;
+        constexpr int kUnbounded = std::numeric_limits<int>::max();
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
+            if (seen.contains(text))
+                continue;
+            seen.insert(text);
+            qint64 sum = 0;
+            for (const QChar ch : text) {
+                const char16_t u = ch.unicode();
+                if (ch.isSurrogate() || ch.isMark() || u >= 0x0590) {
+                    sum = kUnbounded;
+                    break;
+                }
+                auto it = advance.constFind(u);
+                if (it == advance.constEnd())
+                    it = advance.insert(u, fm.horizontalAdvance(ch));
+                sum += *it;
+            }
+            const int bound =
+                sum >= kUnbounded / 2 ? kUnbounded : static_cast<int>(sum + sum / 8 + 4);
+            candidates.push_back({bound, r});
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const TCandidate& a, const TCandidate& b) {
+                      return a.bound != b.bound ? a.bound > b.bound : a.row < b.row;
+                  });
+        int widestRow = -1;
+        int widest = -1;
+        for (const TCandidate& cand : candidates) {
+            if (cand.bound < widest)
+                break;
+            const int w = fm.horizontalAdvance(
+                m_model->data(m_model->index(cand.row, c), Qt::DisplayRole).toString());
+            if (w > widest || (w == widest && cand.row < widestRow)) {
+                widest = w;
+                widestRow = cand.row;
+            }
+        }
+        int width = header->sectionSizeHint(c);
+        if (widestRow >= 0)
+            width =
+                std::max(width, m_lvFonts->sizeHintForIndex(m_model->index(widestRow, c)).width());
+        header->resizeSection(c, width);
+    }
+    m_autoSizingColumns = false;
 }
 
 void TFontListPanel::UpdLblFontCnt() {
@@ -575,10 +852,12 @@ void TFontListPanel::UpdLblFontCnt() {
 QString TFontListPanel::fontCountText() const {
     const int n = rowCount();
     const int sel = m_lvFonts->selectionModel()->hasSelection() ? selectedCount() : 0;
-    if (sel > 0)
-        return QString::number(sel) + QLatin1Char('/') + QString::number(n) +
-               QStringLiteral(" Schriftarten");
-    return QString::number(n) + QStringLiteral(" Schriftarten");
+    QString text = sel > 0 ? QString::number(sel) + QLatin1Char('/') + QString::number(n) +
+                                 QStringLiteral(" Schriftarten")
+                           : QString::number(n) + QStringLiteral(" Schriftarten");
+    if (!m_foldedFilter.isEmpty())
+        text += QStringLiteral(" (gefiltert: %1)").arg(m_visibleRows);
+    return text;
 }
 
 // --- file manager ---------------------------------------------------------------------------
@@ -616,6 +895,10 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    } else if (watched == m_eFilter && event->type() == QEvent::FocusIn) {
+        prepareFilterKeys();
+    } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::Resize) {
+        updateEmptyHint();
     } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->modifiers() & Qt::ControlModifier)

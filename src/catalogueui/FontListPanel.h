@@ -6,7 +6,10 @@
 // and selected items and follow the signals.
 #include "catalogue/FontDirItem.h"
 
+#include <QHash>
+#include <QList>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -14,8 +17,11 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QItemSelection;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTreeView;
 class TCustomIniFile;
@@ -112,6 +118,32 @@ public:
     // The count label: "812 Schriftarten" or "3/812 Schriftarten".
     void UpdLblFontCnt();
     QString fontCountText() const;
+    // --- filter ------------------------------------------------------------------------------
+    // The filter field "eFilter" above the list (Strg+F): only rows whose display name, family
+    // or file name contain the text (without regard to case and accents) stay visible. Hidden
+    // rows lose their selection, so the selection commands and every operation over the
+    // selection work on visible rows only. An empty filter shows every row.
+    QLineEdit* filterEdit() const { return m_eFilter; }
+    void setFilterText(const QString& text);
+    QString filterText() const;
+    int visibleRowCount() const;
+    bool isRowVisible(int row) const;
+    // The row matches the filter text (already folded by FoldForSearch).
+    bool rowMatches(int row, const QString& foldedFilter) const;
+
+    // --- context menu ------------------------------------------------------------------------
+    // The commands offered by a right click into the list (null: a separator), in this order.
+    void setContextActions(const QList<QAction*>& actions);
+    // The menu a right click shows (owned by the caller).
+    QMenu* createContextMenu(QWidget* parent) const;
+
+    // The hint over an empty list ("lEmptyHint"), shown while the list has no rows and no scan
+    // runs.
+    QLabel* emptyHint() const { return m_lEmptyHint; }
+
+    // Sizes every column to its widest text over all rows (and its caption), except columns
+    // whose width the user dragged. Runs after the first rows of a scan and at its end.
+    void fitColumns();
 
     // Opens the folder of the font shown last in the file manager (German error box).
     void acExploreExecute(const QString& activePath);
@@ -130,9 +162,16 @@ public:
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
     // Figures of the last finished scan: "scan", "waitGui", "cpu" (the scan thread's processor
-    // time), "installed" and "sort" (ms), "handOvers", and "sortPrepared" (the end-of-scan order
-    // prepared by the scan thread was applied).
+    // time), "installed", "sort", "cacheLoad" and "cacheSave" (ms), "handOvers", "filesRead",
+    // "filesFromCache", and "sortPrepared" (the end-of-scan order prepared by the scan thread
+    // was applied).
     QVariantMap lastScanStats() const { return m_lastStats; }
+    // The scan cache file of later scans; empty: no cache. By default the user's cache folder
+    // ($XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin, looked up at each scan's start).
+    void setScanCacheFile(const QString& file) {
+        m_scanCacheFile = file;
+        m_scanCacheDefault = false;
+    }
     // Background loading of the temporary fonts after a scan (on by default).
     void setBackgroundLoading(bool on);
 
@@ -178,12 +217,25 @@ private:
     bool m_endHandled = true;
     bool m_destroying = false;
     QVariantMap m_lastStats;
+    QString m_scanCacheFile;
+    bool m_scanCacheDefault = true;
     quint64 m_scanGeneration = 0;
     // The sorter's state the running scan prepares its end-of-scan order for.
     int m_planSortColumn = 0;
     bool m_planSortAscending = true;
     QLocale m_planSortLocale;
     bool m_firstBatchSized = false;
+    bool m_autoSizingColumns = false;
+    void applyFilter();
+    void prepareFilterKeys();
+    void updateEmptyHint();
+    QLineEdit* m_eFilter = nullptr;
+    QString m_foldedFilter;
+    int m_visibleRows = 0;
+    mutable QHash<const TFontFileItem*, QString> m_filterKeys;
+    QList<QAction*> m_contextActions;
+    QLabel* m_lEmptyHint = nullptr;
+    QSet<int> m_userSizedColumns;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;

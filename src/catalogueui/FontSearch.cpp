@@ -128,10 +128,11 @@ void TFontSearchDlg::btnFolderDlgClick() {
 void TFontSearchDlg::btnOKClick() {
     const QString folder = Folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        Msg::error(QStringLiteral("Der angegbene Ordner \"%1\" ist ungültig. Bitte geben Sie ein "
-                                  "gültiges Ordner an.")
-                       .arg(folder),
-                   this);
+        Msg::error(
+            QStringLiteral("Der angegebene Ordner \"%1\" ist ungültig. Bitte geben Sie einen "
+                           "gültigen Ordner an.")
+                .arg(folder),
+            this);
         return;
     }
     if (FPaths) {

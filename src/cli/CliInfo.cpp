@@ -43,14 +43,19 @@ std::vector<Field> fieldsOf(const TZVFontInfo& fi) {
     };
 }
 
-// Reads one file and prints it; returns false when the file raised the read error.
+// Reads one file and prints it; returns false (and prints the reason on standard error) when
+// the file could not be read.
 bool printInfo(const QString& path, bool json, bool& first) {
     TZVFontInfo fi;
     int code = 0;
     try {
         code = fi.LoadFromFile(path);
     } catch (const EFontReadError& e) {
-        Cli::writeErr(QString::fromStdString(e.what()) + QLatin1Char('\n'));
+        Cli::writeErr(Cli::escapeLine(QString::fromStdString(e.what())) + QLatin1Char('\n'));
+        return false;
+    }
+    if (code != TZVFontInfo::lfOk) {
+        Cli::writeErr(QStringLiteral("%1: %2\n").arg(Cli::escapeLine(path), LoadResultText(code)));
         return false;
     }
     const bool systemFont = fi.SystemFont();

@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include "fontfiles/SafeText.h"
+
 #include <cstdio>
 
 namespace Cli {
@@ -22,19 +24,7 @@ void writeErr(const QString& text) {
 }
 
 QString escapeLine(const QString& value) {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
+    return EscapeControls(value);
 }
 
 void setHelpText(const QString& text) {

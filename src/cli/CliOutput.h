@@ -8,7 +8,8 @@ namespace Cli {
 
 void writeOut(const QString& text);
 void writeErr(const QString& text);
-// Backslashes and line breaks escaped ("\\", "\n", "\r"), so every field stays on one line.
+// Backslashes, line breaks and every other control character escaped ("\\", "\n", "\r",
+// "\t", "\x1B", "\u202E"), so every field stays on one line and nothing steers the terminal.
 QString escapeLine(const QString& value);
 // The full help text (set by the dispatcher, which knows every command).
 void setHelpText(const QString& text);

@@ -1,9 +1,12 @@
 #include "fontfiles/FindFile.h"
 
+#include "fontfiles/SafeText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -319,6 +322,15 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
         while (const dirent* e = ::readdir(dir.get())) {
             if (!isDotOrDotDot(e->d_name) && entryIsDir(dir.get(), e)) {
                 const QString name = QFile::decodeName(e->d_name);
+                if (OnUnreadable && !IsValidUtf8(QByteArray(e->d_name))) {
+                    if (depthAllows)
+                        OnUnreadable(*this, folderWithSlash + NameBytesText(QByteArray(e->d_name)),
+                                     QStringLiteral("Der Ordnername ist kein gültiges UTF-8; die "
+                                                    "Schriften darin werden nicht gelesen."));
+                    if (QueryAbort())
+                        break;
+                    continue;
+                }
                 if (FListFolders == TListFolders::lfAll && OnFound) {
                     TFindEntry entry;
                     entry.Name = name;
@@ -354,9 +366,26 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                     entry.Name = QFile::decodeName(e->d_name);
                     if (!FIgnoreFile.contains(entry.Name) && nameMatches(entry.Name)) {
                         bool ok = true;
-                        if (filters || FStatFiles || e->d_type != DT_REG) {
-                            ok = statEntry(dir.get(), e->d_name, e->d_type, entry) &&
-                                 (withFolders || !entry.isDirectory()) && passesFilters(entry);
+                        if (OnUnreadable && !IsValidUtf8(QByteArray(e->d_name))) {
+                            OnUnreadable(*this,
+                                         folderWithSlash + NameBytesText(QByteArray(e->d_name)),
+                                         QStringLiteral("Der Dateiname ist kein gültiges UTF-8."));
+                            ok = false;
+                        } else if (filters || FStatFiles || e->d_type != DT_REG) {
+                            errno = 0;
+                            const bool reached = statEntry(dir.get(), e->d_name, e->d_type, entry);
+                            const int err = errno;
+                            if (!reached && OnUnreadable &&
+                                (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                                (err == ELOOP || err == ENOENT))
+                                OnUnreadable(*this, folderWithSlash + entry.Name,
+                                             err == ELOOP
+                                                 ? QStringLiteral("Die symbolische Verknüpfung "
+                                                                  "führt im Kreis.")
+                                                 : QStringLiteral("Die symbolische Verknüpfung "
+                                                                  "führt ins Leere."));
+                            ok = reached && (withFolders || !entry.isDirectory()) &&
+                                 passesFilters(entry);
                         } else {
                             entry.Size = -1;
                             if (e->d_name[0] == '.')

@@ -69,6 +69,8 @@ public:
     using TFilesListedEvent = std::function<void(TFindFile&, const QString&)>;
     // sender, abort flag the handler may set
     using TQueryAbortEvent = std::function<void(TFindFile&, bool&)>;
+    // sender, the entry's full path as text (invalid UTF-8 bytes as "\xHH"), German reason
+    using TUnreadableEvent = std::function<void(TFindFile&, const QString&, const QString&)>;
 
     TFindFile() = default;
     TFindFile(const TFindFile&) = delete;
@@ -165,6 +167,11 @@ public:
     TNewFolderUpEvent OnNewFolderUp;
     TFilesListedEvent OnFilesListed;
     TQueryAbortEvent OnQueryAbort;
+    // When set: a file matching the masks that cannot be reached (its name is not valid UTF-8,
+    // so Qt's file functions would not find it; a symbolic link that loops or leads nowhere)
+    // and a sub-folder whose name is not valid UTF-8 (not entered) are reported here instead of
+    // being passed over without a word.
+    TUnreadableEvent OnUnreadable;
 
     // Free slot for the caller; cleared when the object is destroyed.
     void setTagObj(QObject* obj) { FTagObj = obj; }

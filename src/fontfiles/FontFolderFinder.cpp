@@ -1,6 +1,7 @@
 #include "fontfiles/FontFolderFinder.h"
 
 #include "fontfiles/MountInfo.h"
+#include "fontfiles/SafeText.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,11 @@ void TFontFolderFinder::Execute(const QString& folder, bool recursive) {
         ::closedir(dir);
         if (FAborted)
             break;
-        if (hasFont && OnFontFolder) {
+        if (hasFont && OnFontFolderNotUtf8 && !IsValidUtf8(path)) {
+            OnFontFolderNotUtf8(NameBytesText(path));
+            if (FAborted)
+                break;
+        } else if (hasFont && OnFontFolder) {
             OnFontFolder(QFile::decodeName(path));
             if (FAborted)
                 break;

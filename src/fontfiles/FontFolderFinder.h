@@ -40,6 +40,9 @@ public:
     std::function<void(const QString& folder)> OnNewFolder;
     // Once for each folder that holds at least one matching file.
     std::function<void(const QString& folder)> OnFontFolder;
+    // Instead of OnFontFolder (when set) for such a folder whose path is not valid UTF-8: Qt's
+    // file functions cannot reach it. The path as text, invalid bytes as "\xHH".
+    std::function<void(const QString& shownPath)> OnFontFolderNotUtf8;
     // Every few hundred entries of a large folder.
     std::function<void()> OnIdle;
 

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 #include <fontconfig/fontconfig.h>
 
 #include <sys/stat.h>
@@ -79,38 +81,138 @@ private:
     QHash<QString, QHash<QString, QString>> FDirs;
 };
 
-// Both entry forms: <glob>PATH</glob> and the file pattern (written by earlier versions for
-// every path, now only for paths with wildcards).
-QStringList parseRejections(const QByteArray& xml) {
-    QStringList out;
-    QXmlStreamReader r(xml);
-    bool inFileElt = false;
-    int rejectDepth = 0;
-    while (!r.atEnd()) {
+// A top-level element of the rejection file that holds only this program's entries:
+// <selectfont><rejectfont> with <glob>PATH</glob> or the file pattern (written by earlier
+// versions for every path, now only for paths with wildcards). Anything else is content of
+// another kind, kept as written. The reader stands on the element's start.
+bool readOwnEntries(QXmlStreamReader& r, QStringList& paths) {
+    bool own = r.name() == QLatin1String("selectfont");
+    int depth = 1;
+    // Path of element names from the top-level element down.
+    QStringList stack{r.name().toString()};
+    bool fileElt = false;
+    while (depth > 0 && !r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
-            if (r.name() == QLatin1String("rejectfont"))
-                ++rejectDepth;
-            else if (r.name() == QLatin1String("patelt"))
-                inFileElt = r.attributes().value(QLatin1String("name")) == QLatin1String("file");
-            else if (r.name() == QLatin1String("string") && inFileElt)
-                out << r.readElementText();
-            else if (r.name() == QLatin1String("glob") && rejectDepth > 0)
-                out << r.readElementText();
+            ++depth;
+            const QString name = r.name().toString();
+            const QString parent = stack.last();
+            stack << name;
+            if (parent == QLatin1String("selectfont") && name == QLatin1String("rejectfont"))
+                continue;
+            if (parent == QLatin1String("rejectfont") && name == QLatin1String("glob")) {
+                paths << r.readElementText();
+                --depth;
+                stack.removeLast();
+                continue;
+            }
+            if (parent == QLatin1String("rejectfont") && name == QLatin1String("pattern"))
+                continue;
+            if (parent == QLatin1String("pattern") && name == QLatin1String("patelt")) {
+                fileElt = r.attributes().value(QLatin1String("name")) == QLatin1String("file");
+                own = own && fileElt;
+                continue;
+            }
+            if (parent == QLatin1String("patelt") && name == QLatin1String("string") && fileElt) {
+                paths << r.readElementText();
+                --depth;
+                stack.removeLast();
+                continue;
+            }
+            own = false;
         } else if (r.isEndElement()) {
-            if (r.name() == QLatin1String("patelt"))
-                inFileElt = false;
-            else if (r.name() == QLatin1String("rejectfont") && rejectDepth > 0)
-                --rejectDepth;
+            --depth;
+            stack.removeLast();
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            own = false;
         }
     }
-    out.removeDuplicates();
+    return own;
+}
+
+// The rejection file as read: this program's entries, the other content (verbatim, each piece
+// a top-level node of <fontconfig>) and, when it cannot be read whole, the reason.
+struct RejectionFile {
+    QStringList paths;
+    QStringList kept;
+    QString error;
+};
+
+// The text of the node that ends at end and starts at the first "<" at or after from. The
+// reader's offsets may run one character ahead (its look-ahead), so both ends are settled on
+// the node's own "<" and ">".
+QString nodeText(const QString& text, qint64 from, qint64 end) {
+    qint64 start = std::max<qint64>(0, from - 1);
+    if (text.at(start) != QLatin1Char('<'))
+        start = text.indexOf(QLatin1Char('<'), from);
+    end = std::min<qint64>(end, text.size());
+    while (end > start && text.at(end - 1) != QLatin1Char('>'))
+        --end;
+    return start < 0 ? QString() : text.mid(start, end - start);
+}
+
+RejectionFile parseRejectionFile(const QByteArray& bytes) {
+    RejectionFile out;
+    const QString text = QString::fromUtf8(bytes);
+    QXmlStreamReader r(text);
+    qint64 before = 0; // offset after the previous token
+    int depth = 0;
+    bool sawRoot = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && depth == 0) {
+            if (r.name() != QLatin1String("fontconfig") || sawRoot) {
+                r.raiseError(QStringLiteral("kein fontconfig-Dokument"));
+                break;
+            }
+            sawRoot = true;
+            depth = 1;
+        } else if (r.isStartElement() && depth == 1) {
+            QStringList paths;
+            const bool own = readOwnEntries(r, paths);
+            if (r.hasError())
+                break;
+            if (own)
+                out.paths << paths;
+            else
+                out.kept << nodeText(text, before, r.characterOffset());
+        } else if (r.isComment() && depth == 1) {
+            if (!r.text().contains(QLatin1String("Written by Glyphmoor")))
+                out.kept << nodeText(text, before, r.characterOffset());
+        } else if (r.isEndElement() && depth == 1) {
+            depth = 0;
+        }
+        before = r.characterOffset();
+    }
+    if (!r.hasError() && !sawRoot && !text.trimmed().isEmpty())
+        r.raiseError(QStringLiteral("kein fontconfig-Dokument"));
+    if (r.hasError())
+        out.error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden (Zeile %2: %3). "
+                                   "Sie wird nicht überschrieben, damit nichts von ihrem Inhalt "
+                                   "verloren geht; bitte prüfen oder entfernen Sie sie.")
+                        .arg(rejectConfFile())
+                        .arg(r.lineNumber())
+                        .arg(r.errorString());
+    out.paths.removeDuplicates();
     return out;
 }
 
-bool writeRejections(const QStringList& paths, QString* error) {
+RejectionFile loadRejectionFile() {
+    QFile f(rejectConfFile());
+    if (!f.exists())
+        return {};
+    if (!f.open(QIODevice::ReadOnly)) {
+        RejectionFile out;
+        out.error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                        .arg(rejectConfFile(), f.errorString());
+        return out;
+    }
+    return parseRejectionFile(f.readAll());
+}
+
+bool writeRejections(const QStringList& paths, const QStringList& kept, QString* error) {
     const QString file = rejectConfFile();
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() && kept.isEmpty()) {
         // Nothing rejected: the file is not needed.
         if (!QFileInfo::exists(file) || QFile::remove(file))
             return true;
@@ -124,7 +226,12 @@ bool writeRejections(const QStringList& paths, QString* error) {
                          .arg(QFileInfo(file).absolutePath());
         return false;
     }
-    return Registry::writeFileAtomically(file, rejectConfText(paths).toUtf8(), error);
+    return Registry::writeFileAtomically(file, rejectConfText(paths, kept).toUtf8(), error);
+}
+
+int& lockTimeoutMs() {
+    static int ms = 5000;
+    return ms;
 }
 
 // Serialises changes of the rejection file within this process.
@@ -142,10 +249,20 @@ public:
                 QStringLiteral("/.glyphmoor-uninstalled.lock")) {
         QDir().mkpath(QFileInfo(rejectConfFile()).absolutePath());
         FLock.setStaleLockTime(10000);
-        FLock.tryLock(5000); // on a time-out, go on: losing an entry beats hanging
+        FLocked = FLock.tryLock(lockTimeoutMs());
+    }
+    // Without the lock nothing may be written: another process may be between reading and
+    // writing the file, and one of the two would lose the other's entries.
+    bool locked(QString* error) const {
+        if (!FLocked && error)
+            *error = QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Glyphmoor "
+                                    "geändert. Bitte versuchen Sie es gleich noch einmal.")
+                         .arg(rejectConfFile());
+        return FLocked;
     }
 
 private:
+    bool FLocked = false;
     std::lock_guard<std::mutex> FGuard{confMutex()};
     QLockFile FLock;
 };
@@ -170,6 +287,14 @@ QString rejectConfFile() {
 }
 
 QString rejectConfText(const QStringList& paths) {
+    return rejectConfText(paths, {});
+}
+
+void setLockTimeout(int ms) {
+    lockTimeoutMs() = ms;
+}
+
+QString rejectConfText(const QStringList& paths, const QStringList& kept) {
     QString text = QStringLiteral(
         "<?xml version=\"1.0\"?>\n"
         "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
@@ -187,15 +312,15 @@ QString rejectConfText(const QStringList& paths) {
             text += QStringLiteral("  <selectfont><rejectfont><glob>") + escaped +
                     QStringLiteral("</glob></rejectfont></selectfont>\n");
     }
+    // Content of other kinds that the file held, as it was written.
+    for (const QString& piece : kept)
+        text += piece + QLatin1Char('\n');
     text += QStringLiteral("</fontconfig>\n");
     return text;
 }
 
 QStringList rejectedFonts() {
-    QFile f(rejectConfFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parseRejections(f.readAll());
+    return loadRejectionFile().paths;
 }
 
 InstalledFonts installedFonts(bool* ok) {
@@ -248,7 +373,15 @@ bool registerFonts(const QStringList& fullPaths, bool refresh, QString* error) {
     bool written = true;
     if (!fullPaths.isEmpty()) {
         ConfLock lock;
-        QStringList list = rejectedFonts();
+        if (!lock.locked(error))
+            return false;
+        const RejectionFile file = loadRejectionFile();
+        if (!file.error.isEmpty()) {
+            if (error)
+                *error = file.error;
+            return false;
+        }
+        QStringList list = file.paths;
         const qsizetype before = list.size();
         for (const QString& path : fullPaths) {
             list.removeAll(path);
@@ -258,7 +391,7 @@ bool registerFonts(const QStringList& fullPaths, bool refresh, QString* error) {
                 list.removeAll(canonical);
         }
         if (list.size() != before)
-            written = writeRejections(list, error);
+            written = writeRejections(list, file.kept, error);
     }
     if (refresh)
         refreshFontCache();
@@ -270,7 +403,15 @@ bool deregisterFonts(const QStringList& fullPaths, bool refresh, QString* error)
     bool written = true;
     {
         ConfLock lock;
-        QStringList list = rejectedFonts();
+        if (!lock.locked(error))
+            return false;
+        const RejectionFile file = loadRejectionFile();
+        if (!file.error.isEmpty()) {
+            if (error)
+                *error = file.error;
+            return false;
+        }
+        QStringList list = file.paths;
         QSet<QString> present(list.cbegin(), list.cend());
         bool changed = false;
         for (const QString& fullPath : fullPaths) {
@@ -290,7 +431,7 @@ bool deregisterFonts(const QStringList& fullPaths, bool refresh, QString* error)
                 }
         }
         if (changed)
-            written = writeRejections(list, error);
+            written = writeRejections(list, file.kept, error);
     }
     if (refresh)
         refreshFontCache();

@@ -41,7 +41,9 @@ bool deregisterFont(const QString& fullPath);
 // refreshed once for the whole batch; an operation over many fonts passes refresh false for its
 // steps and calls refreshFontCache() at its end. False with a German text in *error when the
 // file could not be written or a path cannot be rejected (relative, or holding control
-// characters: such paths are left out, the others are still handled).
+// characters: such paths are left out, the others are still handled). Nothing is written when
+// the lock between processes cannot be obtained or the file cannot be read whole (it is then
+// left as it is, so no entry and no other content is lost).
 bool registerFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr);
 bool deregisterFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr);
 // The paths this program currently rejects (as written in its fontconfig file; entries of both
@@ -55,5 +57,12 @@ void refreshFontCache();
 // that file; only a path holding "*" or "?" (glob wildcards) is written as a file pattern, which
 // fontconfig compares ignoring case.
 QString rejectConfText(const QStringList& paths);
+// The same with content of other kinds that the file held (each piece verbatim, in file order):
+// comments and elements other than this program's rejections are kept when it is rewritten.
+QString rejectConfText(const QStringList& paths, const QStringList& kept);
+
+// How long registering and deregistering wait for the lock between processes (default 5000 ms);
+// without the lock they write nothing and report the failure. For tests.
+void setLockTimeout(int ms);
 
 } // namespace FontRegistry

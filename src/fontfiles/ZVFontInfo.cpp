@@ -38,6 +38,33 @@ QString FontStyleText(TFontStyles style) {
     return words.isEmpty() ? QStringLiteral("Normal") : words;
 }
 
+QString LoadResultText(int code) {
+    switch (code) {
+    case TZVFontInfo::lfOk:
+        return QString();
+    case TZVFontInfo::lfUnsupported:
+        return QStringLiteral("Die Dateiendung wird nicht unterstützt.");
+    case TZVFontInfo::lfBitmapFont:
+        return QStringLiteral("Bitmap-Schriften (.fon) werden nicht unterstützt.");
+    case TZVFontInfo::lfOtherPF:
+        return QStringLiteral("Von Type-1-Schriften werden nur .pfm- und .pfb-Dateien gelesen.");
+    case TZVFontInfo::lfFileNotFound:
+        return QStringLiteral("Die Datei wurde nicht gefunden.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Die Datei kann nicht geöffnet werden: Zugriff verweigert.");
+    case ELOOP:
+        return QStringLiteral(
+            "Die Datei kann nicht geöffnet werden: zu viele symbolische Verknüpfungen (Schleife).");
+    case EISDIR:
+        return QStringLiteral("Die Datei kann nicht geöffnet werden: Sie ist ein Ordner.");
+    case EIO:
+        return QStringLiteral("Die Datei kann nicht geöffnet werden: Ein- oder Ausgabefehler.");
+    default:
+        return QStringLiteral("Die Datei kann nicht geöffnet werden (Systemfehler %1).").arg(code);
+    }
+}
+
 QString FontTypeText(TFontType type) {
     switch (type) {
     case ftTrueType:
@@ -232,7 +259,7 @@ public:
     // Reads exactly n bytes or raises the read error.
     void readExact(quint64 off, unsigned char* out, size_t n, const QString& what) {
         if (off > m_size || n > m_size - off || readSome(off, out, n) != n)
-            fail(QStringLiteral("Die Datei endet vor dem Ende von %1.").arg(what));
+            fail(QStringLiteral("Die Datei endet vor dem Ende %1.").arg(what));
     }
 
     // Reads up to n bytes (fewer at the end of the file); never raises for a short file.
@@ -812,6 +839,9 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
     if (openError != 0)
         return openError;
 
+    // A Type 1 font read without a metrics file takes its name from the outline's FullName,
+    // which already holds the style words ("C059 Bold"): its display name is that name alone.
+    bool styleInName = false;
     if (type == ftType1) {
         const bool givenIsPfm = upper == QLatin1String(".PFM");
         PfmHeader pfm;
@@ -852,6 +882,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
                     FFontStyle |= fsStrikeOut;
             } else {
                 FFontStyle = pfbStyle;
+                styleInName = true;
             }
         }
     } else {
@@ -864,7 +895,7 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
         FFontName = (nameDot >= 0 ? FFileName.left(nameDot) : FFileName).toStdString();
     }
     FNiceName = fromNarrow(FFontName);
-    if (type == ftType1 && FFontStyle != 0)
+    if (type == ftType1 && FFontStyle != 0 && !styleInName)
         FNiceName += QLatin1Char(' ') + FontStyleWords(FFontStyle);
     return lfOk;
 }

@@ -22,6 +22,9 @@ QString FontStyleText(TFontStyles style);
 // German type text: "TrueType", "OpenType", "Type 1" (others: "Bitmap", "Drucker").
 QString FontTypeText(TFontType type);
 
+// German text of a result code of TZVFontInfo::LoadFromFile (empty for 0).
+QString LoadResultText(int code);
+
 // UTF-8 field value as QString.
 inline QString fromNarrow(const std::string& s) {
     return QString::fromStdString(s);

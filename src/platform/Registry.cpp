@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace Registry {
@@ -65,7 +66,10 @@ qsizetype findSeparator(QStringView line) {
     return -1;
 }
 
-QString fileErrorText(const QFileDevice& file) {
+QString fileErrorText(const QFileDevice& file, int errnum = 0) {
+    if (errnum != 0 && !systemWriteErrorText(errnum).isEmpty())
+        return systemWriteErrorText(errnum) + QStringLiteral(" (") + file.errorString() +
+               QLatin1Char(')');
     QString why;
     switch (file.error()) {
     case QFileDevice::PermissionsError:
@@ -73,7 +77,7 @@ QString fileErrorText(const QFileDevice& file) {
         break;
     case QFileDevice::ResourceError:
     case QFileDevice::WriteError:
-        why = QStringLiteral("Schreibfehler (Datenträger voll?)");
+        why = QStringLiteral("Schreibfehler");
         break;
     case QFileDevice::RenameError:
         why = QStringLiteral("Die Datei kann nicht ersetzt werden");
@@ -92,6 +96,23 @@ QString fileErrorText(const QFileDevice& file) {
 }
 
 } // namespace
+
+QString systemWriteErrorText(int errnum) {
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Der Datenträger ist voll");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert");
+    case EIO:
+        return QStringLiteral("Ein- oder Ausgabefehler des Datenträgers");
+    default:
+        return QString();
+    }
+}
 
 QString rootFile(Root root) {
     const QString base =
@@ -144,7 +165,15 @@ RegistryFile::RegistryFile(const QString& fileName) : FFileName(fileName) {
                          .arg(QDir::toNativeSeparators(fileName), fileErrorText(file));
         return;
     }
-    parse(file.read(MaxFileBytes));
+    if (file.size() > MaxFileBytes) {
+        // Not read, so never written back (save() refuses while loadError() is set).
+        FLoadError = QStringLiteral("Die Datei \"%1\" ist größer als %2 MiB und wird nicht "
+                                    "gelesen; sie bleibt unverändert.")
+                         .arg(QDir::toNativeSeparators(fileName))
+                         .arg(MaxFileBytes / (1024 * 1024));
+        return;
+    }
+    parse(file.readAll());
 }
 
 void RegistryFile::parse(const QByteArray& bytes) {
@@ -315,6 +344,14 @@ bool RegistryFile::deleteKey(const QString& key) {
 }
 
 bool RegistryFile::save(QString* error) {
+    // A file that was not read whole is never written over: its other keys would be lost.
+    if (!FLoadError.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden, da sie nicht "
+                                    "vollständig gelesen wurde. %2")
+                         .arg(QDir::toNativeSeparators(FFileName), FLoadError);
+        return false;
+    }
     const QString dir = QFileInfo(FFileName).absolutePath();
     if (!FFileName.isEmpty() && !QDir().mkpath(dir)) {
         if (error)
@@ -337,14 +374,24 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, QStri
     };
     if (fileName.isEmpty())
         return fail(QStringLiteral("kein Dateiname"));
+    // Qt reports a file on a read-only disk as a write error: ask the system first, so the
+    // message names the real reason.
+    const QFileInfo info(fileName);
+    const QByteArray target = QFile::encodeName(info.exists() ? fileName : info.absolutePath());
+    if (QFileInfo::exists(QFile::decodeName(target)) && ::access(target.constData(), W_OK) != 0) {
+        const int err = errno;
+        if (!systemWriteErrorText(err).isEmpty())
+            return fail(systemWriteErrorText(err));
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(fileErrorText(file));
+        return fail(fileErrorText(file, errno));
     // QSaveFile::commit() of Qt 6.4 ignores a failing flush of its buffer (a full disk would
     // leave a truncated file), so flush and check first.
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush() ||
         file.error() != QFileDevice::NoError || ::fsync(file.handle()) != 0) {
-        const QString why = fileErrorText(file);
+        const QString why = fileErrorText(file, errno);
         file.cancelWriting();
         return fail(why);
     }

@@ -40,12 +40,17 @@ Root preferredRoot();
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes,
                          QString* error = nullptr);
 
+// German reason of a failed write for the system's error numbers that name one (full disk,
+// read-only disk, no access, device error); empty for any other number.
+QString systemWriteErrorText(int errnum);
+
 // "a\\b//c/" -> "a/b/c".
 QString normalizeKey(const QString& key);
 
 class RegistryFile {
 public:
-    // Loads the file; a missing or unreadable file gives an empty store (see loadError()).
+    // Loads the file; a missing or unreadable file (or one larger than 16 MiB) gives an empty
+    // store (see loadError()), which save() then refuses to write over the file.
     explicit RegistryFile(const QString& fileName);
 
     const QString& fileName() const { return FFileName; }

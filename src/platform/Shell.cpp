@@ -87,12 +87,14 @@ int open(const QString& path, const QString& verb) {
     QString target = fi.absoluteFilePath();
     if (explore && !fi.isDir())
         target = fi.absolutePath();
-    if (!QFileInfo(target).isDir()) {
-        bool known = true;
-        const QString program = defaultProgramFor(target, &known);
-        if (known && program.isEmpty())
-            return ErrNoAssociation;
-    }
+    // Whether the desktop has a program for it (a file manager for a folder): the opener
+    // itself would report success and then do nothing.
+    bool known = true;
+    const QString program = QFileInfo(target).isDir()
+                                ? queryDefault(QStringLiteral("inode/directory"), &known)
+                                : defaultProgramFor(target, &known);
+    if (known && program.isEmpty())
+        return ErrNoAssociation;
     return startOpener(QUrl::fromLocalFile(target)) ? Success : ErrNoAssociation;
 }
 

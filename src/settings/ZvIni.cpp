@@ -78,8 +78,18 @@ public:
             return;
         if (!file.open(QIODevice::ReadOnly))
             throw EZvIniError(TZvMemIniFile::ReadErrorText(fileName, file.errorString()));
-        load(file.read(TZvMemIniFile::MaxLoadBytes));
+        if (file.size() > TZvMemIniFile::MaxLoadBytes) {
+            // Not read, so never written back.
+            FLoadProblem = QStringLiteral("Die Einstellungsdatei \"%1\" ist größer als %2 MiB und "
+                                          "wird nicht gelesen. Sie bleibt unverändert; "
+                                          "Einstellungen werden nicht in ihr gespeichert.")
+                               .arg(QDir::toNativeSeparators(fileName))
+                               .arg(TZvMemIniFile::MaxLoadBytes / (1024 * 1024));
+            return;
+        }
+        load(file.readAll());
     }
+    const QString& loadProblem() const { return FLoadProblem; }
 
     // A value name as element name: a whole integer gets "N" in front; characters that XML
     // names cannot hold are written as "_xHHHH_".
@@ -253,6 +263,11 @@ public:
         return bytes;
     }
     bool save(QString* error) const {
+        if (!FLoadProblem.isEmpty()) {
+            if (error)
+                *error = FLoadProblem;
+            return false;
+        }
         return Registry::writeFileAtomically(FFileName, toBytes(), error);
     }
 
@@ -319,6 +334,7 @@ public:
 
 private:
     QString FFileName;
+    QString FLoadProblem;
 };
 
 // The registry form: the file name is a key path below the user's root, a section is a
@@ -492,6 +508,15 @@ void TZvIni::WriteFloat(const QString& section, const QString& name, double valu
     TCustomIniFile::WriteFloat(section, name, value);
 }
 
+QString TZvIni::LoadProblem() const {
+    init();
+    if (Ini)
+        return Ini->LoadProblem();
+    if (XML)
+        return XML->loadProblem();
+    return QString();
+}
+
 bool TZvIni::writeNow(QString* error) {
     init();
     bool ok = true;
@@ -524,7 +549,7 @@ void TZvIni::UpdateFile() {
     } catch (const EZvIniError& e) {
         error = e.message();
     }
-    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationdatei:\n") + error);
+    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationsdatei:\n") + error);
 }
 
 void TZvIni::setErrorReporter(ErrorReporter reporter) {

@@ -58,7 +58,7 @@ public:
 
     // Writes the store now if the file name is not empty and its folder exists; on success
     // Changed() is cleared. A failure is reported as "Fehler beim Speichern der
-    // Konfigurationdatei:" + line break + the error's text through the error reporter (the
+    // Konfigurationsdatei:" + line break + the error's text through the error reporter (the
     // program installs one that shows an error box), Changed() stays set.
     void UpdateFile() override;
 
@@ -72,6 +72,11 @@ public:
     // Returns false and puts a German error text into *error when writing fails; the old file
     // then stays intact and Changed() stays set. Returns true when there was nothing to write.
     bool Save(QString* error = nullptr);
+
+    // Loads the file if not done yet; empty, or a German text when it was not read whole or not
+    // decoded cleanly (see TZvMemIniFile::LoadProblem). A file that cannot be opened at all
+    // throws EZvIniError as every other operation does.
+    QString LoadProblem() const;
 
     // The two INI forms only (throw EZvIniError otherwise).
     void SaveToStream(QIODevice& stream) const;

@@ -28,8 +28,8 @@ QStringView trimmed(QStringView s) {
     return s.mid(begin, end - begin);
 }
 
-// A line break inside a name or value would split the line in the file and could even open a
-// section; each one becomes a blank.
+// A line break inside a name would split the line in the file and could even open a section;
+// each one becomes a blank.
 QString oneLine(const QString& s) {
     if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
         return s;
@@ -37,6 +37,75 @@ QString oneLine(const QString& s) {
     out.replace(QLatin1String("\r\n"), QLatin1String(" "));
     out.replace(QLatin1Char('\r'), QLatin1Char(' '));
     out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+// A value with line breaks is stored on one line: the mark U+23CE ("⏎") first, then the value
+// with "\\" for a backslash, "\n" and "\r" for the breaks and "\xHH" for other control
+// characters and a blank at its end (reading trims blanks). Plain values are stored unchanged,
+// so older files read as before, and other readers of the file see one ordinary line that can
+// never open a section. A plain value that itself starts with the mark is stored marked too.
+constexpr char16_t kLinesMark = 0x23CE;
+
+bool needsMark(const QString& v) {
+    if (v.startsWith(QChar(kLinesMark)))
+        return true;
+    for (const QChar c : v)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
+QString encodeValue(const QString& v) {
+    if (!needsMark(v))
+        return v;
+    QString out{QChar(kLinesMark)};
+    out.reserve(v.size() + 8);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c.unicode() < 0x20 || (c == QLatin1Char(' ') && i == v.size() - 1))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeValue(const QString& stored) {
+    if (!stored.startsWith(QChar(kLinesMark)))
+        return stored;
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 1; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c != QLatin1Char('\\') || i + 1 >= stored.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = stored[++i];
+        if (n == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (n == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+        } else if (n == QLatin1Char('x') && i + 2 < stored.size()) {
+            bool ok = false;
+            const int code = stored.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+            } else {
+                out += n;
+            }
+        } else {
+            out += n;
+        }
+    }
     return out;
 }
 
@@ -67,7 +136,11 @@ QStringConverter::Encoding converterOf(TZvTextEncoding encoding) {
 
 // The 8-bit code page is UTF-8 here; a file that is not valid UTF-8 (an older file written on
 // Windows) is read as Windows-1252 so its umlauts survive.
-QString decodeAnsi(QByteArrayView bytes) {
+// Ansi text is UTF-8 here, else (files from Windows) Windows-1252; a NUL byte means the file is
+// no text at all (or UTF-16 without its mark).
+QString decodeAnsi(QByteArrayView bytes, bool* error = nullptr) {
+    if (error && bytes.contains('\0'))
+        *error = true;
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -81,12 +154,49 @@ QString decodeAnsi(QByteArrayView bytes) {
     return QString::fromLatin1(bytes.data(), bytes.size());
 }
 
-QString decodeIn(TZvTextEncoding encoding, QByteArrayView bytes) {
+// Qt's UTF-16 decoder passes over unpaired surrogates and a cut-off last unit quietly.
+bool utf16Valid(TZvTextEncoding encoding, QByteArrayView bytes) {
+    if (encoding != TZvTextEncoding::Utf16LE && encoding != TZvTextEncoding::Utf16BE)
+        return true;
+    if (bytes.size() % 2 != 0)
+        return false;
+    const bool le = encoding == TZvTextEncoding::Utf16LE;
+    bool expectLow = false;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        const unsigned u = le ? (b0 | (b1 << 8)) : ((b0 << 8) | b1);
+        const bool high = u >= 0xD800 && u <= 0xDBFF;
+        const bool low = u >= 0xDC00 && u <= 0xDFFF;
+        if (expectLow != low)
+            return false;
+        expectLow = high;
+    }
+    return !expectLow;
+}
+
+QString decodeIn(TZvTextEncoding encoding, QByteArrayView bytes, bool* error = nullptr) {
     if (encoding == TZvTextEncoding::Ansi)
-        return decodeAnsi(bytes);
+        return decodeAnsi(bytes, error);
     // The byte-order mark has been skipped; keep a second one as text rather than dropping it.
-    QStringDecoder decoder(converterOf(encoding), QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    // Stateless: a sequence cut off at the end counts as an error too.
+    QStringDecoder decoder(converterOf(encoding), QStringConverter::Flag::ConvertInitialBom |
+                                                      QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (!utf16Valid(encoding, bytes)) {
+        // Lone surrogates become U+FFFD, so the file is written back clean.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar(QChar::ReplacementCharacter);
+        }
+        if (error)
+            *error = true;
+    }
+    if (error && decoder.hasError())
+        *error = true;
+    return text;
 }
 
 } // namespace
@@ -118,23 +228,23 @@ int TZvMemIniFile::Section::find(const QString& name) const {
 }
 
 QString TZvMemIniFile::DecodeBytes(const QByteArray& bytes,
-                                   std::optional<TZvTextEncoding>& encoding) {
+                                   std::optional<TZvTextEncoding>& encoding, bool* decodeError) {
     if (encoding) {
         const QByteArray bom = bomOf(*encoding);
         if (!bom.isEmpty() && bytes.startsWith(bom))
-            return decodeIn(*encoding, QByteArrayView(bytes).sliced(bom.size()));
-        return decodeAnsi(bytes);
+            return decodeIn(*encoding, QByteArrayView(bytes).sliced(bom.size()), decodeError);
+        return decodeAnsi(bytes, decodeError);
     }
     for (TZvTextEncoding e :
          {TZvTextEncoding::Utf8, TZvTextEncoding::Utf16LE, TZvTextEncoding::Utf16BE}) {
         const QByteArray bom = bomOf(e);
         if (bytes.startsWith(bom)) {
             encoding = e;
-            return decodeIn(e, QByteArrayView(bytes).sliced(bom.size()));
+            return decodeIn(e, QByteArrayView(bytes).sliced(bom.size()), decodeError);
         }
     }
     encoding = TZvTextEncoding::Ansi;
-    return decodeAnsi(bytes);
+    return decodeAnsi(bytes, decodeError);
 }
 
 TZvMemIniFile::TZvMemIniFile(const QString& fileName, std::optional<TZvTextEncoding> encoding)
@@ -146,12 +256,37 @@ TZvMemIniFile::TZvMemIniFile(const QString& fileName, std::optional<TZvTextEncod
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw EZvIniError(ReadErrorText(fileName, file.errorString()));
-    const QByteArray bytes = file.read(MaxLoadBytes);
+    if (file.size() > MaxLoadBytes) {
+        // Not read, so never written back: a part of it would be lost.
+        FLoadProblem = QStringLiteral("Die Einstellungsdatei \"%1\" ist größer als %2 MiB und "
+                                      "wird nicht gelesen. Sie bleibt unverändert; Einstellungen "
+                                      "werden nicht in ihr gespeichert.")
+                           .arg(QDir::toNativeSeparators(fileName))
+                           .arg(MaxLoadBytes / (1024 * 1024));
+        FSaveRefused = true;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size() || file.error() != QFileDevice::NoError)
+        throw EZvIniError(ReadErrorText(fileName, file.errorString()));
     std::optional<TZvTextEncoding> detected = encoding;
-    const QString text = DecodeBytes(bytes, detected);
+    bool decodeError = false;
+    const QString text = DecodeBytes(bytes, detected, &decodeError);
     if (!encoding)
         FEncoding = *detected;
+    if (decodeError) {
+        FLoadProblem = QStringLiteral("Die Einstellungsdatei \"%1\" ist beschädigt: Ein Teil "
+                                      "ihres Textes kann nicht gelesen werden. Bevor sie "
+                                      "überschrieben wird, wird sie als \"%2\" aufbewahrt.")
+                           .arg(QDir::toNativeSeparators(fileName),
+                                QDir::toNativeSeparators(fileName + BackupSuffix()));
+        FKeepOldBeside = true;
+    }
     SetStrings(text);
+}
+
+QString TZvMemIniFile::BackupSuffix() {
+    return QStringLiteral(".defekt");
 }
 
 TZvMemIniFile::~TZvMemIniFile() = default;
@@ -190,7 +325,7 @@ QString TZvMemIniFile::ReadString(const QString& section, const QString& name,
     if (!s)
         return def;
     const int i = s->find(name);
-    return i < 0 ? def : s->lines[size_t(i)].value;
+    return i < 0 ? def : decodeValue(s->lines[size_t(i)].value);
 }
 
 void TZvMemIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
@@ -201,10 +336,10 @@ void TZvMemIniFile::WriteString(const QString& section, const QString& name, con
     const QString lineName = oneLine(name);
     const int i = s->find(lineName);
     if (i >= 0) {
-        s->lines[size_t(i)].value = oneLine(value);
+        s->lines[size_t(i)].value = encodeValue(value);
         return;
     }
-    s->lines.push_back(Line{lineName, oneLine(value), false});
+    s->lines.push_back(Line{lineName, encodeValue(value), false});
     if (!lineName.isEmpty())
         s->index.insert(fold(lineName), int(s->lines.size() - 1));
 }
@@ -347,7 +482,27 @@ bool TZvMemIniFile::Save(QString* error) const {
             *error = QStringLiteral("Kein Dateiname für die Konfigurationsdatei");
         return false;
     }
-    return Registry::writeFileAtomically(FFileName, ToBytes(), error);
+    if (FSaveRefused) {
+        if (error)
+            *error = FLoadProblem;
+        return false;
+    }
+    if (FKeepOldBeside && QFileInfo::exists(FFileName)) {
+        // The damaged file stays beside the new one, for the user to look at.
+        const QString backup = FFileName + BackupSuffix();
+        QFile::remove(backup);
+        if (!QFile::copy(FFileName, backup)) {
+            if (error)
+                *error = QStringLiteral("Die beschädigte Einstellungsdatei kann nicht als \"%1\" "
+                                        "aufbewahrt werden; sie wird daher nicht überschrieben.")
+                             .arg(QDir::toNativeSeparators(backup));
+            return false;
+        }
+    }
+    if (!Registry::writeFileAtomically(FFileName, ToBytes(), error))
+        return false;
+    FKeepOldBeside = false;
+    return true;
 }
 
 void TZvMemIniFile::UpdateFile() {

@@ -19,7 +19,7 @@ public:
     // mark is decoded in it, any other file as Ansi, and the file is written in the given
     // encoding. Without one the encoding comes from the byte-order mark (UTF-8, UTF-16 LE/BE),
     // else Ansi. A missing file or empty name gives an empty store. A file that exists but cannot
-    // be read throws EZvIniError. Files larger than MaxLoadBytes are read up to that size.
+    // be read throws EZvIniError. Files larger than MaxLoadBytes are not read (see LoadProblem).
     explicit TZvMemIniFile(const QString& fileName,
                            std::optional<TZvTextEncoding> encoding = std::nullopt);
     ~TZvMemIniFile() override;
@@ -32,7 +32,8 @@ public:
     bool SectionExists(const QString& section) const override;
     QString ReadString(const QString& section, const QString& name,
                        const QString& def) const override;
-    // Line breaks in name or value would break the file's structure; each becomes one blank.
+    // Line breaks in a name would break the file's structure; each becomes one blank. A value
+    // with line breaks is stored on one line in a marked, escaped form and reads back exactly.
     void WriteString(const QString& section, const QString& name, const QString& value) override;
     QStringList ReadSection(const QString& section) const override;
     QStringList ReadSections() const override;
@@ -60,7 +61,16 @@ public:
     static QString ReadErrorText(const QString& fileName, const QString& detail);
 
     // Splits raw file bytes into text, as loading does (exposed for tests).
-    static QString DecodeBytes(const QByteArray& bytes, std::optional<TZvTextEncoding>& encoding);
+    // decodeError (when given) is set when part of the text cannot be decoded.
+    static QString DecodeBytes(const QByteArray& bytes, std::optional<TZvTextEncoding>& encoding,
+                               bool* decodeError = nullptr);
+
+    // Empty, or a German text when the file was not read whole or not decoded cleanly: a file
+    // larger than MaxLoadBytes is not read and never written (Save fails with this text); a
+    // damaged file is read as far as possible and copied to "<name>.defekt" before the first
+    // save writes over it.
+    const QString& LoadProblem() const { return FLoadProblem; }
+    static QString BackupSuffix();
 
 private:
     struct Line {
@@ -85,4 +95,7 @@ private:
     std::vector<Section> FSections;
     QHash<QString, int> FSectionIndex; // case-folded name -> first section with that name
     TZvTextEncoding FEncoding = TZvTextEncoding::Ansi;
+    QString FLoadProblem;
+    bool FSaveRefused = false;
+    mutable bool FKeepOldBeside = false;
 };

@@ -142,13 +142,14 @@ QString GetShellExecuteError(int code, const QString& fileName) {
         text = QStringLiteral("Die DDE-Transaktion ist fehlgeschlagen.");
         break;
     case 30:
-        text = QStringLiteral("Die DDE-Transaktion nicht fertiggestellt werden, da andere "
+        text = QStringLiteral("Die DDE-Transaktion konnte nicht fertiggestellt werden, da andere "
                               "DDE-Transaktionen verarbeitet wurden.");
         break;
     case 31:
         text = QStringLiteral("Es wurde kein Programm gefunden, das Dateien des Typs \"%1\" "
                               "ausführen kann.")
-                   .arg(extensionOf(fileName));
+                   .arg(QFileInfo(fileName).isDir() ? QStringLiteral("Ordner")
+                                                    : extensionOf(fileName));
         break;
     case 32:
         text = QStringLiteral("Die angegebene DLL wurde nicht gefunden.");

@@ -61,7 +61,9 @@ bool SizeKeyAllowed(int key, Qt::KeyboardModifiers modifiers, const QString& tex
         key == Qt::Key_Escape)
         return true;
     if (modifiers & Qt::ControlModifier)
-        return key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_X || key == Qt::Key_Z;
+        // Strg+A too: select the whole size, then type a new one.
+        return key == Qt::Key_A || key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_X ||
+               key == Qt::Key_Z;
     if (text.isEmpty())
         return true; // not a character: cursor keys, Delete, Home...
     return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');

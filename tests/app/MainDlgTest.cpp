@@ -8,10 +8,11 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
+#include "platform/Shell.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
-#include "views/ComparePage.h"
 #include "views/CharMapPage.h"
+#include "views/ComparePage.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
@@ -38,12 +39,17 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+#include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -254,16 +260,16 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
         QString caption, toolTip, statusTip, shortcut;
     } cases[] = {
         {"acExit", "Beenden", "Beenden", "Beendet dieses Programm", ""},
-        {"acPrint", "Drucken...", "", "Druckt die links ausgewählen Schriften aus", "Ctrl+P"},
+        {"acPrint", "Drucken...", "", "Druckt die links ausgewählten Schriften aus", "Ctrl+P"},
         {"acSelAll", "Alle", "", "Wählt alle Schriften aus", "Ctrl+A"},
         {"acCopyFontInfo", "Markierte Info-Zeilen kopieren",
          "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage",
          "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage", "Ctrl+C"},
         {"acStayOnTop", "Immer im Vordergrund", "Immer im Vordergrund",
          "Platziert das Programmfenster immer über allen anderen Fenstern", ""},
-        {"acExplore", "Verzeichnis im Explorer öffnen...",
-         "Öffnet das Verzechnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
-         "Öffnet das Verzechnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+        {"acExplore", "Verzeichnis im Dateimanager öffnen...",
+         "Öffnet das Verzeichnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+         "Öffnet das Verzeichnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
          ""},
     };
     for (const Case& c : cases) {
@@ -315,7 +321,7 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
     for (QAction* a : dlg.menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, QStringList({"&Datei", "Auswahl", "&Einstellungen", "&Extras"}));
-    EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Explorer öffnen..."));
+    EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Dateimanager öffnen..."));
 }
 
 TEST(MainDlg, SettingsRoundTrip) {
@@ -465,6 +471,123 @@ TEST(MainDlg, WriteFailureOnCloseIsShownAndTheWindowClosesAnyway) {
     EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
     EXPECT_FALSE(rec.boxes.front().second.isEmpty());
     QDir(settingsFile()).removeRecursively();
+}
+
+TEST(MainDlg, ADamagedSettingsFileIsReportedAtStartAndKeptBesideWhenWritten) {
+    writeSettings({{"Font", "Size", "33"}});
+    QByteArray bytes;
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        bytes = f.readAll();
+        bytes.append("\x00\xD8", 2); // an unpaired surrogate at the end
+        f.seek(0);
+        f.write(bytes);
+    }
+    QFile::remove(settingsFile() + ".defekt");
+    TBoxRecorder rec;
+    {
+        TMainDlg dlg;
+        EXPECT_EQ(dlg.settings().Size, 33) << "what could be read is used";
+        dlg.show();
+        QTest::qWait(20);
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Warning);
+        EXPECT_TRUE(rec.boxes[0].second.contains("beschädigt"))
+            << rec.boxes[0].second.toStdString();
+        EXPECT_TRUE(dlg.close());
+    }
+    QFile backup(settingsFile() + ".defekt");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), bytes);
+    TZvIni written(settingsFile());
+    EXPECT_TRUE(written.LoadProblem().isEmpty());
+    EXPECT_EQ(written.ReadString("Font", "Size", ""), "33");
+    EXPECT_EQ(rec.boxes.size(), 1u) << "written once, no error";
+}
+
+namespace {
+
+// Counts how often a file is opened for reading and replaced (written atomically) while it is
+// watched, through inotify on its folder.
+class TFileAccessCounter {
+public:
+    explicit TFileAccessCounter(const QString& file)
+        : FName(QFileInfo(file).fileName().toUtf8()), FFd(::inotify_init1(IN_NONBLOCK)) {
+        ::inotify_add_watch(FFd, QFile::encodeName(QFileInfo(file).path()).constData(),
+                            IN_OPEN | IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~TFileAccessCounter() { ::close(FFd); }
+    // Reads the events so far.
+    void poll() {
+        alignas(inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n <= 0)
+                return;
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if (e->len > 0 && FName == e->name) {
+                    if (e->mask & IN_OPEN)
+                        ++opens;
+                    if (e->mask & IN_MOVED_TO)
+                        ++replaced;
+                }
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int opens = 0;
+    int replaced = 0;
+
+private:
+    QByteArray FName;
+    int FFd;
+};
+
+} // namespace
+
+TEST(MainDlg, StartReadsTheSettingsOnceAndClosingWritesThemOnce) {
+    writeSettings({{"Font", "Size", "31"}, {"List", "Compact", "1"}});
+    {
+        TZvIni more(settingsFile()); // a large file
+        for (int i = 0; i < 2000; ++i)
+            more.WriteString("Viel", QString("Wert%1").arg(i), QString(200, QChar('x')));
+        ASSERT_TRUE(more.Save());
+    }
+    TFileAccessCounter counter(settingsFile());
+    {
+        TMainDlg dlg;
+        dlg.show();
+        QTest::qWait(20);
+        counter.poll();
+        EXPECT_EQ(counter.opens, 1) << "start-up reads the file once";
+        EXPECT_EQ(counter.replaced, 0) << "and writes nothing";
+        EXPECT_EQ(dlg.settings().Size, 31);
+        counter.opens = 0;
+        EXPECT_TRUE(dlg.close());
+    }
+    counter.poll();
+    EXPECT_EQ(counter.replaced, 1) << "closing writes the file once";
+    EXPECT_EQ(counter.opens, 1)
+        << "and reads it once (the new file is written under a temporary name)";
+    // Settings and geometry are both in it, and the other values are kept.
+    TZvIni back(settingsFile());
+    EXPECT_EQ(back.ReadString("Font", "Size", ""), "31");
+    EXPECT_TRUE(back.SectionExists("WndStates"));
+    EXPECT_EQ(back.ReadString("Viel", "Wert1999", "").size(), 200);
+}
+
+TEST(MainDlg, FontListContextMenuOffersTheSelectionCommands) {
+    writeSettings({});
+    TMainDlg dlg;
+    std::unique_ptr<QMenu> menu(dlg.fontList().createContextMenu(&dlg));
+    QStringList names;
+    for (QAction* a : menu->actions())
+        names << (a->isSeparator() ? QString("-") : a->objectName());
+    EXPECT_EQ(names, (QStringList{"acInstall", "acUnInstall", "acCopyFonts", "-", "acPrint",
+                                  "acHTMLExport", "-", "acCopyFontList", "acExplore", "-",
+                                  "acSelAll", "acSelNone", "acSelInvert", "acSelExtended"}));
 }
 
 TEST(MainDlg, TopWinStartsOnTop) {
@@ -627,6 +750,37 @@ TEST(MainDlg, MissingHelpFileNamesItsPath) {
     EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
     EXPECT_EQ(rec.boxes[0].second,
               QStringLiteral("Die Hilfe-Datei \"%1\" wurde nicht gefunden!").arg(help));
+}
+
+TEST(MainDlg, HelpWithoutABrowserSaysSo) {
+    writeSettings({});
+    TMainDlg dlg;
+    const QString help = QCoreApplication::applicationDirPath() + "/Hilfe.html";
+    const bool made = !QFile::exists(help);
+    if (made) {
+        QFile f(help);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>Hilfe</body></html>");
+    }
+    bool opened = false;
+    Shell::setOpenHook([&](const QUrl&) { return opened = true; });
+    Shell::setDefaultProgramHook([](const QString&, bool* known) {
+        *known = true;
+        return QString(); // the desktop has no program for web pages
+    });
+    TBoxRecorder rec;
+    dlg.action("acHelp")->trigger();
+    Shell::setOpenHook({});
+    Shell::setDefaultProgramHook({});
+    if (made)
+        QFile::remove(help);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].first, Msg::Kind::Error);
+    EXPECT_EQ(rec.boxes[0].second,
+              "Es wurde kein Programm gefunden, das Dateien des Typs \".html\" "
+              "ausführen kann.\n" +
+                  help);
 }
 
 TEST(MainDlg, FolderDialogAtStartCancelledLeavesEmptyListAndNoScan) {

@@ -28,7 +28,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,7 +165,7 @@ TEST_F(FontDirsDlgTest, NewStateAddsACheckedRow) {
 }
 
 TEST_F(FontDirsDlgTest, RefusesMissingAndDuplicateFolders) {
-    const QString missing = "Bitte geben Sie ein existierenden Ordner an!";
+    const QString missing = "Bitte geben Sie einen existierenden Ordner an!";
     auto dup = [](const QString& d) {
         return QString("Der Ordner \"%1\" konnte nicht hinzugefügt werden. Der Ordner ist bereits "
                        "in der Liste. Jeder Ordner darf sich nur einmal in der Liste befinden.")
@@ -378,7 +380,7 @@ TEST_F(FontDirsDlgTest, OkSavesAnAcceptedEditAndStaysOpenOnAFailedOne) {
     msgs.answers = {true};
     dlg->btnOK->click();
     ASSERT_EQ(msgs.boxes.size(), 2);
-    EXPECT_EQ(msgs.boxes[1].text, "Bitte geben Sie ein existierenden Ordner an!");
+    EXPECT_EQ(msgs.boxes[1].text, "Bitte geben Sie einen existierenden Ordner an!");
     EXPECT_TRUE(dlg->isVisible());
 
     typeFolder(root + "/C");
@@ -495,6 +497,101 @@ TEST_F(FontDirsDlgTest, SearchAddsEachFontFolderOnce) {
     EXPECT_FALSE(dlg->ListViewEdit->Changed());
 }
 
+TEST_F(FontDirsDlgTest, SearchSkipsFoldersThatAListedFolderWithSubFoldersCovers) {
+    const QString t = makeSearchTree();
+    struct Case {
+        const char* listed; // a row added before the search
+        bool subDirs, active;
+        QStringList added;
+    } cases[] = {
+        {"/a", true, true, {"/.hidden", "/d", "/f/g/h"}}, // a/b lies inside /a
+        {"/a", false, true, {"/.hidden", "/a/b", "/d", "/f/g/h"}},
+        {"/a", true, false, {"/.hidden", "/a/b", "/d", "/f/g/h"}}, // not read: covers nothing
+        {"/f", true, true, {"/.hidden", "/a", "/a/b", "/d"}},
+        {"", true, true, {}}, // the search folder itself
+    };
+    for (const Case& c : cases) {
+        dlg = std::make_unique<TFontDirsDlg>();
+        TFontDirList rows;
+        rows.push_back(makeItem(t + QLatin1String(c.listed), c.subDirs, c.active));
+        dlg->LoadRows(rows);
+        MsgRecorder msgs;
+        const int before = dlg->lvFontDirs->topLevelItemCount();
+        dlg->SearchFontFolders(t, true);
+        QStringList added;
+        for (int i = before; i < dlg->lvFontDirs->topLevelItemCount(); ++i)
+            added << dlg->lvFontDirs->topLevelItem(i)->text(0).mid(t.size());
+        EXPECT_EQ(added, c.added) << c.listed << " " << c.subDirs << c.active;
+        EXPECT_TRUE(msgs.boxes.isEmpty());
+    }
+}
+
+TEST_F(FontDirsDlgTest, SearchSettlesAnUnsavedEntryBeforeItStarts) {
+    const QString t = gmtest::makeTempDir("settle");
+    touch(t + "/s/x.ttf");
+    for (const bool save : {true, false}) {
+        dlg = std::make_unique<TFontDirsDlg>();
+        dlg->LoadRows(list);
+        dlg->show();
+        settle();
+        typeFolder(root + "/C"); // unsaved, in the new state
+        ASSERT_TRUE(dlg->ListViewEdit->Changed());
+        QStringList questions;
+        bool askedDuringSearch = false;
+        Msg::setHook([&](Msg::Kind kind, const QString& text) {
+            questions << text;
+            askedDuringSearch = askedDuringSearch || dlg->ProgressDlg1->prForm() != nullptr;
+            return kind == Msg::Kind::Confirmation && save;
+        });
+        dlg->askSearchFolder = [&](QWidget*, QString& folder, bool& recursive) {
+            folder = t;
+            recursive = true;
+            return true;
+        };
+        dlg->acSearch->trigger();
+        Msg::setHook({});
+        EXPECT_EQ(
+            questions,
+            QStringList{
+                QString("Möchten Sie den geänderten Ordner \"%1\" speichern?").arg(root + "/C")});
+        EXPECT_FALSE(askedDuringSearch);
+        QStringList texts;
+        for (int i = 0; i < dlg->lvFontDirs->topLevelItemCount(); ++i)
+            texts << dlg->lvFontDirs->topLevelItem(i)->text(0);
+        EXPECT_EQ(texts.contains(root + "/C"), save);
+        EXPECT_TRUE(texts.contains(t + "/s"));
+        EXPECT_FALSE(dlg->ListViewEdit->Changed());
+    }
+}
+
+TEST_F(FontDirsDlgTest, FoldersWhoseNamesAreNotUtf8AreNamedAfterTheSearch) {
+    const QString t = gmtest::makeTempDir("bytes");
+    const QByteArray bad = QFile::encodeName(t) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
+    FILE* f = std::fopen((bad + "/x.ttf").constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    touch(t + "/gut/y.otf");
+    MsgRecorder msgs;
+    bool boxDuringSearch = false;
+    Msg::setHook([&](Msg::Kind kind, const QString& text) {
+        msgs.boxes.push_back({kind, text});
+        boxDuringSearch = boxDuringSearch || dlg->ProgressDlg1->prForm() != nullptr;
+        return false;
+    });
+    EXPECT_EQ(dlg->SearchFontFolders(t, true), 1);
+    EXPECT_FALSE(boxDuringSearch);
+    ASSERT_EQ(msgs.boxes.size(), 1);
+    EXPECT_EQ(msgs.boxes[0].kind, Msg::Kind::Warning);
+    EXPECT_EQ(msgs.boxes[0].text,
+              "Die folgenden Ordner enthalten Schriften, wurden aber nicht in die Liste "
+              "aufgenommen, da ihr Name kein gültiges UTF-8 ist:\n" +
+                  t + "/caf\\xE9");
+    EXPECT_EQ(row(rows() - 1)->text(0), t + "/gut");
+    ::unlink((bad + "/x.ttf").constData());
+    ::rmdir(bad.constData());
+}
+
 TEST_F(FontDirsDlgTest, SearchWithoutSubfoldersLooksAtTheFolderAlone) {
     const QString t = makeSearchTree();
     EXPECT_EQ(dlg->SearchFontFolders(t, false), 0);
@@ -604,8 +701,8 @@ TEST(FontSearchDlg, DefaultsAndRefusesAMissingFolder) {
     const QString missing = gmtest::tempRoot() + "/gibt-es-nicht";
     dlg.cbFolder->setEditText(missing);
     dlg.btnOK->click();
-    EXPECT_EQ(msgs.texts(), QStringList{QString("Der angegbene Ordner \"%1\" ist ungültig. Bitte "
-                                                "geben Sie ein gültiges Ordner an.")
+    EXPECT_EQ(msgs.texts(), QStringList{QString("Der angegebene Ordner \"%1\" ist ungültig. Bitte "
+                                                "geben Sie einen gültigen Ordner an.")
                                             .arg(missing)});
     EXPECT_TRUE(dlg.isVisible());
 

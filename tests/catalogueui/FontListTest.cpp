@@ -8,12 +8,17 @@
 
 #include "common/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -189,6 +194,257 @@ TEST_F(FontList, UserSelectionRaisesOneEventWithTheItem) {
     EXPECT_FALSE(gotSel);
 }
 
+TEST_F(FontList, EverySelectionChangeShowsTheFontOfTheSelection) {
+    panel.resize(400, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const TFontFileItem* shown = nullptr;
+    auto show = [&](const TFontFileItem* it, bool sel) {
+        if (sel)
+            shown = it;
+    };
+    QObject::connect(&panel, &TFontListPanel::fontSelected, show);
+    QObject::connect(&panel, &TFontListPanel::selectionDisplayRequested, show);
+    QTreeView* view = panel.lvFonts();
+    auto click = [&](int row, Qt::KeyboardModifiers mods) {
+        const QRect r = view->visualRect(panel.model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, r.center());
+    };
+    enum Step { ClickPlain, ClickCtrl, ClickShift, KeyDown, KeyUp, SelAll, SelInvert };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Step, int>> steps;
+        std::vector<int> selected;
+        int shownRow;
+    } cases[] = {
+        {"plain click after Alle", {{SelAll, 0}, {ClickPlain, 3}}, {3}, 3},
+        {"Strg+click deselects the shown font",
+         {{ClickPlain, 1}, {ClickCtrl, 3}, {ClickCtrl, 3}},
+         {1},
+         1},
+        {"Strg+click deselects the first of two",
+         {{ClickPlain, 1}, {ClickCtrl, 3}, {ClickCtrl, 1}},
+         {3},
+         3},
+        {"Umschalt+click", {{ClickPlain, 1}, {ClickShift, 3}}, {1, 2, 3}, 3},
+        {"keyboard", {{ClickPlain, 1}, {KeyDown, 0}, {KeyDown, 0}, {KeyUp, 0}}, {2}, 2},
+        {"Umkehren", {{ClickPlain, 0}, {SelInvert, 0}}, {1, 2, 3, 4}, 1},
+        {"plain click after Umkehren", {{ClickPlain, 0}, {SelInvert, 0}, {ClickPlain, 4}}, {4}, 4},
+    };
+    for (const Case& c : cases) {
+        panel.acSelNoneExecute();
+        shown = nullptr;
+        for (const auto& [step, row] : c.steps) {
+            switch (step) {
+            case ClickPlain:
+                click(row, Qt::NoModifier);
+                break;
+            case ClickCtrl:
+                click(row, Qt::ControlModifier);
+                break;
+            case ClickShift:
+                click(row, Qt::ShiftModifier);
+                break;
+            case KeyDown:
+                QTest::keyClick(view, Qt::Key_Down);
+                break;
+            case KeyUp:
+                QTest::keyClick(view, Qt::Key_Up);
+                break;
+            case SelAll:
+                panel.acSelAllExecute();
+                break;
+            case SelInvert:
+                panel.acSelInvertExecute();
+                break;
+            }
+        }
+        EXPECT_EQ(selectedRows(), c.selected) << c.what;
+        EXPECT_EQ(shown, items[size_t(c.shownRow)].get()) << c.what;
+        EXPECT_EQ(panel.fontCountText(), QString("%1/5 Schriftarten").arg(c.selected.size()))
+            << c.what;
+    }
+}
+
+TEST_F(FontList, ControlCharactersInNamesShowAsPlaceholdersOnOneLine) {
+    auto odd = std::make_unique<TFontFileItem>(QString("/fonts/zwei\nZeilen.ttf"));
+    odd->FNiceName = QString("Name\nmit Umbruch ") + QChar(0x202E) + "links";
+    odd->FListed = true;
+    panel.model()->appendItems({odd.get()});
+    panel.acShowFontInfoExecute(true);
+    const int row = panel.rowCount() - 1;
+    const QString name =
+        panel.model()->data(panel.model()->index(row, 0), Qt::DisplayRole).toString();
+    const QString file =
+        panel.model()
+            ->data(panel.model()->index(row, TFontListModel::colFile), Qt::DisplayRole)
+            .toString();
+    EXPECT_EQ(name, QString("Name") + QChar(0x240A) + "mit Umbruch " + QChar(0xFFFD) + "links");
+    EXPECT_EQ(file, QString("/fonts/zwei") + QChar(0x240A) + "Zeilen.ttf");
+    EXPECT_EQ(odd->FNiceName.count('\n'), 1) << "the item keeps its real name";
+    // Every row, this one too, is one line high.
+    panel.resize(400, 300);
+    panel.show();
+    const int plain = panel.lvFonts()->sizeHintForIndex(panel.model()->index(0, 0)).height();
+    EXPECT_EQ(panel.lvFonts()->sizeHintForIndex(panel.model()->index(row, 0)).height(), plain);
+    panel.model()->removeItems({odd.get()});
+}
+
+TEST(FontListColumns, SizedToTheWidestTextOfAllRowsUnlessTheUserDragged) {
+    TFontListPanel panel;
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    std::vector<TFontFileItem*> rows;
+    for (int i = 0; i < 400; ++i) {
+        auto it = std::make_unique<TFontFileItem>(QString("/f/%1.ttf").arg(i));
+        // The longest name lies far beyond any sample of the first rows.
+        it->FNiceName = i == 350
+                            ? QString("Eine wirklich sehr lange Schriftbezeichnung Fett Kursiv")
+                            : QString("Kurz %1").arg(i);
+        it->FFontType = i == 399 ? ftOpenType : ftTrueType;
+        it->FListed = true;
+        rows.push_back(it.get());
+        items.push_back(std::move(it));
+    }
+    panel.model()->appendItems(rows);
+    panel.resize(300, 300); // the default left column is narrower than the names
+    panel.show();
+    panel.fitColumns();
+    QTreeView* view = panel.lvFonts();
+    const QFontMetrics fm(view->font());
+    EXPECT_GE(view->columnWidth(0), fm.horizontalAdvance(items[350]->FNiceName) + 16);
+    EXPECT_GE(view->columnWidth(0), view->sizeHintForIndex(panel.model()->index(350, 0)).width());
+    for (const char* type : {"TrueType", "OpenType", "Typ"})
+        EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String(type))) << type;
+    // A width the user dragged stays.
+    view->header()->resizeSection(0, 77);
+    panel.fitColumns();
+    EXPECT_EQ(view->columnWidth(0), 77);
+    EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String("OpenType")));
+}
+
+TEST(FontListFilter, KeepsMatchingRowsAndTheCommandsWorkOnThem) {
+    TFontListPanel panel;
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    const struct {
+        const char* nice;
+        const char* family;
+        const char* file;
+    } rows[] = {
+        {"Łódź Sans Regular", "Łódź Sans", "LodzSans-Regular.ttf"},          // 0
+        {"Glyphmoor Sans Bold", "Glyphmoor Sans", "GlyphmoorSans-Bold.ttf"}, // 1
+        {"Café Serif", "Café", "cafe.otf"},                                  // 2
+        {"Straße Mono", "Straße", "strasse.ttf"},                            // 3
+        {"Anders", "Familie X", "besonders-LODZ.ttf"},                       // 4
+    };
+    std::vector<TFontFileItem*> list;
+    for (const auto& r : rows) {
+        auto it = std::make_unique<TFontFileItem>(QString("/f/") + QString::fromUtf8(r.file));
+        it->FNiceName = QString::fromUtf8(r.nice);
+        it->FFamily = r.family;
+        it->FFileName = QString::fromUtf8(r.file);
+        it->FListed = true;
+        list.push_back(it.get());
+        items.push_back(std::move(it));
+    }
+    panel.model()->appendItems(list);
+    struct Case {
+        const char* filter;
+        std::vector<int> visible;
+    } cases[] = {
+        {"", {0, 1, 2, 3, 4}}, {"lodz", {0, 4}}, // accents and case ignored; the file name counts
+        {"ŁÓDŹ", {0, 4}},      {"cafe", {2}},    {"CAFÉ", {2}},
+        {"strasse", {3}},      {"straße", {3}},  {"familie x", {4}}, // the family counts
+        {"sans bold", {1}},    {"nichts", {}},   {"  cafe ", {2}},
+    };
+    for (const Case& c : cases) {
+        panel.setFilterText(QString::fromUtf8(c.filter));
+        std::vector<int> visible;
+        for (int r = 0; r < panel.rowCount(); ++r)
+            if (panel.isRowVisible(r))
+                visible.push_back(r);
+        EXPECT_EQ(visible, c.visible) << c.filter;
+        EXPECT_EQ(panel.visibleRowCount(), int(c.visible.size())) << c.filter;
+        const QString count = *c.filter && QString(c.filter).trimmed() != ""
+                                  ? QString("5 Schriftarten (gefiltert: %1)").arg(c.visible.size())
+                                  : QString("5 Schriftarten");
+        EXPECT_EQ(panel.fontCountText(), count) << c.filter;
+    }
+    // The selection commands work on the visible rows; hidden rows lose their selection.
+    panel.setFilterText("");
+    panel.acSelAllExecute();
+    EXPECT_EQ(panel.selectedCount(), 5);
+    panel.setFilterText("lodz");
+    EXPECT_EQ(panel.selectedCount(), 2);
+    EXPECT_EQ(panel.fontCountText(), "2/5 Schriftarten (gefiltert: 2)");
+    panel.acSelNoneExecute();
+    panel.acSelAllExecute();
+    std::vector<TFontFileItem*> taken = panel.takeSelection();
+    EXPECT_EQ(taken, (std::vector<TFontFileItem*>{items[0].get(), items[4].get()}));
+    panel.lvFonts()->selectionModel()->select(
+        panel.model()->index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    panel.acSelInvertExecute();
+    EXPECT_EQ(panel.takeSelection(), (std::vector<TFontFileItem*>{items[0].get()}));
+    // New rows follow the filter.
+    auto extra = std::make_unique<TFontFileItem>(QString("/f/lodz2.ttf"));
+    extra->FNiceName = "Lodz Zwei";
+    extra->FListed = true;
+    panel.model()->appendItems({extra.get()});
+    EXPECT_TRUE(panel.isRowVisible(5));
+    auto other = std::make_unique<TFontFileItem>(QString("/f/x.ttf"));
+    other->FNiceName = "Ganz anders";
+    other->FListed = true;
+    panel.model()->appendItems({other.get()});
+    EXPECT_FALSE(panel.isRowVisible(6));
+    EXPECT_EQ(panel.visibleRowCount(), 3);
+    // An empty filter shows every row again.
+    panel.setFilterText("");
+    EXPECT_EQ(panel.visibleRowCount(), 7);
+    for (int r = 0; r < 7; ++r)
+        EXPECT_TRUE(panel.isRowVisible(r)) << r;
+    panel.model()->clear();
+}
+
+TEST(FontListFilter, StrgFFocusesTheFilterField) {
+    TFontListPanel panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.activateWindow();
+    panel.lvFonts()->setFocus();
+    QAction* ac = panel.findChild<QAction*>("acFilter");
+    ASSERT_NE(ac, nullptr);
+    EXPECT_EQ(ac->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    ac->trigger();
+    EXPECT_TRUE(panel.filterEdit()->hasFocus());
+    EXPECT_EQ(panel.filterEdit()->placeholderText(), "Filter");
+}
+
+TEST(FontListPanelExtras, ContextMenuAndEmptyHint) {
+    TFontListPanel panel;
+    panel.resize(300, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_NE(panel.emptyHint(), nullptr);
+    EXPECT_TRUE(panel.emptyHint()->isVisible());
+    EXPECT_TRUE(panel.emptyHint()->text().contains("Datei › Ordner einlesen..."));
+    TFontFileItem item(QString("/f/a.ttf"));
+    item.FNiceName = "A";
+    item.FListed = true;
+    panel.model()->appendItems({&item});
+    EXPECT_FALSE(panel.emptyHint()->isVisible());
+    panel.model()->clear();
+    EXPECT_TRUE(panel.emptyHint()->isVisible());
+
+    QAction a("Installieren..."), b("Drucken...");
+    panel.setContextActions({&a, nullptr, &b});
+    std::unique_ptr<QMenu> menu(panel.createContextMenu(&panel));
+    const QList<QAction*> acts = menu->actions();
+    ASSERT_EQ(acts.size(), 3);
+    EXPECT_EQ(acts[0], &a);
+    EXPECT_TRUE(acts[1]->isSeparator());
+    EXPECT_EQ(acts[2], &b);
+    EXPECT_EQ(panel.lvFonts()->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
 TEST_F(FontList, DeleteReleaseAsksForUninstallOnceAndCtrlIsTracked) {
     int requests = 0;
     QObject::connect(&panel, &TFontListPanel::unInstallRequested, [&] { ++requests; });
@@ -309,9 +565,8 @@ TEST_F(FontList, TakenSelectionIsACopyAndTheCacheFollows) {
     EXPECT_TRUE(panel.takeSelection().empty());
     EXPECT_EQ(panel.firstSelectedItem(), nullptr);
     // A selection by the user (through the selection model) renews it too.
-    panel.lvFonts()->selectionModel()->select(panel.model()->index(2, 0),
-                                              QItemSelectionModel::Select |
-                                                  QItemSelectionModel::Rows);
+    panel.lvFonts()->selectionModel()->select(
+        panel.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(panel.selectedItems(), std::vector<const TFontFileItem*>({items[2].get()}));
     panel.model()->clear();
     EXPECT_EQ(panel.selectedCount(), 0);
@@ -338,7 +593,7 @@ TEST(BadFontsDlg, ListsOnePathPerLineAndKeepsItsMinimumSize) {
     EXPECT_TRUE(seen);
     bool found = false;
     for (QLabel* l : dlg.findChildren<QLabel*>())
-        found = found || l->text() == "Die folgenden Schriftdateien konnte nicht gelesen werden. "
+        found = found || l->text() == "Die folgenden Schriftdateien konnten nicht gelesen werden. "
                                       "Möglicherweise sind diese Dateien beschädigt.";
     EXPECT_TRUE(found);
 }

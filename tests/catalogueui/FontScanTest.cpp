@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -410,6 +411,62 @@ TEST_F(FontScan, UpdateScanReadsOnlyNewItemsAndKeepsRows) {
     EXPECT_TRUE(panel->FontDirList()[0]->Files()[1]->Listed());
 }
 
+// The GUI thread reads the rows' items while an update scan runs: the scan thread must write
+// only items that are not rows yet. Every field of a listed item carries a mark the scan would
+// overwrite; after the update scan all marks are still there.
+TEST_F(FontScan, UpdateScanNeverWritesItemsThatAreRows) {
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSans.ttf"), root + "/r/a/Sans.ttf"));
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), root + "/r/b/Serif.ttf"));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/r/a", false));
+    dirs.push_back(folder(root + "/r/b", false));
+    useFolders(std::move(dirs));
+    scan();
+    ASSERT_EQ(panel->rowCount(), 2);
+    TFontDirItem elsewhere;
+    std::vector<TFontFileItem*> rows;
+    for (auto& dir : panel->FontDirList())
+        for (auto& item : dir->Files()) {
+            ASSERT_TRUE(item->Listed());
+            item->FFolder = &elsewhere;
+            item->FInstalled = true;
+            item->FNiceName = "marker";
+            item->FFamily = "marker";
+            rows.push_back(item.get());
+        }
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSansMono.ttf"), root + "/r/b/Mono.ttf"));
+    TFontDirItem* b = panel->FontDirList()[1].get();
+    b->Files().push_back(std::make_unique<TFontFileItem>(root + "/r/b/Mono.ttf"));
+    scan(true);
+    EXPECT_EQ(panel->rowCount(), 3);
+    for (const TFontFileItem* item : rows) {
+        EXPECT_EQ(item->FFolder, &elsewhere);
+        EXPECT_TRUE(item->FInstalled);
+        EXPECT_EQ(item->FNiceName, "marker");
+        EXPECT_EQ(item->FFamily, "marker");
+    }
+    // The new item got its folder before it became a row.
+    EXPECT_EQ(b->Files()[1]->FFolder, b);
+    EXPECT_TRUE(b->Files()[1]->Listed());
+}
+
+// A shown top-level panel with rows is destroyed: QWidget's destructor hides it after the
+// folder list (and so the rows' items) is gone; the rows must be gone by then (found under
+// AddressSanitizer, where reading a freed item is reported).
+TEST_F(FontScan, DestroyingAShownPanelWithRowsReadsNoFreedItem) {
+    ASSERT_TRUE(copyFont(dejaVu("DejaVuSans.ttf"), root + "/d/Sans.ttf"));
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/d", false));
+    useFolders(std::move(dirs));
+    panel->show();
+    scan();
+    ASSERT_EQ(panel->rowCount(), 1);
+    QCoreApplication::processEvents();
+    panel->RemoveFonts();
+    panel.reset();
+    SUCCEED();
+}
+
 TEST_F(FontScan, TemporaryFontsLoadOnDemandOrInTheBackgroundAndAreRemoved) {
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSans-Bold.ttf"), root + "/tmpf/A.ttf"));
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif-Bold.ttf"), root + "/tmpf/B.ttf"));
@@ -529,29 +586,47 @@ TEST_F(FontScan, BlockingScanForTheCommandLine) {
     EXPECT_EQ(badFiles, QStringList({root + "/cli/bad.otf"}));
 }
 
-TEST_F(FontScan, FileNamesThatAreNotUtf8AreSkippedQuietly) {
+TEST_F(FontScan, FilesQtCannotReachAreNamedAmongTheUnreadableFiles) {
     const QString dir = root + "/bytes";
     QDir().mkpath(dir);
-    const QByteArray raw = QFile::encodeName(dir) + "/caf\xe9-\xff.ttf"; // Latin-1 bytes
+    const QByteArray base = QFile::encodeName(dir);
     QFile src(dejaVu("DejaVuSans.ttf"));
     ASSERT_TRUE(src.open(QIODevice::ReadOnly));
     const QByteArray data = src.readAll();
-    FILE* f = std::fopen(raw.constData(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), f);
-    std::fclose(f);
+    auto writeRaw = [&](const QByteArray& path) {
+        FILE* f = std::fopen(path.constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), f);
+        std::fclose(f);
+    };
+    writeRaw(base + "/caf\xe9-\xff.ttf"); // Latin-1 bytes
+    ASSERT_EQ(::mkdir((base + "/Ordner\xe4").constData(), 0755), 0);
+    writeRaw(base + "/Ordner\xe4/drin.ttf");
+    ASSERT_EQ(::symlink("schleife.ttf", (base + "/schleife.ttf").constData()), 0);
+    ASSERT_EQ(::symlink("fehlt.otf", (base + "/leer.ttf").constData()), 0);
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), dir + "/ok.ttf"));
     std::vector<std::unique_ptr<TFontDirItem>> dirs;
-    dirs.push_back(folder(dir, false));
+    dirs.push_back(folder(dir, true));
     useFolders(std::move(dirs));
     BadFontsCatcher bad;
     scan();
-    // The readable name is listed; the other one is neither listed nor reported, and nothing
+    // The readable name is listed; each of the others is named with its reason, and nothing
     // breaks.
     EXPECT_TRUE(rowPaths(*panel).contains(dir + "/ok.ttf"));
     EXPECT_EQ(panel->rowCount(), 1);
-    EXPECT_EQ(bad.shown, 0) << bad.text.toStdString();
-    ::unlink(raw.constData());
+    EXPECT_EQ(bad.shown, 1);
+    QStringList lines = bad.text.split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines,
+              QStringList({dir + "/Ordner\\xE4 – Der Ordnername ist kein gültiges UTF-8; die "
+                                 "Schriften darin werden nicht gelesen.",
+                           dir + "/caf\\xE9-\\xFF.ttf – Der Dateiname ist kein gültiges UTF-8.",
+                           dir + "/leer.ttf – Die symbolische Verknüpfung führt ins Leere.",
+                           dir + "/schleife.ttf – Die symbolische Verknüpfung führt im Kreis."}))
+        << bad.text.toStdString();
+    ::unlink((base + "/caf\xe9-\xff.ttf").constData());
+    ::unlink((base + "/Ordner\xe4/drin.ttf").constData());
+    ::rmdir((base + "/Ordner\xe4").constData());
 }
 
 namespace {

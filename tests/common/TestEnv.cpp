@@ -29,6 +29,9 @@ void setUpIsolatedEnvironment() {
     const QString root = dir->path();
     for (const char* sub : {"home", "config", "data/fonts", "cache", "etc-xdg", "tmp"})
         QDir().mkpath(root + "/" + sub);
+    // Qt wants the runtime folder private.
+    QFile::setPermissions(root + "/tmp",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setEnv("HOME", root + "/home");
     setEnv("XDG_CONFIG_HOME", root + "/config");
     setEnv("XDG_DATA_HOME", root + "/data");

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -200,3 +201,96 @@ TEST(FontRegistry, RefusesUnsafeOrRelativePathsAndKeepsOtherConfigFiles) {
 }
 
 } // namespace
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeConf(const QByteArray& text) {
+    const QString file = FontRegistry::rejectConfFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+TEST(FontRegistryFile, AFileThatCannotBeReadWholeIsNeverRewritten) {
+    const QByteArray cases[] = {
+        "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+        "  <selectfont><rejectfont><glob>/a.ttf</glob></rejectfont></selectfont>\n"
+        "  <selectfont><rejectfont><glob>/b.ttf</glob></rejectfont></selectfont\n" // broken
+        "  <selectfont><rejectfont><glob>/c.ttf</glob></rejectfont></selectfont>\n"
+        "</fontconfig>\n",
+        "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+        "  <selectfont><rejectfont><glob>/a.ttf</glob></rejectfont></selectfont>\n", // cut off
+        "<?xml version=\"1.0\"?>\n<anderes><glob>/a.ttf</glob></anderes>\n",
+        "kein XML",
+    };
+    for (const QByteArray& text : cases) {
+        writeConf(text);
+        QString error;
+        EXPECT_FALSE(FontRegistry::deregisterFonts({"/neu.ttf"}, false, &error));
+        EXPECT_TRUE(error.contains(FontRegistry::rejectConfFile())) << error.toStdString();
+        EXPECT_TRUE(error.contains("wird nicht überschrieben")) << error.toStdString();
+        EXPECT_EQ(readAll(FontRegistry::rejectConfFile()), text);
+        error.clear();
+        EXPECT_FALSE(FontRegistry::registerFonts({"/a.ttf"}, false, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readAll(FontRegistry::rejectConfFile()), text);
+    }
+    QFile::remove(FontRegistry::rejectConfFile());
+}
+
+TEST(FontRegistryFile, OtherContentOfTheFileIsKept) {
+    const QByteArray other1 = "<!-- vom Benutzer -->";
+    const QByteArray other2 =
+        "<match target=\"pattern\"><test name=\"family\"><string>X</string></test>"
+        "<edit name=\"family\" mode=\"assign\"><string>Y</string></edit></match>";
+    const QByteArray other3 =
+        "<selectfont><rejectfont><pattern><patelt name=\"family\"><string>Z</string></patelt>"
+        "</pattern></rejectfont></selectfont>";
+    writeConf("<?xml version=\"1.0\"?>\n<fontconfig>\n  " + other1 + "\n  " + other2 +
+              "\n  <selectfont><rejectfont><glob>/alt.ttf</glob></rejectfont></selectfont>\n  " +
+              other3 + "\n</fontconfig>\n");
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList{"/alt.ttf"});
+    ASSERT_TRUE(FontRegistry::deregisterFonts({"/neu.ttf"}, false));
+    EXPECT_EQ(FontRegistry::rejectedFonts(), QStringList({"/alt.ttf", "/neu.ttf"}));
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray now = readAll(FontRegistry::rejectConfFile());
+        for (const QByteArray& piece : {other1, other2, other3})
+            EXPECT_EQ(now.count(piece), 1) << piece.toStdString() << "\n" << now.toStdString();
+        ASSERT_TRUE(FontRegistry::registerFonts({"/alt.ttf", "/neu.ttf"}, false));
+    }
+    EXPECT_TRUE(FontRegistry::rejectedFonts().isEmpty());
+    EXPECT_TRUE(QFile::exists(FontRegistry::rejectConfFile())) << "other content keeps the file";
+    QFile::remove(FontRegistry::rejectConfFile());
+}
+
+TEST(FontRegistryFile, WithoutTheLockNothingIsWritten) {
+    FontRegistry::setLockTimeout(200);
+    const QString lockPath =
+        QFileInfo(FontRegistry::rejectConfFile()).absolutePath() + "/.glyphmoor-uninstalled.lock";
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    ASSERT_TRUE(FontRegistry::deregisterFonts({"/vorher.ttf"}, false));
+    const QByteArray before = readAll(FontRegistry::rejectConfFile());
+    {
+        // Another instance holds the lock (a separate process would be the same).
+        QLockFile other(lockPath);
+        ASSERT_TRUE(other.tryLock(0));
+        for (const bool uninstall : {true, false}) {
+            QString error;
+            const bool ok = uninstall ? FontRegistry::deregisterFonts({"/x.ttf"}, false, &error)
+                                      : FontRegistry::registerFonts({"/vorher.ttf"}, false, &error);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(error.contains("von einem anderen Glyphmoor")) << error.toStdString();
+            EXPECT_EQ(readAll(FontRegistry::rejectConfFile()), before);
+        }
+    }
+    EXPECT_TRUE(FontRegistry::registerFonts({"/vorher.ttf"}, false));
+    FontRegistry::setLockTimeout(5000);
+}

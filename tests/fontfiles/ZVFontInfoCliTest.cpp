@@ -1,6 +1,9 @@
 // `glyphmoor --info` end to end: the built program is run as a separate process.
 #include "common/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -98,9 +101,10 @@ TEST(ZVFontInfoCli, JsonObjectPerFile) {
     const ProgramRun r = runProgram({QStringLiteral("--json"), QStringLiteral("--info"),
                                      fixture("LodzSans-Regular.ttf"),
                                      fixture("GlyphmoorDuoSerif.otc"), fixture("fehlt.ttf")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << "a file that cannot be read fails the run";
+    EXPECT_EQ(r.err, fixture("fehlt.ttf") + QStringLiteral(": Die Datei wurde nicht gefunden.\n"));
     const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 2) << "no record of empty fields for the missing file";
     const QJsonObject lodz = QJsonDocument::fromJson(lines[0].toUtf8()).object();
     EXPECT_EQ(lodz.value(QStringLiteral("FFontName")).toString(),
               QStringLiteral("Łódź Sans Regular"));
@@ -116,8 +120,52 @@ TEST(ZVFontInfoCli, JsonObjectPerFile) {
         EXPECT_TRUE(lodz.contains(QLatin1String(key))) << key;
     const QJsonObject otc = QJsonDocument::fromJson(lines[1].toUtf8()).object();
     EXPECT_EQ(otc.value(QStringLiteral("FFontType")).toString(), QStringLiteral("OpenType"));
-    const QJsonObject missing = QJsonDocument::fromJson(lines[2].toUtf8()).object();
-    EXPECT_EQ(missing.value(QStringLiteral("Result")).toInt(), 19);
+}
+
+TEST(ZVFontInfoCli, FilesThatCannotBeReadFailWithTheirGermanReason) {
+    const QString dir = gmtest::makeTempDir(QStringLiteral("info-fehler"));
+    const QString locked = dir + QStringLiteral("/gesperrt.ttf");
+    ASSERT_TRUE(QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), locked));
+    const QString folder = dir + QStringLiteral("/ordner.ttf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        QString file, reason;
+    } cases[] = {
+        {dir + QStringLiteral("/fehlt.ttf"), QStringLiteral("Die Datei wurde nicht gefunden.")},
+        {dir + QStringLiteral("/a.fon"),
+         QStringLiteral("Bitmap-Schriften (.fon) werden nicht unterstützt.")},
+        {dir + QStringLiteral("/a.doc"), QStringLiteral("Die Dateiendung wird nicht unterstützt.")},
+        {dir + QStringLiteral("/a.pfa"),
+         QStringLiteral("Von Type-1-Schriften werden nur .pfm- und .pfb-Dateien gelesen.")},
+    };
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            QStringList args = {QStringLiteral("--info"), c.file,
+                                fixture("GlyphmoorSans-Bold.ttf")};
+            if (json)
+                args.prepend(QStringLiteral("--json"));
+            const ProgramRun r = runProgram(args);
+            EXPECT_EQ(r.exitCode, 1) << c.file.toStdString();
+            EXPECT_EQ(r.err, c.file + QStringLiteral(": ") + c.reason + QLatin1Char('\n'));
+            EXPECT_FALSE(r.out.contains(QFileInfo(c.file).fileName())) << "no empty record";
+            EXPECT_TRUE(r.out.contains(QStringLiteral("Glyphmoor Sans Bold"))) << "others read";
+        }
+    }
+}
+
+TEST(ZVFontInfoCli, ControlCharactersNeverReachTheTerminal) {
+    const QString dir = gmtest::makeTempDir(QStringLiteral("info-steuer"));
+    const QString name = QStringLiteral("a\x1b[31mrot\u202Eftt.ttf");
+    ASSERT_TRUE(QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), dir + QLatin1Char('/') + name));
+    const ProgramRun r = runProgram({QStringLiteral("--info"), dir + QLatin1Char('/') + name});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x1b)));
+    EXPECT_FALSE(r.out.contains(QChar(0x202E)));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("a\\x1B[31mrot\\u202Eftt.ttf")))
+        << r.out.toStdString();
+    const ProgramRun missing =
+        runProgram({QStringLiteral("--info"), dir + QStringLiteral("/\x1b]0;x\x07.ttf")});
+    EXPECT_FALSE(missing.err.contains(QChar(0x1b))) << "the error line is escaped too";
 }
 
 TEST(ZVFontInfoCli, ReadErrorNamesTheFileAndOthersAreStillRead) {
@@ -151,8 +199,8 @@ TEST(ZVFontInfoCli, UsageErrors) {
 TEST(ZVFontInfoCli, DoubleDashEndsTheOptions) {
     const ProgramRun r = runProgram(
         {QStringLiteral("--info"), QStringLiteral("--"), QStringLiteral("--kein-schalter.ttf")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Result: 19")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("--kein-schalter.ttf: Die Datei wurde nicht gefunden.\n"));
 }
 
 TEST(ZVFontInfoCli, GuiSwitchesStartTheWindowInstead) {

@@ -291,6 +291,30 @@ TEST(ZVFontInfoFixtures, FontWithoutNameTableRaises) {
     }
 }
 
+TEST(ZVFontInfoFixtures, TruncatedFileNamesThePartInGoodGerman) {
+    const QByteArray whole = [] {
+        QFile f(fixture("GlyphmoorSans-Regular.ttf"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(whole.size(), 12);
+    struct Case {
+        int length;
+        const char* detail;
+    } cases[] = {
+        {5, "Die Datei endet vor dem Ende des Tabellenverzeichnisses."},
+        {14, "Die Datei endet vor dem Ende des Tabellenverzeichnisses."},
+    };
+    for (const Case& c : cases) {
+        TZVFontInfo fi;
+        try {
+            fi.LoadFromFile(writeFile(QStringLiteral("kurz.ttf"), whole.left(c.length)));
+            ADD_FAILURE() << "no read error at " << c.length;
+        } catch (const EFontReadError& e) {
+            EXPECT_EQ(e.detail(), QString::fromUtf8(c.detail)) << c.length;
+        }
+    }
+}
+
 TEST(ZVFontInfoFixtures, Utf8PathReachesTheFile) {
     const QString dir = gmtest::makeTempDir(QStringLiteral("Schriften äöü"));
     const QString path = dir + QStringLiteral("/Łódź Ünïcödé.ttf");

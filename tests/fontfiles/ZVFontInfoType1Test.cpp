@@ -111,7 +111,7 @@ TEST(ZVFontInfoType1, FixturePairsReadTheSameFromEitherFile) {
         {"GlyphmoorType1-Italic", ".pfm", "Glyphmoor Type1", "Glyphmoor Type1 Kursiv", fsItalic},
         {"GlyphmoorType1Ff-Regular", ".pfm", "Glyphmoor Type1 Ff", "Glyphmoor Type1 Ff", 0},
         {"GlyphmoorType1Afm-BoldItalic", nullptr, "Glyphmoor Type1 Afm Bold Italic",
-         "Glyphmoor Type1 Afm Bold Italic Fett, Kursiv", fsBold | fsItalic},
+         "Glyphmoor Type1 Afm Bold Italic", fsBold | fsItalic}, // no PFM: FullName alone
     };
     for (const Case& c : cases) {
         for (const char* ext : {".pfb", c.partner}) {
@@ -268,13 +268,15 @@ TEST(ZVFontInfoType1, StyleWithoutPfmComesFromThePfb) {
         const char* nice;
     };
     const Case cases[] = {
+        // Without a PFM the display name is the FullName alone: it holds the style already
+        // ("C059 Bold", never "C059 Bold Fett").
         {"Regular", "0", 0, "Probe Regular"},
-        {"Bold", "0", fsBold, "Probe Regular Fett"},
+        {"Bold", "0", fsBold, "Probe Regular"},
         {"Demibold", "0", 0, "Probe Regular"},
-        {"Bold", "-12", fsBold | fsItalic, "Probe Regular Fett, Kursiv"},
-        {"Regular", "-9.5", fsItalic, "Probe Regular Kursiv"},
+        {"Bold", "-12", fsBold | fsItalic, "Probe Regular"},
+        {"Regular", "-9.5", fsItalic, "Probe Regular"},
         {"Regular", "0.0", 0, "Probe Regular"},
-        {"Oblique", "0", fsItalic, "Probe Regular Kursiv"},
+        {"Oblique", "0", fsItalic, "Probe Regular"},
         {"Medium", "schief", 0, "Probe Regular"},
     };
     for (const Case& c : cases) {

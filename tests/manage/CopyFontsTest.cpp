@@ -2,6 +2,7 @@
 
 #include "ManageTestSupport.h"
 #include "common/TestEnv.h"
+#include "common/XvfbServer.h"
 #include "ui/Messages.h"
 
 #include <QApplication>
@@ -186,26 +187,19 @@ TEST(CopyFontNames, ClipboardReadByAnotherProcess) {
         std::fputs(xclip.readAllStandardOutput().constData(), stdout);
         return;
     }
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xclip").isEmpty())
-        GTEST_SKIP() << "Xvfb or xclip missing";
-    QProcess server;
-    const QString display = QString(":%1").arg(90 + getpid() % 100);
-    server.start(xvfb, {display, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    ASSERT_TRUE(server.waitForStarted());
-    QThread::msleep(400);
+    if (QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "xclip missing";
+    gmtest::TXvfbServer server;
+    QString why;
+    if (!server.start(&why))
+        GTEST_SKIP() << why.toStdString();
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = server.environment();
     env.insert("GM_CLIPBOARD_CHILD", "1");
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=CopyFontNames.ClipboardReadByAnotherProcess"});
-    const bool done = child.waitForFinished(30000);
-    server.terminate();
-    server.waitForFinished();
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(child.waitForFinished(30000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Grüße €\ta.ttf\nZwei\tb.ttf\n")) << out;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <unistd.h>
 
 using namespace settingstest;
@@ -78,4 +79,43 @@ TEST(Registry, SaveFailureIsReported) {
     QString error;
     EXPECT_FALSE(reg.save(&error));
     EXPECT_TRUE(error.contains("kann nicht geschrieben werden")) << error.toStdString();
+}
+
+TEST(Registry, WriteFailuresNameTheirRealReason) {
+    struct Case {
+        int errnum;
+        const char* text;
+    } cases[] = {
+        {EROFS, "Der Datenträger ist schreibgeschützt"},
+        {ENOSPC, "Der Datenträger ist voll"},
+        {EDQUOT, "Der Datenträger ist voll"},
+        {EACCES, "Zugriff verweigert"},
+        {EPERM, "Zugriff verweigert"},
+        {EIO, "Ein- oder Ausgabefehler des Datenträgers"},
+        {EINVAL, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Registry::systemWriteErrorText(c.errnum), QString::fromUtf8(c.text)) << c.errnum;
+    // /proc/sys/kernel is not writable, not even for root: the reason is a system one, never a
+    // guess at a full disk.
+    QString error;
+    EXPECT_FALSE(Registry::writeFileAtomically("/proc/sys/kernel/glyphmoor-test", "x", &error));
+    EXPECT_FALSE(error.contains("voll")) << error.toStdString();
+}
+
+TEST(Registry, AFileTooLargeToReadIsNeverWrittenBack) {
+    const QString file = gmtest::makeTempDir("registry-big") + "/registry.ini";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[K]\nA=1\n");
+        ASSERT_TRUE(f.resize(qint64(16) * 1024 * 1024 + 1));
+    }
+    Registry::RegistryFile reg(file);
+    EXPECT_TRUE(reg.loadError().contains("größer als 16 MiB")) << reg.loadError().toStdString();
+    reg.setValue("K", "B", "2");
+    QString error;
+    EXPECT_FALSE(reg.save(&error));
+    EXPECT_TRUE(error.contains("nicht vollständig gelesen")) << error.toStdString();
+    EXPECT_EQ(QFileInfo(file).size(), qint64(16) * 1024 * 1024 + 1);
 }

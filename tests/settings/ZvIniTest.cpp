@@ -200,7 +200,7 @@ TEST(ZvIni, FailedSaveKeepsTheOldFileAndReportsIt) {
             ini.UpdateFile();
         }
         ASSERT_EQ(reported.size(), 1);
-        EXPECT_TRUE(reported[0].startsWith("Fehler beim Speichern der Konfigurationdatei:\n"));
+        EXPECT_TRUE(reported[0].startsWith("Fehler beim Speichern der Konfigurationsdatei:\n"));
         EXPECT_TRUE(ini.Changed());
         EXPECT_EQ(readBytes(path), old);
 

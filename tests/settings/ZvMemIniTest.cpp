@@ -79,11 +79,47 @@ TEST(ZvMemIni, WritingEditingAndTheFileBytes) {
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Main", "FontDirs0"}));
     EXPECT_EQ(ini.ReadString("FontDirs0", "Directory", ""), "/usr/share/fonts");
 
-    // A line break in a value would open a new line (or section) in the file.
+    // A line break in a value never opens a new line (or section) in the file, and the value
+    // reads back exactly.
     ini.WriteString("Main", "Text", "one\r\n[Evil]\nthree");
     auto again = parsedPtr(ini.GetStrings().join("\r\n"));
     EXPECT_EQ(again->ReadSections(), (QStringList{"Main", "FontDirs0"}));
-    EXPECT_EQ(again->ReadString("Main", "Text", ""), "one [Evil] three");
+    EXPECT_EQ(again->ReadString("Main", "Text", ""), "one\r\n[Evil]\nthree");
+}
+
+TEST(ZvMemIni, ValuesWithLineBreaksReadBackExactlyAndStayOnOneLine) {
+    const QString mark = QString(QChar(0x23CE));
+    struct Case {
+        QString value;
+        QString stored; // the line's value part in the file
+    } cases[] = {
+        {"Beispieltext", "Beispieltext"},
+        {"C:\\neu\\x.ttf", "C:\\neu\\x.ttf"}, // plain values are stored as they are
+        {"Zeile 1\nZeile 2", mark + "Zeile 1\\nZeile 2"},
+        {"a\r\nb", mark + "a\\r\\nb"},
+        {"\n[Neu]\nx=1", mark + "\\n[Neu]\\nx=1"},
+        {"C:\\neu\nzwei", mark + "C:\\\\neu\\nzwei"},
+        {"a\n\tb ", mark + "a\\n\\x09b\\x20"},
+        {"\n", mark + "\\n"},
+        {mark + "x", mark + mark + "x"}, // a value that starts with the mark itself
+    };
+    const QString dir = gmtest::makeTempDir("memini-lines");
+    for (const Case& c : cases) {
+        const QString file = dir + "/Settings.ini";
+        {
+            TZvMemIniFile ini(file, TZvTextEncoding::Utf16LE);
+            ini.WriteString("Font", "UserText", c.value);
+            ini.WriteString("Font", "After", "1");
+            ini.UpdateFile();
+        }
+        TZvMemIniFile back(file, TZvTextEncoding::Utf16LE);
+        EXPECT_EQ(back.ReadString("Font", "UserText", "?"), c.value) << c.stored.toStdString();
+        EXPECT_EQ(back.ReadString("Font", "After", "?"), "1");
+        EXPECT_EQ(back.ReadSections(), QStringList{"Font"});
+        EXPECT_EQ(back.GetStrings(),
+                  (QStringList{"[Font]", "UserText=" + c.stored, "After=1", ""}));
+        QFile::remove(file);
+    }
 }
 
 TEST(ZvMemIni, EncodingsOnLoad) {
@@ -221,4 +257,84 @@ TEST(ZvMemIni, BadInputLoadsWhatItCan) {
         EXPECT_EQ(again.ReadSections(), ini.ReadSections());
         EXPECT_LT(timer.elapsed(), 60000) << "far too slow: a hang";
     }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path, qint64 max = -1) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return max < 0 ? f.readAll() : f.read(max);
+}
+
+} // namespace
+
+TEST(ZvMemIni, AFileTooLargeToReadIsNeverWrittenBack) {
+    const QString file = gmtest::makeTempDir("memini-big") + "/Settings.ini";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(utf16le("[Main]\r\nLeftWidth=300\r\n"));
+        ASSERT_TRUE(f.resize(TZvMemIniFile::MaxLoadBytes + 2)); // sparse: quick to make
+    }
+    const QByteArray head = fileBytes(file, 64);
+    TZvMemIniFile ini(file, TZvTextEncoding::Utf16LE);
+    EXPECT_TRUE(ini.LoadProblem().contains("größer als 64 MiB")) << ini.LoadProblem().toStdString();
+    ini.WriteString("Main", "LeftWidth", "200");
+    QString error;
+    EXPECT_FALSE(ini.Save(&error));
+    EXPECT_EQ(error, ini.LoadProblem());
+    EXPECT_EQ(QFileInfo(file).size(), TZvMemIniFile::MaxLoadBytes + 2);
+    EXPECT_EQ(fileBytes(file, 64), head);
+}
+
+TEST(ZvMemIni, ADamagedFileIsKeptBesideBeforeItIsWrittenOver) {
+    const QString dir = gmtest::makeTempDir("memini-damaged");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<TZvTextEncoding> asked;
+    } cases[] = {
+        {"unpaired surrogate",
+         utf16le("[Main]\r\nA=1\r\nB=") + QByteArray("\x00\xD8x\x00", 4) + utf16le("\r\n"),
+         TZvTextEncoding::Utf16LE},
+        {"cut-off UTF-16", utf16le("[Main]\r\nA=1\r\n") + QByteArray("x", 1),
+         TZvTextEncoding::Utf16LE},
+        {"bad UTF-8 after its mark", QByteArray("\xEF\xBB\xBF[Main]\r\nA=1\r\nB=\xFF\r\n"),
+         std::nullopt},
+        {"NUL bytes without a mark", QByteArray("[Main]\r\nA=1\r\n\0\0\0", 16),
+         TZvTextEncoding::Utf16LE},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir + "/Settings.ini";
+        QFile::remove(file + ".defekt");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        TZvMemIniFile ini(file, c.asked);
+        EXPECT_TRUE(ini.LoadProblem().contains("beschädigt")) << c.what;
+        EXPECT_TRUE(ini.LoadProblem().contains(file + ".defekt")) << c.what;
+        EXPECT_EQ(ini.ReadString("Main", "A", "?"), "1") << c.what << ": read as far as possible";
+        ini.WriteString("Main", "A", "2");
+        ASSERT_TRUE(ini.Save()) << c.what;
+        EXPECT_EQ(fileBytes(file + ".defekt"), c.bytes) << c.what;
+        EXPECT_EQ(TZvMemIniFile(file, c.asked).ReadString("Main", "A", "?"), "2") << c.what;
+        // Only the first save keeps the old file; the second writes over the program's own.
+        ini.WriteString("Main", "A", "3");
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(fileBytes(file + ".defekt"), c.bytes) << c.what;
+    }
+    // A clean file has no problem and no copy.
+    const QString clean = dir + "/Clean.ini";
+    TZvMemIniFile ini(clean, TZvTextEncoding::Utf16LE);
+    ini.WriteString("Main", "A", "1");
+    ASSERT_TRUE(ini.Save());
+    TZvMemIniFile again(clean, TZvTextEncoding::Utf16LE);
+    EXPECT_TRUE(again.LoadProblem().isEmpty());
+    again.WriteString("Main", "A", "2");
+    ASSERT_TRUE(again.Save());
+    EXPECT_FALSE(QFile::exists(clean + ".defekt"));
 }

@@ -217,8 +217,27 @@ TEST(ZVUtilShell, RunFileDecidesErrorsFirst) {
                                      "\".html\" ausführen kann.\n" +
                                          root + "/Seite.html");
         EXPECT_TRUE(hooks.opened.isEmpty());
-        // A folder needs no program lookup.
+        // A folder needs a file manager: without one the opener would do nothing.
+        EXPECT_FALSE(ExploreFolder(root));
+        ASSERT_EQ(rec.boxes.size(), 2u);
+        EXPECT_EQ(rec.boxes[1].text, "Es wurde kein Programm gefunden, das Dateien des Typs "
+                                     "\"Ordner\" ausführen kann.\n" +
+                                         root);
+        EXPECT_TRUE(hooks.opened.isEmpty());
+    }
+    {
+        // The desktop is asked for the folder type itself.
+        QStringList asked;
+        Shell::setDefaultProgramHook([&asked](const QString& mime, bool* known) {
+            asked << mime;
+            *known = true;
+            return mime == "inode/directory" ? QString("dateimanager.desktop") : QString();
+        });
+        Shell::setOpenHook([](const QUrl&) { return true; });
         EXPECT_TRUE(ExploreFolder(root));
+        EXPECT_EQ(asked, QStringList{"inode/directory"});
+        Shell::setOpenHook({});
+        Shell::setDefaultProgramHook({});
     }
 }
 

@@ -88,6 +88,8 @@ TEST(ZVUtilShell, ErrorTexts) {
          "nicht als nur lesbar  gekennzeichnet waren, zu laden.\n/x/Seite.html"},
         {31, "Es wurde kein Programm gefunden, das Dateien des Typs \".html\" ausführen "
              "kann.\n/x/Seite.html"},
+        {30, "Die DDE-Transaktion konnte nicht fertiggestellt werden, da andere "
+             "DDE-Transaktionen verarbeitet wurden.\n/x/Seite.html"},
         {7, "Fehler 7: Datei konnte nicht ausgeführt werden.\n/x/Seite.html"},
         {26, "Fehler 26: Datei konnte nicht ausgeführt werden.\n/x/Seite.html"},
         {33, ""},

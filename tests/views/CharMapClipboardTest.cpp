@@ -4,6 +4,8 @@
 // reads it back. Skipped when Xvfb or xclip is missing or no X display can be started.
 #include "views/CharMapPage.h"
 
+#include "common/XvfbServer.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -33,15 +35,6 @@ QString expectedOnClipboard() {
     return QString::fromUtf16(u"äöü€\xD83D\xDE00");
 }
 
-// A display number whose socket and lock file are free.
-int freeDisplay() {
-    for (int n = 87; n < 120; ++n)
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return n;
-    return -1;
-}
-
 bool stdinHasLine() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
@@ -52,33 +45,16 @@ bool stdinHasLine() {
 TEST(CharMapClipboardX11, CopiedTextReadsBackThroughXclip) {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "child run";
-    const QString xvfbExe = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xclipExe = QStandardPaths::findExecutable(QStringLiteral("xclip"));
-    if (xvfbExe.isEmpty() || xclipExe.isEmpty())
-        GTEST_SKIP() << "Xvfb or xclip not installed";
-    const int display = freeDisplay();
-    if (display < 0)
-        GTEST_SKIP() << "no free X display number";
-    QProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::MergedChannels);
-    xvfb.start(xvfbExe,
-               {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    xvfb.waitForStarted(5000);
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+    if (xclipExe.isEmpty())
+        GTEST_SKIP() << "xclip not installed";
+    gmtest::TXvfbServer xvfb;
+    QString why;
+    if (!xvfb.start(&why))
+        GTEST_SKIP() << why.toStdString();
     QElapsedTimer wait;
     wait.start();
-    while (xvfb.state() == QProcess::Running && !QFileInfo::exists(socket) &&
-           wait.elapsed() < 10000)
-        xvfb.waitForFinished(50);
-    if (xvfb.state() != QProcess::Running || !QFileInfo::exists(socket)) {
-        xvfb.kill();
-        xvfb.waitForFinished(2000);
-        GTEST_SKIP() << "Xvfb did not start: " << xvfb.readAll().toStdString();
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = xvfb.environment();
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
 
     QProcess child;
@@ -109,11 +85,6 @@ TEST(CharMapClipboardX11, CopiedTextReadsBackThroughXclip) {
     EXPECT_TRUE(child.waitForFinished(20000));
     out += child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    xvfb.terminate();
-    if (!xvfb.waitForFinished(5000)) {
-        xvfb.kill();
-        xvfb.waitForFinished(2000);
-    }
 }
 
 // Runs only inside the child started above.

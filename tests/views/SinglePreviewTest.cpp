@@ -229,7 +229,8 @@ TEST(SinglePreview, SizeKeyFilter) {
         {Qt::Key_V, Qt::ControlModifier, "\x16", true},
         {Qt::Key_X, Qt::ControlModifier, "\x18", true},
         {Qt::Key_Z, Qt::ControlModifier, "\x1a", true},
-        {Qt::Key_A, Qt::ControlModifier, "\x01", false},
+        {Qt::Key_A, Qt::ControlModifier, "\x01", true}, // select all, then type a size
+        {Qt::Key_B, Qt::ControlModifier, "\x02", false},
         {Qt::Key_Left, Qt::NoModifier, "", true},
         {Qt::Key_Return, Qt::NoModifier, "\r", false},
     };
@@ -244,6 +245,10 @@ TEST(SinglePreview, SizeKeyFilter) {
     EXPECT_EQ(edit->text(), QStringLiteral("42"));
     EXPECT_EQ(v.views.PreviewSize(), 42);
     EXPECT_TRUE(v.views.StylesListMustSizeChange);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("36"));
+    EXPECT_EQ(edit->text(), QStringLiteral("36"));
+    EXPECT_EQ(v.views.PreviewSize(), 36);
 }
 
 TEST(SinglePreview, SizeTextIsClampedOrIgnored) {

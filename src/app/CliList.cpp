@@ -1,0 +1,104 @@
+#include "app/CliCommands.h"
+
+#include "app/AppSetup.h"
+#include "catalogue/FontDirItem.h"
+#include "catalogue/FontSearchThread.h"
+#include "catalogue/ListViewSorter.h"
+#include "cli/CliOutput.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+int runVersionCommand(const QStringList& args) {
+    if (!args.isEmpty())
+        return Cli::usageError(QStringLiteral("Die Option --version nimmt keine Argumente."));
+    Cli::writeOut(
+        QStringLiteral("%1 %2\n").arg(QLatin1String(kProductName), QLatin1String(kProductVersion)));
+    return 0;
+}
+
+int runListCommand(const QStringList& args) {
+    const Cli::TArgs a = Cli::splitArgs(args);
+    bool json = false;
+    for (const QString& option : a.options) {
+        if (option == QLatin1String("--json"))
+            json = true;
+        else
+            return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(option));
+    }
+    if (a.operands.isEmpty())
+        return Cli::usageError(
+            QStringLiteral("Die Option --list braucht mindestens einen Ordner."));
+
+    int status = 0;
+    TFontDirList folders;
+    for (const QString& operand : a.operands) {
+        const QFileInfo info(operand);
+        if (!info.isDir()) {
+            Cli::writeErr(QStringLiteral("Der Ordner \"%1\" ist nicht vorhanden.\n")
+                              .arg(Cli::escapeLine(operand)));
+            status = 1;
+            continue;
+        }
+        auto dir = std::make_unique<TFontDirItem>();
+        dir->FDirectory = info.absoluteFilePath();
+        dir->FSubDirs = true;
+        dir->FActive = true;
+        folders.push_back(std::move(dir));
+    }
+    if (folders.empty())
+        return status;
+
+    // The font list's own scan, without rows and without temporary loading.
+    std::vector<TFontFileItem*> listed;
+    QStringList bad;
+    TFontSearchThread::scanBlocking(folders, DefaultFontExt(), listed, bad);
+
+    // A file reached through two of the given folders is listed once.
+    std::vector<TFontFileItem*> fonts;
+    QSet<QString> seen;
+    for (TFontFileItem* item : listed) {
+        const QString canonical = QFileInfo(item->FFullFileName).canonicalFilePath();
+        if (seen.contains(canonical.isEmpty() ? item->FFullFileName : canonical))
+            continue;
+        seen.insert(canonical.isEmpty() ? item->FFullFileName : canonical);
+        fonts.push_back(item);
+    }
+    std::vector<QString> names;
+    names.reserve(fonts.size());
+    for (const TFontFileItem* item : fonts)
+        names.push_back(item->FNiceName);
+    const std::vector<int> order =
+        TListViewSorter::SortOrder(TListViewSorter::SortKeys(QLocale(), names), false);
+
+    QString out;
+    for (const int index : order) {
+        const TFontFileItem& item = *fonts[size_t(index)];
+        if (json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("Name"), item.FNiceName);
+            o.insert(QStringLiteral("Typ"), FontTypeText(item.FFontType));
+            o.insert(QStringLiteral("Installiert"), item.FInstalled);
+            o.insert(QStringLiteral("Datei"), item.FFullFileName);
+            out += QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
+                   QLatin1Char('\n');
+        } else {
+            out += Cli::escapeLine(item.FNiceName) + QLatin1Char('\t') +
+                   FontTypeText(item.FFontType) + QLatin1Char('\t') +
+                   (item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein")) +
+                   QLatin1Char('\t') + Cli::escapeLine(item.FFullFileName) + QLatin1Char('\n');
+        }
+    }
+    Cli::writeOut(out);
+    for (const QString& file : std::as_const(bad)) {
+        Cli::writeErr(QStringLiteral("Schriftdatei nicht lesbar: %1\n").arg(Cli::escapeLine(file)));
+        status = 1;
+    }
+    return status;
+}

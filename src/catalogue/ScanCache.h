@@ -1,0 +1,97 @@
+#pragma once
+// What the reader found in each font file, kept between runs so that a later scan reads only the
+// files that changed. An entry is used only while the file's path, size, modification time,
+// inode and device are those it was read with. The file lives in
+// $XDG_CACHE_HOME/Tavelin/Glyphmoor/ and is never trusted blindly: a file that is damaged,
+// truncated, of another program or of another format version is ignored (and replaced by the
+// next scan's).
+#include "fontfiles/ZVFontInfo.h"
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The identity of a file's contents as the file system reports it (symbolic links followed, as
+// the reader follows them).
+struct TScanFileKey {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool valid() const { return size >= 0; }
+    bool operator==(const TScanFileKey&) const = default;
+};
+
+// The key of the file at path; invalid when the file cannot be looked at.
+TScanFileKey ScanFileKey(const QString& path);
+// Whether the reader's result for a file of this name may be kept: sfnt files and collections.
+// A Type 1 item is read together with its partner file, whose changes its key would not show.
+bool ScanCacheable(const QString& path);
+
+// The cache as read from its file. The reader's narrow texts are kept once each (many fonts
+// share their copyright, licence and vendor texts).
+class TScanCache {
+public:
+    static constexpr int kNarrowFields = 18;
+    struct Entry {
+        QString path;
+        TScanFileKey key;
+        qint64 fileSize = 0;
+        QString fileName;
+        QString filePath;
+        QString niceName;
+        std::array<quint32, kNarrowFields> narrow{}; // indexes into the text table
+        TFontStyles style = 0;
+        TFontType type = ftTrueType;
+    };
+
+    // $XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin
+    static QString defaultFile();
+
+    // Reads the cache file. Returns false, with the cache empty, when it is missing or cannot be
+    // trusted (damaged, truncated, foreign, other version). Not thread-safe.
+    // abort: checked now and then; when it is set the load gives up (false, empty).
+    bool load(const QString& file, const std::atomic<bool>* abort = nullptr);
+    // The stored entry for path when its key still holds; null otherwise. Safe to call from
+    // several threads at once as long as nobody changes the cache meanwhile.
+    const Entry* find(const QString& path, const TScanFileKey& key) const;
+    // Fills info as the reader would have filled it from the file.
+    void apply(const Entry& entry, TZVFontInfo& info) const;
+    const std::vector<Entry>& entries() const { return m_entries; }
+    const std::string& text(quint32 index) const { return m_texts[index]; }
+
+    int size() const { return static_cast<int>(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    void clear();
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<Entry> m_entries;
+    QHash<QString, int> m_index; // path -> entry
+};
+
+// Collects the entries of a new cache file and writes it. The texts are referred to, not copied:
+// what is added must stay unchanged until save has run.
+class TScanCacheWriter {
+public:
+    TScanCacheWriter();
+    ~TScanCacheWriter();
+    // An entry from the reader's result; a later entry of the same path replaces it.
+    void add(const QString& path, const TScanFileKey& key, const TZVFontInfo& info);
+    // An entry of an older cache, unless this writer holds its path already.
+    void addOlder(const TScanCache& cache, const TScanCache::Entry& entry);
+    int size() const;
+    // Writes the cache file atomically (a temporary file renamed over the old one); the folder
+    // is created. Returns false when it could not be written.
+    bool save(const QString& file) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,144 @@
+// `glyphmoor --list` and `--version` end to end: the built program runs as a separate process
+// without a display.
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ProgramRun runProgram(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GM_BINARY_DIR "/glyphmoor"), args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+    ProgramRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void copyFixture(const char* name, const QString& toFolder) {
+    QDir().mkpath(toFolder);
+    ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + QLatin1Char('/') + QLatin1String(name),
+                            toFolder + QLatin1Char('/') + QLatin1String(name)))
+        << name;
+}
+
+class CliList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = gmtest::makeTempDir(QStringLiteral("cli-list"));
+        copyFixture("LodzSans-Regular.ttf", root);
+        copyFixture("GlyphmoorSans-Regular.ttf", root);
+        copyFixture("GlyphmoorSerif-Bold.otf", root + "/tief/er");
+        copyFixture("GlyphmoorType1-Bold.pfm", root + "/t1");
+        copyFixture("GlyphmoorType1-Bold.pfb", root + "/t1");
+    }
+    QString root;
+};
+
+TEST_F(CliList, OneLinePerFontSortedByDisplayNameWithSubFolders) {
+    const ProgramRun r = runProgram({QStringLiteral("--list"), root});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_EQ(
+        r.out.split('\n', Qt::SkipEmptyParts),
+        QStringList(
+            {"Glyphmoor Sans Regular\tTrueType\tNein\t" + root + "/GlyphmoorSans-Regular.ttf",
+             "Glyphmoor Serif Bold\tOpenType\tNein\t" + root + "/tief/er/GlyphmoorSerif-Bold.otf",
+             "Glyphmoor Type1 Fett\tType 1\tNein\t" + root + "/t1/GlyphmoorType1-Bold.pfm",
+             QString::fromUtf8("Łódź Sans Regular\tTrueType\tNein\t") + root +
+                 "/LodzSans-Regular.ttf"}));
+}
+
+TEST_F(CliList, JsonHasTheSameFields) {
+    const ProgramRun r =
+        runProgram({QStringLiteral("--list"), QStringLiteral("--json"), root + "/t1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(o.value("Name").toString(), "Glyphmoor Type1 Fett");
+    EXPECT_EQ(o.value("Typ").toString(), "Type 1");
+    EXPECT_EQ(o.value("Installiert").toBool(true), false);
+    EXPECT_EQ(o.value("Datei").toString(), root + "/t1/GlyphmoorType1-Bold.pfm");
+}
+
+TEST_F(CliList, InstalledFontsSayJa) {
+    const QString fonts = gmtest::userFontsDir() + "/cli-list";
+    copyFixture("GlyphmoorSans-Bold.ttf", fonts);
+    const ProgramRun r = runProgram({QStringLiteral("--list"), fonts});
+    QFile::remove(fonts + "/GlyphmoorSans-Bold.ttf");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Glyphmoor Sans Bold\tTrueType\tJa\t" + fonts + "/GlyphmoorSans-Bold.ttf\n");
+}
+
+TEST_F(CliList, UnreadableFilesGoToStandardErrorAndFailTheRun) {
+    copyFixture("GlyphmoorNoName.ttf", root + "/kaputt");
+    ASSERT_EQ(::symlink("kreis.ttf", QFile::encodeName(root + "/kaputt/kreis.ttf").constData()), 0);
+    const ProgramRun r = runProgram(
+        {QStringLiteral("--list"), root + "/kaputt", root + "/t1", root + "/gibt-es-nicht"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.count('\n'), 1) << "the readable font is still listed";
+    EXPECT_TRUE(r.out.startsWith("Glyphmoor Type1 Fett\t"));
+    const QStringList err = r.err.split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(err.contains("Der Ordner \"" + root + "/gibt-es-nicht\" ist nicht vorhanden."))
+        << r.err.toStdString();
+    EXPECT_TRUE(err.contains("Schriftdatei nicht lesbar: " + root + "/kaputt/GlyphmoorNoName.ttf"))
+        << r.err.toStdString();
+    EXPECT_TRUE(err.contains("Schriftdatei nicht lesbar: " + root +
+                             QString::fromUtf8("/kaputt/kreis.ttf – Die symbolische Verknüpfung "
+                                               "führt im Kreis.")))
+        << r.err.toStdString();
+}
+
+TEST_F(CliList, AFileReachedThroughTwoFoldersIsListedOnce) {
+    const ProgramRun r = runProgram({QStringLiteral("--list"), root, root + "/t1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("GlyphmoorType1-Bold.pfm")), 1);
+}
+
+TEST(CliCommands, UsageErrorsAndVersion) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString outStart, errStart;
+    } cases[] = {
+        {{"--version"}, 0, "Tavelin Glyphmoor 4.5\n", ""},
+        {{"--version", "x"}, 2, "", "Die Option --version nimmt keine Argumente."},
+        {{"--list"}, 2, "", "Die Option --list braucht mindestens einen Ordner."},
+        {{"--list", "--frob", "/"}, 2, "", "Unbekannte Option \"--frob\"."},
+        {{"--help"}, 0, "Aufruf: glyphmoor", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = runProgram(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(c.outStart.isEmpty() || r.out.startsWith(c.outStart)) << r.out.toStdString();
+        EXPECT_TRUE(c.errStart.isEmpty() || r.err.startsWith(c.errStart)) << r.err.toStdString();
+    }
+    EXPECT_EQ(runProgram({"--version"}).out, "Tavelin Glyphmoor 4.5\n");
+    const QString help = runProgram({"--help"}).out;
+    for (const char* option : {"--list [--json] ORDNER...", "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+}
+
+} // namespace

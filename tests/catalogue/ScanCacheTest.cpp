@@ -1,0 +1,315 @@
+// The scan cache: a scan with it lists exactly what a scan without it lists (every field of
+// every item), reads only files whose key changed (also a file replaced by another of the same
+// size and time), and ignores cache files it cannot trust.
+#include "catalogue/ScanCache.h"
+#include "catalogue/FontSearchThread.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool haveFixtures() {
+    return QFileInfo::exists(gmtest::fixturesDir() + "/GlyphmoorSans-Regular.ttf");
+}
+
+// A folder with every fixture font (sfnt, collections, Type 1 pairs, a file without names) and
+// a damaged one.
+QString makeFontFolder() {
+    const QString dir = gmtest::makeTempDir("cachefonts");
+    const QDir fixtures(gmtest::fixturesDir());
+    for (const QString& name :
+         fixtures.entryList({"*.ttf", "*.otf", "*.ttc", "*.otc", "*.pfb", "*.pfm", "*.afm"}))
+        QFile::copy(fixtures.filePath(name), dir + "/" + name);
+    QDir().mkpath(dir + "/sub");
+    QFile::copy(fixtures.filePath("GlyphmoorSans-Bold.ttf"), dir + "/sub/Copy.ttf");
+    QFile bad(dir + "/Damaged.ttf");
+    bad.open(QIODevice::WriteOnly);
+    const char head[] = {0, 1, 0, 0, 0, 12, 0, (char)0x80, 0, 3, 0, 0x20};
+    bad.write(head, sizeof head);
+    return dir;
+}
+
+struct ScanResult {
+    TFontDirList list;
+    std::vector<TFontFileItem*> listed;
+    QStringList bad;
+    TFontSearchThread::Stats stats;
+};
+
+std::unique_ptr<ScanResult> scan(const QString& dir, const QString& cacheFile) {
+    auto r = std::make_unique<ScanResult>();
+    auto d = std::make_unique<TFontDirItem>();
+    d->SetDirectory(dir);
+    d->SetSubDirs(true);
+    d->SetActive(true);
+    r->list.push_back(std::move(d));
+    TFontSearchThread::scanBlocking(r->list, DefaultFontExt(), r->listed, r->bad, cacheFile,
+                                    &r->stats);
+    return r;
+}
+
+// Every field of every item, those without a row included, compared one by one.
+void expectSameItems(const ScanResult& a, const ScanResult& b) {
+    ASSERT_EQ(a.list.size(), b.list.size());
+    EXPECT_EQ(a.bad, b.bad);
+    ASSERT_EQ(a.listed.size(), b.listed.size());
+    for (std::size_t i = 0; i < a.listed.size(); ++i)
+        EXPECT_EQ(a.listed[i]->FFullFileName, b.listed[i]->FFullFileName);
+    for (std::size_t d = 0; d < a.list.size(); ++d) {
+        const TFontFileList& fa = a.list[d]->FFiles;
+        const TFontFileList& fb = b.list[d]->FFiles;
+        ASSERT_EQ(fa.size(), fb.size());
+        for (std::size_t i = 0; i < fa.size(); ++i) {
+            const TFontFileItem& x = *fa[i];
+            const TFontFileItem& y = *fb[i];
+            SCOPED_TRACE(x.FFullFileName.toStdString());
+            EXPECT_EQ(x.FFullFileName, y.FFullFileName);
+            EXPECT_EQ(x.FInstalled, y.FInstalled);
+            EXPECT_EQ(x.FListed, y.FListed);
+            EXPECT_EQ(x.FNoLink, y.FNoLink);
+            EXPECT_EQ(x.FFolder == a.list[d].get(), y.FFolder == b.list[d].get());
+            EXPECT_EQ(x.FFileSize, y.FFileSize);
+            EXPECT_EQ(x.FFileName, y.FFileName);
+            EXPECT_EQ(x.FFilePath, y.FFilePath);
+            EXPECT_EQ(x.FNiceName, y.FNiceName);
+            EXPECT_EQ(x.FFontStyle, y.FFontStyle);
+            EXPECT_EQ(x.FFontType, y.FFontType);
+            EXPECT_EQ(x.SystemFont(), y.SystemFont());
+            const std::pair<const std::string*, const std::string*> narrow[] = {
+                {&x.FFontName, &y.FFontName},
+                {&x.FIdentifier, &y.FIdentifier},
+                {&x.FFamily, &y.FFamily},
+                {&x.FSubFamily, &y.FSubFamily},
+                {&x.FPSname, &y.FPSname},
+                {&x.FVersion, &y.FVersion},
+                {&x.FTrademark, &y.FTrademark},
+                {&x.FCopyright, &y.FCopyright},
+                {&x.FPreferredSubfamily, &y.FPreferredSubfamily},
+                {&x.FDesigner, &y.FDesigner},
+                {&x.FPreferredFamily, &y.FPreferredFamily},
+                {&x.FDescription, &y.FDescription},
+                {&x.FManufacturerName, &y.FManufacturerName},
+                {&x.FSampleText, &y.FSampleText},
+                {&x.FURLDesigner, &y.FURLDesigner},
+                {&x.FLicenseDescription, &y.FLicenseDescription},
+                {&x.FLicenseInfoURL, &y.FLicenseInfoURL},
+                {&x.FURLVendor, &y.FURLVendor}};
+            for (const auto& [p, q] : narrow)
+                EXPECT_EQ(*p, *q);
+        }
+    }
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// The sfnt files the reader reads without an error (the cache's entries).
+int countSfnt(const ScanResult& r) {
+    int n = 0;
+    for (const auto& f : r.list[0]->FFiles)
+        n += ScanCacheable(f->FFullFileName) && !r.bad.contains(f->FFullFileName) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(ScanCache, ResultsWithAndWithoutTheCacheAreIdentical) {
+    if (!haveFixtures())
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = makeFontFolder();
+    const QString cache = gmtest::makeTempDir("cache1") + "/Tavelin/Glyphmoor/ScanCache.bin";
+    const auto plain = scan(dir, {});
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    const auto first = scan(dir, cache); // writes the cache
+    ASSERT_TRUE(QFileInfo::exists(cache));
+    EXPECT_EQ(first->stats.filesFromCache, 0);
+    const auto second = scan(dir, cache); // served from it
+    // Every readable sfnt file comes from the cache; the unreadable ones and Type 1 are read
+    // again, and the unreadable ones reported again.
+    EXPECT_EQ(second->stats.filesFromCache, countSfnt(*second));
+    EXPECT_GT(second->stats.filesRead, 0);
+    EXPECT_EQ(second->bad, QStringList({dir + "/Damaged.ttf", dir + "/GlyphmoorNoName.ttf"}));
+    expectSameItems(*plain, *first);
+    expectSameItems(*plain, *second);
+}
+
+TEST(ScanCache, ChangedAndReplacedFilesAreReadAgain) {
+    if (!haveFixtures())
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = makeFontFolder();
+    const QString cache = gmtest::makeTempDir("cache2") + "/ScanCache.bin";
+    scan(dir, cache);
+
+    // Replaced by another file of the same size and modification time: only the inode differs.
+    const QString target = dir + "/GlyphmoorSans-Regular.ttf";
+    QByteArray bytes = readAll(target);
+    const QByteArray from = QByteArray("\0G\0l\0y\0p\0h\0m\0o\0o\0r\0 \0S\0a\0n\0s", 28);
+    const QByteArray to = QByteArray("\0G\0l\0y\0p\0h\0m\0o\0o\0r\0 \0S\0a\0n\0z", 28);
+    ASSERT_TRUE(bytes.contains(from));
+    bytes.replace(from, to);
+    struct stat old {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &old), 0);
+    const QString tmp = dir + "/.replacement";
+    writeAll(tmp, bytes);
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()),
+              0);
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &now), 0);
+    ASSERT_EQ(now.st_size, old.st_size);
+    ASSERT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+    ASSERT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+    ASSERT_NE(now.st_ino, old.st_ino);
+
+    // Rewritten in place with another size.
+    const QString grown = dir + "/GlyphmoorSerif-Bold.otf";
+    QByteArray serif = readAll(grown);
+    serif.append(QByteArray(16, '\0'));
+    writeAll(grown, serif);
+
+    const auto cached = scan(dir, cache);
+    const auto plain = scan(dir, {});
+    expectSameItems(*plain, *cached);
+    bool sawReplaced = false;
+    for (const TFontFileItem* item : cached->listed)
+        if (item->FFullFileName == target) {
+            sawReplaced = true;
+            EXPECT_EQ(item->FFamily, "Glyphmoor Sanz");
+        }
+    EXPECT_TRUE(sawReplaced);
+    EXPECT_EQ(cached->stats.filesFromCache, countSfnt(*cached) - 2); // replaced, grown
+}
+
+TEST(ScanCache, UntrustedCacheFilesAreIgnoredAndRebuilt) {
+    if (!haveFixtures())
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = makeFontFolder();
+    const QString cache = gmtest::makeTempDir("cache3") + "/ScanCache.bin";
+    const auto plain = scan(dir, {});
+    scan(dir, cache);
+    const QByteArray good = readAll(cache);
+    ASSERT_GT(good.size(), 64);
+
+    QByteArray flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+    QByteArray wrongVersion = good;
+    wrongVersion[8] = 99;
+    QByteArray badCount = good;
+    badCount[12] = static_cast<char>(badCount[12] + 1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"truncated header", good.left(20)},
+        {"truncated payload", good.left(good.size() - 7)},
+        {"one bit flipped", flipped},
+        {"longer", good + QByteArray("x")},
+        {"other version", wrongVersion},
+        {"wrong count", badCount},
+        {"foreign", QByteArray("[Settings]\nfoo=bar\n")},
+        {"random", QByteArray(4096, '\x5a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(cache, c.bytes);
+        TScanCache probe;
+        EXPECT_FALSE(probe.load(cache));
+        EXPECT_TRUE(probe.isEmpty());
+        const auto r = scan(dir, cache);
+        EXPECT_EQ(r->stats.filesFromCache, 0);
+        expectSameItems(*plain, *r);
+        // Rebuilt: the next scan trusts the new file.
+        TScanCache rebuilt;
+        EXPECT_TRUE(rebuilt.load(cache));
+        EXPECT_EQ(rebuilt.size(), countSfnt(*r));
+    }
+    // A cache folder that cannot be written: the scan lists all the same.
+    const QString blocked = gmtest::makeTempDir("cache4") + "/file";
+    writeAll(blocked, "x");
+    const auto r = scan(dir, blocked + "/ScanCache.bin");
+    expectSameItems(*plain, *r);
+}
+
+TEST(ScanCache, RoundTripKeepsEveryEntry) {
+    TZVFontInfo info;
+    info.FFontName = std::string("N\xe4me\0x", 7);
+    info.FFamily = "Fam";
+    info.FLicenseDescription = "shared licence";
+    info.FNiceName = QStringLiteral("Łódź 𝒜");
+    info.FFileName = "a.ttf";
+    info.FFilePath = "/x/";
+    info.FFontStyle = 3;
+    info.FFontType = ftOpenType;
+    info.FFileSize = 1234;
+    TZVFontInfo other; // file name and folder not those of its path: stored as they are
+    other.FLicenseDescription = "shared licence";
+    other.FFileName = "other.ttf";
+    other.FFilePath = "elsewhere/";
+    const TScanFileKey key{1234, 5, 6, 7};
+    TScanCacheWriter w;
+    w.add("/x/a.ttf", key, info);
+    w.add("/x/b.ttf", {1, 2, 3, 4}, other);
+    w.add("/x/b.ttf", {1, 2, 3, 5}, other); // replaces the first
+    EXPECT_EQ(w.size(), 2);
+    const QString file = gmtest::makeTempDir("cache5") + "/c.bin";
+    ASSERT_TRUE(w.save(file));
+    TScanCache back;
+    ASSERT_TRUE(back.load(file));
+    EXPECT_EQ(back.size(), 2);
+    const TScanCache::Entry* e = back.find("/x/a.ttf", key);
+    ASSERT_NE(e, nullptr);
+    TZVFontInfo got;
+    got.FCopyright = "left over";
+    back.apply(*e, got);
+    EXPECT_EQ(got.FFontName, info.FFontName);
+    EXPECT_EQ(got.FFamily, "Fam");
+    EXPECT_EQ(got.FLicenseDescription, "shared licence");
+    EXPECT_EQ(got.FCopyright, "");
+    EXPECT_EQ(got.FNiceName, info.FNiceName);
+    EXPECT_EQ(got.FFileName, "a.ttf");
+    EXPECT_EQ(got.FFilePath, "/x/");
+    EXPECT_EQ(got.FFontStyle, 3);
+    EXPECT_EQ(got.FFontType, ftOpenType);
+    EXPECT_EQ(got.FFileSize, 1234);
+    const TScanCache::Entry* b = back.find("/x/b.ttf", {1, 2, 3, 5});
+    ASSERT_NE(b, nullptr);
+    TZVFontInfo gotOther;
+    back.apply(*b, gotOther);
+    EXPECT_EQ(gotOther.FFileName, "other.ttf");
+    EXPECT_EQ(gotOther.FFilePath, "elsewhere/");
+    EXPECT_EQ(back.find("/x/b.ttf", {1, 2, 3, 4}), nullptr);
+    for (const TScanFileKey changed : {TScanFileKey{1235, 5, 6, 7}, TScanFileKey{1234, 6, 6, 7},
+                                       TScanFileKey{1234, 5, 9, 7}, TScanFileKey{1234, 5, 6, 8}})
+        EXPECT_EQ(back.find("/x/a.ttf", changed), nullptr);
+    EXPECT_EQ(back.find("/x/c.ttf", key), nullptr);
+    // An older cache's entries are kept behind the new ones, not over them.
+    TScanCacheWriter again;
+    again.add("/x/a.ttf", {9, 9, 9, 9}, other);
+    for (const TScanCache::Entry& old : back.entries())
+        again.addOlder(back, old);
+    EXPECT_EQ(again.size(), 2);
+    ASSERT_TRUE(again.save(file));
+    ASSERT_TRUE(back.load(file));
+    EXPECT_EQ(back.find("/x/a.ttf", key), nullptr);
+    EXPECT_NE(back.find("/x/a.ttf", {9, 9, 9, 9}), nullptr);
+    EXPECT_NE(back.find("/x/b.ttf", {1, 2, 3, 5}), nullptr);
+}
