@@ -24,19 +24,14 @@ int runVersionCommand(const QStringList& args) {
 }
 
 int runListCommand(const QStringList& args) {
-    const Cli::TArgs a = Cli::splitArgs(args);
+    Cli::TArgs a;
     bool json = false;
-    for (const QString& option : a.options) {
-        if (option == QLatin1String("--json"))
-            json = true;
-        else
-            return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(option));
-    }
-    if (a.operands.isEmpty())
-        return Cli::usageError(
-            QStringLiteral("Die Option --list braucht mindestens einen Ordner."));
-
     int status = 0;
+    if (!Cli::parseJsonCommand(args,
+                               QStringLiteral("Die Option --list braucht mindestens einen Ordner."),
+                               a, json, &status))
+        return status;
+
     TFontDirList folders;
     for (const QString& operand : a.operands) {
         const QFileInfo info(operand);

@@ -87,18 +87,14 @@ bool printInfo(const QString& path, bool json, bool& first) {
 } // namespace
 
 int runInfoCommand(const QStringList& args) {
-    const Cli::TArgs a = Cli::splitArgs(args);
+    Cli::TArgs a;
     bool json = false;
-    for (const QString& option : a.options) {
-        if (option == QLatin1String("--json"))
-            json = true;
-        else
-            return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(option));
-    }
-    if (a.operands.isEmpty())
-        return Cli::usageError(QStringLiteral("Die Option --info braucht mindestens eine Datei."));
-
     int status = 0;
+    if (!Cli::parseJsonCommand(args,
+                               QStringLiteral("Die Option --info braucht mindestens eine Datei."),
+                               a, json, &status))
+        return status;
+
     bool first = true;
     for (const QString& file : a.operands)
         if (!printInfo(file, json, first))

@@ -54,4 +54,23 @@ TArgs splitArgs(const QStringList& args) {
     return out;
 }
 
+bool parseJsonCommand(const QStringList& args, const QString& missingOperand, TArgs& parsed,
+                      bool& json, int* status) {
+    parsed = splitArgs(args);
+    json = false;
+    for (const QString& option : std::as_const(parsed.options)) {
+        if (option == QLatin1String("--json")) {
+            json = true;
+        } else {
+            *status = usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(option));
+            return false;
+        }
+    }
+    if (parsed.operands.isEmpty()) {
+        *status = usageError(missingOperand);
+        return false;
+    }
+    return true;
+}
+
 } // namespace Cli

@@ -25,4 +25,10 @@ struct TArgs {
 };
 TArgs splitArgs(const QStringList& args);
 
+// The arguments of a command whose only option is "--json" and that needs at least one operand:
+// false with the usage error's exit status in *status for an unknown option or no operand
+// (missingOperand is the message for the latter).
+bool parseJsonCommand(const QStringList& args, const QString& missingOperand, TArgs& parsed,
+                      bool& json, int* status);
+
 } // namespace Cli

@@ -27,20 +27,6 @@ TFontDirItem* fontsFolderItem(TFontDirList& list, const QString& fontsDir) {
     return found ? found : AddWinFontDir(list);
 }
 
-QString failedNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed) {
-    QStringList parts;
-    const int shown = std::min<int>(int(failed.size()), 10);
-    for (int i = 0; i < shown; ++i) {
-        const TFontFileItem* item = failed[size_t(i)].first;
-        const QString name = item->FNiceName.isEmpty() ? item->FFileName : item->FNiceName;
-        parts << QStringLiteral("%1 (%2)").arg(name, failed[size_t(i)].second);
-    }
-    QString text = parts.join(QStringLiteral(", "));
-    if (int(failed.size()) > shown)
-        text += QStringLiteral(" und %1 weitere").arg(int(failed.size()) - shown);
-    return text;
-}
-
 } // namespace
 
 QString InstallReplaceText(const TFontFileItem& item, const QString& linkedName) {
@@ -62,7 +48,7 @@ QString InstallSummary(const TInstallResult& result) {
                        .arg(result.selected)
                        .arg(result.installed);
     if (!result.failed.empty())
-        text += QStringLiteral("\nNicht installiert: ") + failedNames(result.failed);
+        text += QStringLiteral("\nNicht installiert: ") + FailedFontNames(result.failed);
     return text;
 }
 

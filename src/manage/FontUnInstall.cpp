@@ -18,20 +18,6 @@
 
 namespace {
 
-QString failedNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed) {
-    QStringList parts;
-    const int shown = std::min<int>(int(failed.size()), 10);
-    for (int i = 0; i < shown; ++i) {
-        const TFontFileItem* item = failed[size_t(i)].first;
-        const QString name = item->FNiceName.isEmpty() ? item->FFileName : item->FNiceName;
-        parts << QStringLiteral("%1 (%2)").arg(name, failed[size_t(i)].second);
-    }
-    QString text = parts.join(QStringLiteral(", "));
-    if (int(failed.size()) > shown)
-        text += QStringLiteral(" und %1 weitere").arg(int(failed.size()) - shown);
-    return text;
-}
-
 QString canonicalOrSelf(const QString& path) {
     const QString c = QFileInfo(path).canonicalFilePath();
     return c.isEmpty() ? path : c;
@@ -57,7 +43,7 @@ QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action
                        .arg(result.uninstalled) +
                    actionLine;
     if (!result.failed.empty())
-        text += QStringLiteral("\nNicht erledigt: ") + failedNames(result.failed);
+        text += QStringLiteral("\nNicht erledigt: ") + FailedFontNames(result.failed);
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -98,4 +99,18 @@ bool FolderWritable(const QString& folder) {
 
 QString WithSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString FailedFontNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed) {
+    QStringList parts;
+    const int shown = std::min<int>(int(failed.size()), 10);
+    for (int i = 0; i < shown; ++i) {
+        const TFontFileItem* item = failed[size_t(i)].first;
+        const QString name = item->FNiceName.isEmpty() ? item->FFileName : item->FNiceName;
+        parts << QStringLiteral("%1 (%2)").arg(name, failed[size_t(i)].second);
+    }
+    QString text = parts.join(QStringLiteral(", "));
+    if (int(failed.size()) > shown)
+        text += QStringLiteral(" und %1 weitere").arg(int(failed.size()) - shown);
+    return text;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TFontFileItem;
@@ -38,3 +39,7 @@ bool FolderWritable(const QString& folder);
 
 // Folder paths with a trailing "/".
 QString WithSlash(const QString& folder);
+
+// The fonts an operation could not handle, for its summary: "Name (reason), ..." with at most
+// ten names, then " und N weitere".
+QString FailedFontNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed);
