@@ -26,14 +26,14 @@ struct Fixture {
     std::vector<std::unique_ptr<TFontFileItem>> items;
     std::vector<const TFontFileItem*> rows;
 
-    explicit Fixture(const std::vector<Row>& spec) {
+    explicit Fixture(const std::vector<Row>& table) {
         for (const char* d : {"/x", "/y/", "/x/sub/"}) {
             auto dir = std::make_unique<TFontDirItem>();
             dir->SetDirectory(d);
             dirs.push_back(std::move(dir));
         }
         dirs[0]->SetSubDirs(true);
-        for (const Row& r : spec) {
+        for (const Row& r : table) {
             const TFontDirItem* entry = dirs[std::size_t(r.entry)].get();
             items.push_back(makeItem(entry->Directory(), QString::number(items.size()) + ".ttf",
                                      r.fullName, r.family, entry));
