@@ -182,8 +182,8 @@ private:
         int dpi;
         bool operator==(const Key&) const = default;
     };
-    friend size_t qHash(const Key& k, size_t seed) noexcept {
-        return qHashMulti(seed, k.face, k.style, k.dpi);
+    friend size_t qHash(const Key& key, size_t seed) noexcept {
+        return qHashMulti(seed, key.face, key.style, key.dpi);
     }
     QHash<Key, TFace> m_faces;
     quint64 m_temporaryChanges = 0;

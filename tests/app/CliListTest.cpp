@@ -1,5 +1,6 @@
 // `glyphmoor --list` and `--version` end to end: the built program runs as a separate process
 // without a display.
+#include "common/ProgramRun.h"
 #include "common/TestEnv.h"
 
 #include <QDir>
@@ -15,26 +16,8 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ProgramRun runProgram(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(GM_BINARY_DIR "/glyphmoor"), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using gmtest::ProgramRun;
+using gmtest::runProgram;
 
 void copyFixture(const char* name, const QString& toFolder) {
     QDir().mkpath(toFolder);

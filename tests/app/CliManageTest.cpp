@@ -1,5 +1,6 @@
 // `glyphmoor --install` and `--uninstall` end to end: the built program runs as a separate
 // process in the tests' isolated folders; fontconfig is asked by fc-list.
+#include "common/ProgramRun.h"
 #include "common/TestEnv.h"
 #include "fontfiles/FontRegistry.h"
 
@@ -18,39 +19,25 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using gmtest::ProgramRun;
 
+// The built program; with asNobodyWithHome as the user nobody (setpriv) in that isolated home.
 ProgramRun runProgram(const QStringList& args, const QString& asNobodyWithHome = QString()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    QString program = GM_BINARY_DIR "/glyphmoor";
-    QStringList arguments = args;
-    if (!asNobodyWithHome.isEmpty()) {
-        const QString root = asNobodyWithHome;
-        env.insert("HOME", root + "/home");
-        env.insert("XDG_CONFIG_HOME", root + "/config");
-        env.insert("XDG_DATA_HOME", root + "/data");
-        env.insert("XDG_CACHE_HOME", root + "/cache");
-        env.insert("XDG_RUNTIME_DIR", root + "/run");
-        env.insert("TMPDIR", root + "/tmp");
-        env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
-        program = QStandardPaths::findExecutable("setpriv");
-    }
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    if (asNobodyWithHome.isEmpty())
+        return gmtest::runProgram(args);
+    QProcessEnvironment env = gmtest::displayFreeEnvironment();
+    const QString root = asNobodyWithHome;
+    env.insert("HOME", root + "/home");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CACHE_HOME", root + "/cache");
+    env.insert("XDG_RUNTIME_DIR", root + "/run");
+    env.insert("TMPDIR", root + "/tmp");
+    env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
+    return gmtest::runProgram(
+        QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", gmtest::glyphmoorPath()} +
+            args,
+        env, QStandardPaths::findExecutable("setpriv"));
 }
 
 QStringList fcList() {

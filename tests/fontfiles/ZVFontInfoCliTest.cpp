@@ -1,4 +1,5 @@
 // `glyphmoor --info` end to end: the built program is run as a separate process.
+#include "common/ProgramRun.h"
 #include "common/TestEnv.h"
 
 #include <QDir>
@@ -14,26 +15,8 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ProgramRun runProgram(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command line needs no display at all
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(GM_BINARY_DIR "/glyphmoor"), args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using gmtest::ProgramRun;
+using gmtest::runProgram;
 
 QString fixture(const char* name) {
     return gmtest::fixturesDir() + QLatin1Char('/') + name;
