@@ -60,6 +60,11 @@ void TCharMapGrid::paintEvent(QPaintEvent*) {
         }
 }
 
+bool TCharMapGrid::isRecentPress(int col, int row, quint64 timestamp) const {
+    return m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
+           timestamp - m_pressTime < quint64(QApplication::doubleClickInterval());
+}
+
 void TCharMapGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
@@ -68,9 +73,7 @@ void TCharMapGrid::mousePressEvent(QMouseEvent* event) {
     if (!cellAt(event->position().toPoint(), col, row) || col < 1 || row < 1)
         return;
     // The second press of a double click is the double click, not another click.
-    const bool second =
-        m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
-        event->timestamp() - m_pressTime < quint64(QApplication::doubleClickInterval());
+    const bool second = isRecentPress(col, row, event->timestamp());
     m_pressTime = event->timestamp();
     m_pressCol = col;
     m_pressRow = row;
@@ -86,9 +89,7 @@ void TCharMapGrid::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     // Without a press on this cell just before (a platform that sends the double click in
     // place of the second press), the double click is that press too.
-    const bool pressed =
-        m_pressTime != 0 && col == m_pressCol && row == m_pressRow &&
-        event->timestamp() - m_pressTime < quint64(QApplication::doubleClickInterval());
+    const bool pressed = isRecentPress(col, row, event->timestamp());
     if (!pressed)
         mousePressEvent(event);
     Q_EMIT doubleClicked();

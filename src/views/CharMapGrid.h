@@ -52,6 +52,8 @@ protected:
 
 private:
     int pitch() const { return m_cellSize + 1; }
+    // A press on this cell came within the double-click interval before timestamp.
+    bool isRecentPress(int col, int row, quint64 timestamp) const;
 
     int m_cellSize;
     int m_col = 1;

@@ -139,7 +139,6 @@ TCharMapPage::TCharMapPage(QWidget* parent, const TUnicodeNames* names)
     connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
         m_glyphsValid = false;
         m_stripFontValid = false;
-        m_cellHeightSizes.clear();
     });
 }
 
@@ -328,21 +327,6 @@ TFontStyles TCharMapPage::style() const {
     return m_style();
 }
 
-QFont TCharMapPage::cellHeightFont(const QString& f, int height, TFontStyles s) {
-    // The search for the size runs once per face, height and style.
-    const QString key = f + QLatin1Char('\x1F') + QString::number(height) + QLatin1Char('\x1F') +
-                        QString::number(s);
-    const auto it = m_cellHeightSizes.constFind(key);
-    if (it != m_cellHeightSizes.cend())
-        return OwnFaceFont(f, *it, s);
-    const QFont font = FontForCellHeight(f, height, s);
-    if (m_cellHeightSizes.size() > 4096)
-        m_cellHeightSizes.clear();
-    if (font.pointSizeF() > 0)
-        m_cellHeightSizes.insert(key, font.pointSizeF());
-    return font;
-}
-
 const TCharMapPage::TCellGlyphs& TCharMapPage::cellGlyphs() {
     const QString f = face();
     const TFontStyles s = style();
@@ -350,7 +334,7 @@ const TCharMapPage::TCellGlyphs& TCharMapPage::cellGlyphs() {
     if (m_glyphsValid && f == m_glyphs.face && s == m_glyphs.style && sector == m_glyphs.sector)
         return m_glyphs;
     // Only the face's own glyphs: a character it lacks gets its .notdef (glyph 0).
-    const QFont font = cellHeightFont(f, kCharCell, s);
+    const QFont font = FontForCellHeight(f, kCharCell, s);
     m_glyphs.raw = QRawFont::fromFont(font);
     m_glyphs.ascent = QFontMetrics(font).ascent();
     for (int i = 0; i < 256; ++i) {
@@ -441,10 +425,7 @@ void TCharMapPage::DisplayCharMapSinglePreview() {
     ++m_previewRenders;
     const quint16 ch = CharMapGetSelChar();
     QSize extent;
-    const QString f = face();
-    m_previewImage = GetUnicodeBitmap(
-        char16_t(ch), kPreviewSize, extent,
-        cellHeightFont(f.isEmpty() ? QStringLiteral("Arial Unicode MS") : f, kPreviewSize, 0));
+    m_previewImage = GetUnicodeBitmap(char16_t(ch), kPreviewSize, extent, face());
     m_preview->setPixmap(QPixmap::fromImage(m_previewImage));
     const TUnicodeInfo info = m_names.GetUnicodeInfo(ch);
     m_blockValue->setText(info.BlockText);
@@ -459,7 +440,7 @@ void TCharMapPage::DisplayCharMapClipboard() {
     if (!CharMapClipboard.isEmpty()) {
         const QString f = face();
         if (f != m_stripFace || !m_stripFontValid) {
-            m_stripFont = cellHeightFont(f, kStripHeight, 0);
+            m_stripFont = FontForCellHeight(f, kStripHeight);
             m_stripFace = f;
             m_stripFontValid = true;
         }

@@ -141,9 +141,6 @@ private:
         std::array<qreal, 256> advance{};
     };
     const TCellGlyphs& cellGlyphs();
-    // FontForCellHeight, with the size found kept per face, height and style (forgotten when
-    // the font database changes).
-    QFont cellHeightFont(const QString& face, int height, TFontStyles style);
     void drawHeader(QPainter& canvas, int col, int row, const QRect& rect, const QFont& font);
 
     const TUnicodeNames& m_names;
@@ -161,7 +158,6 @@ private:
     // Fonts of the cells, made again when face or style change.
     TCellGlyphs m_glyphs;
     bool m_glyphsValid = false;
-    QHash<QString, qreal> m_cellHeightSizes;
     QHash<int, QPixmap> m_headerCells; // header digits by cell height and digit
     QString m_stripFace;
     QFont m_stripFont;
