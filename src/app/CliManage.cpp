@@ -101,20 +101,15 @@ TCliFonts readFonts(const QStringList& files) {
 } // namespace
 
 int runInstallCommand(const QStringList& args) {
+    const Cli::TArgs parsed = Cli::splitArgs(args);
     bool replace = false;
-    QStringList files;
-    bool optionsEnd = false;
-    for (const QString& a : args) {
-        if (!optionsEnd && a == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (!optionsEnd && a == QLatin1String("--replace")) {
+    for (const QString& option : parsed.options) {
+        if (option == QLatin1String("--replace"))
             replace = true;
-        } else if (!optionsEnd && a.startsWith(QLatin1String("--"))) {
-            return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(a));
-        } else {
-            files << a;
-        }
+        else
+            return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(option));
     }
+    const QStringList& files = parsed.operands;
     if (files.isEmpty())
         return Cli::usageError(QStringLiteral("Bitte geben Sie die Schriftdateien an."));
     const QString fontsDir = QDir::cleanPath(FontRegistry::fontsDir());

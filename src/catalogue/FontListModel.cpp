@@ -327,15 +327,17 @@ QMimeData* TFontListModel::mimeData(const QModelIndexList& indexes) const {
         return nullptr;
     auto* data = new QMimeData;
     // This process and this list: the same type from another program is not our drag.
-    data->setData(kRowDragType, QByteArray::number(QCoreApplication::applicationPid()) + ':' +
-                                    QByteArray::number(reinterpret_cast<quintptr>(this), 16));
+    data->setData(kRowDragType, rowDragToken());
     return data;
 }
 
 bool TFontListModel::isOwnRowDrag(const QMimeData* data) const {
     if (!data || !data->hasFormat(kRowDragType))
         return false;
-    return data->data(kRowDragType) == QByteArray::number(QCoreApplication::applicationPid()) +
-                                           ':' +
-                                           QByteArray::number(reinterpret_cast<quintptr>(this), 16);
+    return data->data(kRowDragType) == rowDragToken();
+}
+
+QByteArray TFontListModel::rowDragToken() const {
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(this), 16);
 }

@@ -77,6 +77,8 @@ public:
     bool isOwnRowDrag(const QMimeData* data) const;
 
 private:
+    // "pid:address" of this list: marks the drags that start in it.
+    QByteArray rowDragToken() const;
     void ensureRowIndex() const;
 
     std::vector<TFontFileItem*> m_items;

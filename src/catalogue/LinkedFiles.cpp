@@ -43,13 +43,11 @@ QStringList TLinkedFilesIndex::linkedFiles(const QString& folder, const QString&
 }
 
 bool MatchesFontMasks(const QString& fileName, const QString& masks) {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString ext = fileName.mid(dot);
+    // The scan's own mask rule, so a file it lists counts as a font here too.
+    const QString upper = fileName.toUpper();
     const QStringList parts = masks.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return std::any_of(parts.begin(), parts.end(), [&ext](const QString& mask) {
-        const QString m = mask.trimmed();
-        return m.startsWith(QLatin1Char('*')) && m.mid(1).compare(ext, Qt::CaseInsensitive) == 0;
+    return std::any_of(parts.begin(), parts.end(), [&upper](const QString& mask) {
+        const QString m = mask.trimmed().toUpper();
+        return !m.isEmpty() && TFindFile::matchesMask(upper, m);
     });
 }

@@ -3,6 +3,7 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/LinkedFiles.h"
 #include "manage/ManageHost.h"
+#include "platform/AppPaths.h"
 #include "util/ZVUtil.h"
 
 #include <QDir>
@@ -84,11 +85,7 @@ QStringList CompanionFiles(TLinkedFilesIndex& index, const TFontFileItem& item,
 
 QString ListedFontFile(const TFontFileItem& item, const QString& folder) {
     const QString path = WithSlash(folder) + item.FFileName;
-    if (item.FontType() == ftType1 && path.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive)) {
-        const QString partner = FindType1Partner(path, QStringLiteral(".pfb"));
-        return partner.isEmpty() ? path.left(path.size() - 4) + QStringLiteral(".pfb") : partner;
-    }
-    return path;
+    return item.FontType() == ftType1 ? Type1OutlineFile(path) : path;
 }
 
 bool FolderWritable(const QString& folder) {
@@ -98,7 +95,7 @@ bool FolderWritable(const QString& folder) {
 }
 
 QString WithSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return AppPaths::withTrailingSlash(folder);
 }
 
 QString FailedFontNames(const std::vector<std::pair<const TFontFileItem*, QString>>& failed) {

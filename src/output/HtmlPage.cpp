@@ -1,5 +1,7 @@
 #include "output/HtmlPage.h"
 
+#include "platform/AppPaths.h"
+
 #include <QLocale>
 
 namespace HtmlPage {
@@ -107,10 +109,7 @@ QString zipFileName(int n) {
 }
 
 QString pagePath(const QString& folder, const QString& fileName) {
-    QString path = folder;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += fileName;
+    QString path = AppPaths::withTrailingSlash(folder) + fileName;
     if (!path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
         !path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
         path += QLatin1String(".htm");

@@ -1,5 +1,7 @@
 #include "services/UpdateCheckLogic.h"
 
+#include "platform/AppPaths.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -386,9 +388,7 @@ bool HasDebugSwitch(const QStringList& arguments) {
 }
 
 TUpdateUrls StandardUpdateUrls(const QString& serverBase) {
-    QString base = serverBase.trimmed();
-    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = AppPaths::withTrailingSlash(serverBase.trimmed());
     if (base.isEmpty())
         return {};
     return {base + QStringLiteral("updates.txt"), base + QStringLiteral("update.php?prog=##PROG##"),

@@ -80,11 +80,7 @@ public:
             throw EZvIniError(TZvMemIniFile::ReadErrorText(fileName, file.errorString()));
         if (file.size() > TZvMemIniFile::MaxLoadBytes) {
             // Not read, so never written back.
-            FLoadProblem = QStringLiteral("Die Einstellungsdatei \"%1\" ist größer als %2 MiB und "
-                                          "wird nicht gelesen. Sie bleibt unverändert; "
-                                          "Einstellungen werden nicht in ihr gespeichert.")
-                               .arg(QDir::toNativeSeparators(fileName))
-                               .arg(TZvMemIniFile::MaxLoadBytes / (1024 * 1024));
+            FLoadProblem = TZvMemIniFile::TooLargeText(fileName);
             return;
         }
         load(file.readAll());

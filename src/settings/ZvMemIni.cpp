@@ -201,6 +201,14 @@ QString decodeIn(TZvTextEncoding encoding, QByteArrayView bytes, bool* error = n
 
 } // namespace
 
+QString TZvMemIniFile::TooLargeText(const QString& fileName) {
+    return QStringLiteral("Die Einstellungsdatei \"%1\" ist größer als %2 MiB und wird nicht "
+                          "gelesen. Sie bleibt unverändert; Einstellungen werden nicht in ihr "
+                          "gespeichert.")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(MaxLoadBytes / (1024 * 1024));
+}
+
 QString TZvMemIniFile::ReadErrorText(const QString& fileName, const QString& detail) {
     const QFileInfo info(fileName);
     QString why = info.isDir()         ? QStringLiteral("Es ist ein Ordner")
@@ -258,11 +266,7 @@ TZvMemIniFile::TZvMemIniFile(const QString& fileName, std::optional<TZvTextEncod
         throw EZvIniError(ReadErrorText(fileName, file.errorString()));
     if (file.size() > MaxLoadBytes) {
         // Not read, so never written back: a part of it would be lost.
-        FLoadProblem = QStringLiteral("Die Einstellungsdatei \"%1\" ist größer als %2 MiB und "
-                                      "wird nicht gelesen. Sie bleibt unverändert; Einstellungen "
-                                      "werden nicht in ihr gespeichert.")
-                           .arg(QDir::toNativeSeparators(fileName))
-                           .arg(MaxLoadBytes / (1024 * 1024));
+        FLoadProblem = TooLargeText(fileName);
         FSaveRefused = true;
         return;
     }

@@ -59,6 +59,8 @@ public:
 
     // German text for a settings file that exists but cannot be read.
     static QString ReadErrorText(const QString& fileName, const QString& detail);
+    // The German text for a settings file above MaxLoadBytes, which is neither read nor written.
+    static QString TooLargeText(const QString& fileName);
 
     // Splits raw file bytes into text, as loading does (exposed for tests).
     // decodeError (when given) is set when part of the text cannot be decoded.

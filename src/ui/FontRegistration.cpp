@@ -22,15 +22,6 @@ QString resolveFontFile(const QString& fileName) {
     return AppPaths::joinPath(FontRegistry::fontsDir(), fileName);
 }
 
-// The outline file fontconfig lists for a Type 1 font given by its .pfm or .pfb.
-QString type1Outline(const QString& path) {
-    if (path.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive)) {
-        const QString partner = FindType1Partner(path, QStringLiteral(".pfb"));
-        return partner.isEmpty() ? path.left(path.size() - 4) + QStringLiteral(".pfb") : partner;
-    }
-    return path;
-}
-
 } // namespace
 
 bool FontTTFRegister(const QString& fontName, const QString& fileName) {
@@ -42,7 +33,7 @@ bool FontTTFRegister(const QString& fontName, const QString& fileName) {
 bool FontType1Register(const QString& psName, const QString& fileName) {
     (void)psName;
     const QString path = resolveFontFile(fileName);
-    return !path.isEmpty() && FontRegistry::registerFont(type1Outline(path));
+    return !path.isEmpty() && FontRegistry::registerFont(Type1OutlineFile(path));
 }
 
 bool FontTTFDeRegister(const QString& fileName) {
@@ -52,7 +43,7 @@ bool FontTTFDeRegister(const QString& fileName) {
 
 bool FontType1DeRegister(const QString& fileName) {
     const QString path = resolveFontFile(fileName);
-    return !path.isEmpty() && FontRegistry::deregisterFont(type1Outline(path));
+    return !path.isEmpty() && FontRegistry::deregisterFont(Type1OutlineFile(path));
 }
 
 bool FontTTFGetRegistered(QStringList& list) {

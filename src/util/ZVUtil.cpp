@@ -217,3 +217,10 @@ QString FontResCmd(bool isType1, const QString& fileName) {
             base + (ext == QLatin1String(".PFM") ? QStringLiteral(".PFB") : QStringLiteral(".pfb"));
     return fileName + QLatin1Char('|') + pfb;
 }
+
+QString Type1OutlineFile(const QString& path) {
+    if (!path.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive))
+        return path;
+    const QString partner = FindType1Partner(path, QStringLiteral(".pfb"));
+    return partner.isEmpty() ? path.left(path.size() - 4) + QStringLiteral(".pfb") : partner;
+}

@@ -31,3 +31,6 @@ QString FontResCmd(bool isType1, const QString& fileName);
 // The partner of a Type 1 file with the other extension (".pfm" <-> ".pfb") in the same
 // folder, whatever the case of its extension; empty when there is none on disk.
 QString FindType1Partner(const QString& filePath, const QString& partnerExt);
+// The outline file of a Type 1 font given by its .pfm (its .pfb partner on disk, else the same
+// name with ".pfb"); any other path unchanged.
+QString Type1OutlineFile(const QString& path);
