@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         TFigures update, painted;
     };
     std::vector<TPass> passes;
+    const bool trace = qEnvironmentVariableIsSet("GM_BENCH_TRACE");
     auto pass = [&](const QString& name, int page) {
         tabs->setCurrentIndex(page);
         spin(30);
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             painted.push_back(ms(c.nsecsElapsed()));
+            if (trace && painted.back() > 50)
+                std::fprintf(stderr, "  change %d: UpdateFont %.1f ms, painted %.1f ms (%s)\n", i,
+                             update.back(), painted.back(),
+                             qPrintable(panel.model()->item(idx.row())->FFullFileName));
         }
         passes.push_back({name, figures(update), figures(painted)});
         const TPass& p = passes.back();
