@@ -39,6 +39,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -250,6 +251,41 @@ TEST(MainDlg, TabsInOrderWithNamesAndCaptions) {
     dlg.setPage(pgInfo, page);
     EXPECT_EQ(page->parentWidget(), pc->widget(pgInfo));
     EXPECT_EQ(pc->widget(pgInfo)->findChild<QLabel*>("lEmptyPage"), nullptr);
+}
+
+// A size change inside a page (new text, new font) stays in the page: the tab widget is not
+// laid out and repainted as a whole for it.
+TEST(MainDlg, PageContentChangesStayInThePage) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.show();
+    QTabWidget* pc = child<QTabWidget>(dlg, "pcMain");
+    ASSERT_NE(pc, nullptr);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel("kurz", page);
+    layout->addWidget(label);
+    dlg.setPage(pgSingle, page);
+    pc->setCurrentIndex(pgSingle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->geometry(), pc->widget(pgSingle)->rect()) << "the content fills its tab";
+
+    struct TLayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    } requests;
+    pc->installEventFilter(&requests);
+    label->setText("ein viel längerer Text als vorher, der mehr Platz braucht");
+    QFont big = label->font();
+    big.setPointSize(big.pointSize() * 3);
+    label->setFont(big);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    pc->removeEventFilter(&requests);
 }
 
 TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
