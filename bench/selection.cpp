@@ -17,6 +17,7 @@
 
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
+#include "platform/FontMatch.h"
 
 #include <QItemSelectionModel>
 #include <QTabWidget>
@@ -129,6 +130,12 @@ int main(int argc, char** argv) {
     for (int page = 0; page < tabs->count(); ++page)
         if (onlyTab < 0 || page == onlyTab)
             pass(tabs->tabText(page).remove(QLatin1Char('&')), page);
+    const FontMatch::TCounts matches = FontMatch::counts();
+    std::printf("font engine set-ups answered from the file index: %llu, passed to fontconfig: "
+                "%llu (index %s)\n",
+                static_cast<unsigned long long>(matches.indexed),
+                static_cast<unsigned long long>(matches.forwarded),
+                FontMatch::active() ? "active" : "NOT ACTIVE");
     bool ok = true;
     for (const TPass& p : passes)
         ok = ok && p.painted.median <= 16 && p.painted.max <= 50;
