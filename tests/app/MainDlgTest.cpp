@@ -16,6 +16,7 @@
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
+#include "views/SinglePage.h"
 
 #include "common/TestEnv.h"
 
@@ -29,6 +30,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -286,6 +289,24 @@ TEST(MainDlg, PageContentChangesStayInThePage) {
     QCoreApplication::processEvents();
     EXPECT_EQ(requests.count, 0);
     pc->removeEventFilter(&requests);
+}
+
+// The preview on a hidden tab takes a new face when its tab is shown, not later.
+TEST(MainDlg, HiddenPreviewShowsTheFaceSetMeanwhile) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.show();
+    QTabWidget* pc = child<QTabWidget>(dlg, "pcMain");
+    ASSERT_NE(pc, nullptr);
+    pc->setCurrentIndex(pgInfo);
+    QCoreApplication::processEvents();
+    dlg.views().Single()->SetPreviewFaceAndStyle(QStringLiteral("DejaVu Serif"), fsBold);
+    EXPECT_EQ(dlg.views().Single()->PreviewFace(), QStringLiteral("DejaVu Serif"));
+    pc->setCurrentIndex(pgSingle);
+    auto* memo = child<QPlainTextEdit>(dlg, "mPrevSingle");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(QFontInfo(memo->font()).family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(memo->font().bold());
 }
 
 TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
