@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QThreadPool;
 class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
@@ -142,8 +143,13 @@ public:
     QLabel* emptyHint() const { return m_lEmptyHint; }
 
     // Sizes every column to its widest text over all rows (and its caption), except columns
-    // whose width the user dragged. Runs after the first rows of a scan and at its end.
+    // whose width the user dragged. Runs after the first rows of a scan and at its end. The
+    // texts are measured on a pool thread: the widths are set (and columnsFitted emitted) in a
+    // later turn of the event loop; a newer call, a reset or a removal of rows meanwhile starts
+    // the measuring again over the rows as they are then.
     void fitColumns();
+    // Waits for the measuring underway, if any, and sets its widths now.
+    void finishColumnFitting();
 
     // Opens the folder of the font shown last in the file manager (German error box).
     void acExploreExecute(const QString& activePath);
@@ -191,6 +197,8 @@ Q_SIGNALS:
     void scanFinished();
     // Delete released in the list (no key repeat): run "Deinstallieren...".
     void unInstallRequested();
+    // fitColumns' widths have been set.
+    void columnsFitted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -205,6 +213,8 @@ private:
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
     const std::vector<TFontFileItem*>& selectionCache() const;
+    struct TColumnFit;
+    void applyColumnFit();
 
     TFontDirList m_fontDirList;
     QStringList m_badFonts;
@@ -236,6 +246,9 @@ private:
     QList<QAction*> m_contextActions;
     QLabel* m_lEmptyHint = nullptr;
     QSet<int> m_userSizedColumns;
+    // The column measuring underway (null: none) and the thread it runs on.
+    std::shared_ptr<TColumnFit> m_columnFit;
+    std::unique_ptr<QThreadPool> m_fitPool;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;

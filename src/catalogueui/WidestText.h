@@ -1,0 +1,14 @@
+#pragma once
+// The widest of many texts in one font, without measuring each of them: the column sizing of
+// the font list asks it for tens of thousands of names and paths. Widget-free; runs on any
+// thread (the list measures on a pool thread so that the window does not stall).
+#include <QFont>
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+// Index of the widest text by QFontMetrics::horizontalAdvance in font (of equally wide texts
+// the first), -1 when texts is empty or cancel was set meanwhile.
+int WidestTextIndex(const std::vector<QString>& texts, const QFont& font,
+                    const std::atomic<bool>* cancel = nullptr);
