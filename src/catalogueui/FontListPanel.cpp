@@ -210,6 +210,7 @@ TFontListPanel::~TFontListPanel() {
             m_thread->waitServing();
             m_thread.reset();
         }
+        m_stoppedThreads.clear(); // each waits for its thread's end
         m_loader->removeAll();
         // The rows go before the folder list frees their items: QWidget's own destructor runs
         // after the members are gone and may still lay out (and so read) the list while it
@@ -296,7 +297,13 @@ void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
     if (!m_thread)
         return;
     m_thread->Terminate();
-    m_thread->waitServing();
+    // A list cut short by the stop is complete as soon as its rows are sorted; the thread's
+    // last steps (the scan cache's reading giving up) touch no item and end in the background.
+    // A scan that was complete before may still be writing the cache from the items: it is
+    // waited for.
+    m_thread->waitListDone();
+    if (!m_thread->listEndedByStop())
+        m_thread->waitServing();
     if (!m_endHandled)
         EvFontSearchThreadTerminate(showBadFonts);
     if (m_thread->isServing()) {
@@ -305,7 +312,20 @@ void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
         m_thread.release()->deleteLater();
         return;
     }
+    if (!m_thread->isFinished())
+        parkStoppedThread(std::move(m_thread));
     m_thread.reset();
+}
+
+void TFontListPanel::parkStoppedThread(std::unique_ptr<TFontSearchThread> thread) {
+    // Threads parked before that have ended go now (their end may have come before the
+    // connection below was made).
+    std::erase_if(m_stoppedThreads, [](const auto& t) { return t->isFinished(); });
+    TFontSearchThread* t = thread.get();
+    m_stoppedThreads.push_back(std::move(thread));
+    connect(t, &QThread::finished, this, [this, t] {
+        std::erase_if(m_stoppedThreads, [t](const auto& p) { return p.get() == t; });
+    });
 }
 
 bool TFontListPanel::isScanning() const {
@@ -343,6 +363,8 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
     if (m_thread) {
         bad = m_thread->badFonts();
         const auto& st = m_thread->stats();
+        // A stopped scan's cache may still be being read: its figure is not known.
+        const double cacheLoadMs = m_thread->listEndedByStop() ? 0.0 : st.cacheLoadMs;
         m_lastStats = {{QStringLiteral("scan"), st.searchMs},
                        {QStringLiteral("waitGui"), st.waitGuiMs},
                        {QStringLiteral("cpu"), st.cpuMs},
@@ -350,7 +372,7 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                        {QStringLiteral("installed"), st.installedMs},
                        {QStringLiteral("sort"), st.sortMs},
                        {QStringLiteral("handOvers"), st.handOvers},
-                       {QStringLiteral("cacheLoad"), st.cacheLoadMs},
+                       {QStringLiteral("cacheLoad"), cacheLoadMs},
                        {QStringLiteral("filesRead"), st.filesRead},
                        {QStringLiteral("filesFromCache"), st.filesFromCache}};
     }
@@ -364,11 +386,13 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                           m_sorter->SortAscendingNow() == m_planSortAscending &&
                           m_sorter->collationLocale() == m_planSortLocale;
     m_lastStats.insert(QStringLiteral("sortPrepared"), prepared);
+    // The column texts are copied before the re-sort: in the scan's order the items are reached
+    // about as they lie in memory, which halves the copying for a large list.
+    fitColumns();
     if (prepared)
         m_sorter->DoSortPrepared(m_thread->sortOrder());
     else
         resort();
-    fitColumns();
     UpdLblFontCnt();
     EnableThreadActions(true);
     // The rest of the temporary fonts loads in the background, in list order.
@@ -819,15 +843,18 @@ void TFontListPanel::fitColumns() {
     fit->sized.assign(static_cast<std::size_t>(columns), 0);
     fit->texts.resize(static_cast<std::size_t>(columns));
     fit->widest.assign(static_cast<std::size_t>(columns), -1);
-    for (int c = 0; c < columns; ++c) {
-        if (m_userSizedColumns.contains(c))
-            continue;
-        fit->sized[static_cast<std::size_t>(c)] = 1;
-        std::vector<QString>& texts = fit->texts[static_cast<std::size_t>(c)];
-        texts.reserve(fit->rows.size());
-        for (const TFontFileItem* item : fit->rows)
-            texts.push_back(TFontListModel::itemText(*item, c));
-    }
+    std::vector<int> sizedColumns;
+    for (int c = 0; c < columns; ++c)
+        if (!m_userSizedColumns.contains(c)) {
+            fit->sized[static_cast<std::size_t>(c)] = 1;
+            fit->texts[static_cast<std::size_t>(c)].reserve(fit->rows.size());
+            sizedColumns.push_back(c);
+        }
+    // Row by row: each item is visited once (with a large list, reaching the items costs more
+    // than copying their texts).
+    for (const TFontFileItem* item : fit->rows)
+        for (int c : sizedColumns)
+            fit->texts[static_cast<std::size_t>(c)].push_back(TFontListModel::itemText(*item, c));
     m_columnFit = fit;
     m_fitPool->start([this, fit] {
         for (std::size_t c = 0; c < fit->texts.size(); ++c) {

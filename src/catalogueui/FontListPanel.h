@@ -56,7 +56,8 @@ public:
     void FillFontList(bool update);
     // Stops a running scan and waits for it; only the scan's hand-overs are served meanwhile.
     // The end handler runs before this returns (its unreadable-files dialog is shown after the
-    // wait when showBadFonts is true).
+    // wait when showBadFonts is true). Afterwards the scan touches no item any more (a thread
+    // cut short may still be ending in the background: it is waited for when the panel goes).
     void TerminateFontSearchThread(bool showBadFonts = true);
     // Removes the fonts loaded for this process (not those of the user's fonts folder).
     void RemoveFonts();
@@ -212,6 +213,8 @@ private:
     void replaceSelection(const std::vector<char>& marks);
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
+    // Keeps a stopped scan's thread object until its thread has ended (it touches no item).
+    void parkStoppedThread(std::unique_ptr<TFontSearchThread> thread);
     const std::vector<TFontFileItem*>& selectionCache() const;
     struct TColumnFit;
     void applyColumnFit();
@@ -221,6 +224,7 @@ private:
     QString m_fontExt;
     QString m_addDirCaption;
     std::unique_ptr<TFontSearchThread> m_thread;
+    std::vector<std::unique_ptr<TFontSearchThread>> m_stoppedThreads;
     std::unique_ptr<TTemporaryFontLoader> m_loader;
     TListViewSorter* m_sorter = nullptr;
     TPBPathList* m_paths = nullptr;
