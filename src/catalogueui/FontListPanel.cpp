@@ -837,7 +837,7 @@ void TFontListPanel::fitColumns() {
     if (m_columnFit)
         m_columnFit->cancel = true;
     auto fit = std::make_shared<TColumnFit>();
-    fit->font = m_lvFonts->font();
+    fit->font = UnsharedFont(m_lvFonts->font()); // measured on the pool thread only
     fit->rows = m_model->items();
     const int columns = m_model->columnCount();
     fit->sized.assign(static_cast<std::size_t>(columns), 0);

@@ -7,19 +7,22 @@
 #include <array>
 #include <limits>
 
+QFont UnsharedFont(const QFont& font) {
+    // Changing a setting makes the copy's data its own (without the resolved face); setting it
+    // back gives the same font again.
+    QFont own = font;
+    own.setKerning(!font.kerning());
+    own.setKerning(font.kerning());
+    return own;
+}
+
 int WidestTextIndex(const std::vector<QString>& texts, const QFont& font,
                     const std::atomic<bool>* cancel) {
     // Each distinct text gets a cheap upper bound first (its characters' advances, with room
     // for kerning; unbounded for surrogates, marks and the scripts from Hebrew on, which shape),
     // and texts are measured from the highest bound down until no remaining bound can beat the
     // widest measured. Measuring all of 40,000 distinct paths would take more than a second.
-    // A font of its own: a font shared with the GUI thread would hand its resolved face back
-    // and forth between the threads' font caches at each call. Changing a setting and back
-    // gives a copy of the font's data without the face (the same font again).
-    QFont own = font;
-    own.setKerning(!own.kerning());
-    own.setKerning(font.kerning());
-    const QFontMetrics fm(own);
+    const QFontMetrics fm(font);
     constexpr int kUnbounded = std::numeric_limits<int>::max();
     constexpr char16_t kBoundedBelow = 0x0590;
     std::array<int, kBoundedBelow> advance;

@@ -1,11 +1,13 @@
 // The widest of many texts: the same answer as measuring every text, for texts whose cheap
-// bound holds and for those without one (shaped scripts, marks, surrogates).
+// bound holds and for those without one (shaped scripts, marks, surrogates), on any thread.
 #include "catalogueui/WidestText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -44,10 +46,19 @@ TEST(WidestText, AnswersAsMeasuringEveryText) {
           "/tmp/glyphmoor/d0001/f00012-Wide.ttf"}},
     };
     QFont fonts[] = {QApplication::font(), QFont(QStringLiteral("DejaVu Serif"), 14)};
-    for (const QFont& font : fonts)
-        for (const auto& c : cases)
-            EXPECT_EQ(WidestTextIndex(c.texts, font), measureEach(c.texts, font))
+    for (const QFont& font : fonts) {
+        // The same font of its own, measured on another thread, answers the same.
+        const QFont own = UnsharedFont(font);
+        EXPECT_TRUE(own == font);
+        for (const auto& c : cases) {
+            const int expected = measureEach(c.texts, font);
+            EXPECT_EQ(WidestTextIndex(c.texts, font), expected)
                 << c.what << " in " << font.family().toStdString();
+            int elsewhere = -2;
+            std::thread([&] { elsewhere = WidestTextIndex(c.texts, own); }).join();
+            EXPECT_EQ(elsewhere, expected) << c.what << " on another thread";
+        }
+    }
 }
 
 TEST(WidestText, ManyTextsOneFarBeyondTheFirst) {
