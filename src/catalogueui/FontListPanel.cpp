@@ -158,14 +158,25 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
         m_filterKeys.clear();
         applyFilter();
     });
-    // Measured rows that go may be freed: a measuring underway starts again over the rows left.
+    // Measured rows that go may be freed: a measuring underway is dropped at once. It starts
+    // again over the rows left once the removal is over (one removal may come as many runs of
+    // rows); after emptying the list, the first new rows are measured anew.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (m_columnFit)
-            fitColumns();
+        if (!m_columnFit)
+            return;
+        dropColumnFit();
+        m_refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_refitQueued)
+                    fitColumns();
+            },
+            Qt::QueuedConnection);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_columnFit)
-            fitColumns();
+        dropColumnFit();
+        m_refitQueued = false;
     });
 
     m_lvFonts->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -199,10 +210,7 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
 
 TFontListPanel::~TFontListPanel() {
     m_destroying = true;
-    if (m_columnFit) {
-        m_columnFit->cancel = true;
-        m_columnFit.reset();
-    }
+    dropColumnFit();
     m_fitPool->waitForDone();
     try {
         if (m_thread) {
@@ -834,8 +842,8 @@ void TFontListPanel::fitColumns() {
     // is asked for its full size (icon, margins) when the result is back.
     if (m_destroying)
         return;
-    if (m_columnFit)
-        m_columnFit->cancel = true;
+    m_refitQueued = false;
+    dropColumnFit();
     auto fit = std::make_shared<TColumnFit>();
     fit->font = UnsharedFont(m_lvFonts->font()); // measured on the pool thread only
     fit->rows = m_model->items();
@@ -876,7 +884,16 @@ void TFontListPanel::fitColumns() {
     });
 }
 
+void TFontListPanel::dropColumnFit() {
+    if (m_columnFit) {
+        m_columnFit->cancel = true;
+        m_columnFit.reset();
+    }
+}
+
 void TFontListPanel::finishColumnFitting() {
+    if (m_refitQueued)
+        fitColumns();
     if (!m_columnFit)
         return;
     m_fitPool->waitForDone();

@@ -146,10 +146,10 @@ public:
     // Sizes every column to its widest text over all rows (and its caption), except columns
     // whose width the user dragged. Runs after the first rows of a scan and at its end. The
     // texts are measured on a pool thread: the widths are set (and columnsFitted emitted) in a
-    // later turn of the event loop; a newer call, a reset or a removal of rows meanwhile starts
-    // the measuring again over the rows as they are then.
+    // later turn of the event loop. A newer call or a removal of rows meanwhile starts the
+    // measuring again over the rows as they are then; emptying the list drops it.
     void fitColumns();
-    // Waits for the measuring underway, if any, and sets its widths now.
+    // Waits for the measuring underway (or due), if any, and sets its widths now.
     void finishColumnFitting();
 
     // Opens the folder of the font shown last in the file manager (German error box).
@@ -218,6 +218,7 @@ private:
     const std::vector<TFontFileItem*>& selectionCache() const;
     struct TColumnFit;
     void applyColumnFit();
+    void dropColumnFit();
 
     TFontDirList m_fontDirList;
     QStringList m_badFonts;
@@ -252,6 +253,7 @@ private:
     QSet<int> m_userSizedColumns;
     // The column measuring underway (null: none) and the thread it runs on.
     std::shared_ptr<TColumnFit> m_columnFit;
+    bool m_refitQueued = false; // rows went while measuring: measure again
     std::unique_ptr<QThreadPool> m_fitPool;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;

@@ -378,22 +378,23 @@ TEST(FontListColumns, AMeasuringUnderwayFollowsTheRowsAsTheyAreWhenItEnds) {
         panel.finishColumnFitting();
         EXPECT_GE(view->columnWidth(0), longWidth);
         EXPECT_GE(view->columnWidth(0), view->sizeHintForIndex(panel.model()->index(0, 0)).width());
-        // A rescan empties the list and frees every item before the result is back.
+        // A rescan empties the list and frees every item before the result is back: that
+        // measuring is dropped (the widths stay until the new rows are measured).
         panel.fitColumns();
         panel.model()->clear();
+        EXPECT_GE(view->columnWidth(0), longWidth);
     }
     QSignalSpy fitted(&panel, &TFontListPanel::columnsFitted);
-    ASSERT_TRUE(fitted.wait(10000));
-    EXPECT_EQ(fitted.count(), 1) << "the measuring of the freed rows is dropped";
-    EXPECT_LT(view->columnWidth(0), shortWidth);
-    EXPECT_EQ(view->columnWidth(0), view->header()->sectionSizeHint(0));
-    // The user drags while the texts are measured: his width stays.
+    // The user drags while the new rows' texts are measured: his width stays.
     TColumnRows again;
     panel.model()->appendItems(again.rows());
     panel.fitColumns();
     view->header()->resizeSection(0, 91);
     panel.finishColumnFitting();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fitted.count(), 1) << "only the rows that are there are measured";
     EXPECT_EQ(view->columnWidth(0), 91);
+    EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String("OpenType")));
     panel.model()->clear();
 }
 
