@@ -156,24 +156,25 @@ const TFontListDelegate::TCellText* TFontListDelegate::cellText(const QStyleOpti
     textOption.setTextDirection(opt.direction);
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
 
-    QTextLayout probe(opt.text, opt.font);
-    probe.setTextOption(textOption);
-    if (layOut(probe, textRect.width()) != 1)
-        return nullptr;
-    const QTextLine line = probe.lineAt(0);
-    const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                                 probe.boundingRect().size().toSize(), textRect);
-    if (line.height() + layoutRect.top() <= textRect.top())
-        return nullptr;
-    const QString shown =
-        line.naturalTextWidth() > textRect.width()
-            ? QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width())
-            : opt.text;
-
-    auto layout = std::make_shared<QTextLayout>(shown, opt.font);
+    auto layout = std::make_shared<QTextLayout>(opt.text, opt.font);
     layout->setTextOption(textOption);
     layout->setCacheEnabled(true); // keeps the shaped glyphs for the next paints
-    layOut(*layout, textRect.width());
+    if (layOut(*layout, textRect.width()) != 1)
+        return nullptr;
+    const QTextLine line = layout->lineAt(0);
+    const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                 layout->boundingRect().size().toSize(), textRect);
+    if (line.height() + layoutRect.top() <= textRect.top())
+        return nullptr;
+    // A text that fits is drawn from this very layout; a wider one is elided and laid out anew.
+    if (line.naturalTextWidth() > textRect.width()) {
+        const QString shown =
+            QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
+        layout = std::make_shared<QTextLayout>(shown, opt.font);
+        layout->setTextOption(textOption);
+        layout->setCacheEnabled(true);
+        layOut(*layout, textRect.width());
+    }
 
     if (m_texts.size() >= kMaxCachedTexts)
         m_texts.clear();
