@@ -6,6 +6,7 @@
 #include "catalogue/TemporaryFontLoader.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
+#include "catalogueui/FontListDelegate.h"
 #include "catalogueui/WidestText.h"
 #include "fontfiles/SafeText.h"
 #include "ui/DialogHelpers.h"
@@ -120,6 +121,7 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     m_lvFonts->setSortingEnabled(false);
     m_lvFonts->setStatusTip(QString::fromUtf8(kListHint));
     m_lvFonts->setModel(m_model);
+    m_lvFonts->setItemDelegate(new TFontListDelegate(m_lvFonts));
     m_lvFonts->header()->setStretchLastSection(false);
     m_lvFonts->header()->setSectionsMovable(false);
     // "Sized to content" measures a sample of rows: measuring long paths of all rows would
