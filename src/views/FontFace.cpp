@@ -11,9 +11,11 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "catalogue/FontDirItem.h"
 #include "catalogue/TemporaryFontLoader.h"
+#include "platform/FontMatch.h"
 #include "platform/TemporaryFonts.h"
 
 TFaceList& TFaceList::instance() {
@@ -293,6 +295,18 @@ QFont FontForCellHeight(const QString& face, int cellHeightPx, TFontStyles style
         pt = next;
     }
     return found(lo);
+}
+
+void RenewFontCacheWhenFull() {
+    // About fifty fonts shown on the size tab; the engines of the window itself are a few dozen.
+    constexpr std::uint64_t kEnginesPerRenewal = 512;
+    static std::uint64_t madeAtRenewal = 0;
+    const FontMatch::TCounts c = FontMatch::counts();
+    const std::uint64_t made = c.indexed + c.forwarded;
+    if (made - madeAtRenewal < kEnginesPerRenewal)
+        return;
+    madeAtRenewal = made;
+    QFont::cleanup(); // the GUI thread's cache; a new one is made at the next lookup
 }
 
 bool FaceHasCharacter(const QFont& font, char32_t ucs4) {

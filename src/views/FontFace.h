@@ -82,5 +82,11 @@ QFont OwnFaceFont(const QString& face, qreal pointSize, TFontStyles style = {});
 // the smallest the face can give returns its smallest font.
 QFont FontForCellHeight(const QString& face, int cellHeightPx, TFontStyles style = {},
                         const QPaintDevice* device = nullptr);
+// Qt's font cache looks at every entry it holds whenever it takes a new engine once it holds more
+// than a few hundred, and it keeps the engines of faces shown long ago: after a few hundred fonts
+// were shown that costs more than making the engine. This starts the cache anew when many
+// engines were made since the last start (the engines in use are made again as they are drawn).
+// Called before a refresh takes new fonts.
+void RenewFontCacheWhenFull();
 // Whether the font's own face has a glyph for the character (no fallback font counted).
 bool FaceHasCharacter(const QFont& font, char32_t ucs4);

@@ -75,6 +75,7 @@ void TFontViews::setErrorText(const QString& text) {
 void TFontViews::UpdateFont(const TFontFileItem* Item, bool Selected) {
     if (m_host.terminating())
         return;
+    RenewFontCacheWhenFull();
     if (Selected && Item) {
         FontWasSelected = true;
         m_single->AllowCbFontStyle = false;

@@ -7,6 +7,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace viewstest;
@@ -188,6 +190,31 @@ TEST(FontFace, LoadedItemResolvesThroughItsFile) {
     EXPECT_EQ(face, QStringLiteral("Noto Sans Old Persian"));
     TemporaryFonts::removeFont(resource);
     EXPECT_FALSE(GetFontName(item, face));
+}
+
+// Starting Qt's font cache anew leaves every font as it was: the same metrics, the same pixels.
+TEST(FontFace, RenewedFontCacheDrawsTheSame) {
+    QFont font = OwnFaceFont(QStringLiteral("DejaVu Serif"), 23, fsItalic);
+    auto render = [&] {
+        QImage image(240, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.drawText(4, 44, QStringLiteral("Beispieltext"));
+        return image;
+    };
+    const int height = QFontMetrics(font).height();
+    const QImage before = render();
+    // Enough new engines for a renewal: one per pixel size.
+    for (int px = 6; px < 6 + 600; ++px) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(px);
+        SetOwnFace(f);
+        (void)QFontMetrics(f).height();
+    }
+    RenewFontCacheWhenFull();
+    EXPECT_EQ(QFontMetrics(font).height(), height);
+    EXPECT_EQ(render(), before);
 }
 
 // The helpers for a font in its own face and for a cell height in pixels.
