@@ -6,6 +6,7 @@
 
 #include "fontfiles/FontRegistry.h"
 
+#include <QCollatorSortKey>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -105,6 +107,8 @@ public:
     // it. rowsBefore: the list's rows before the scan (an update scan keeps them); the rows the
     // scan hands over follow them. keyText gives an item's text in the sort column; the order
     // is the sorter's stable order of these texts by TListViewSorter::makeCollator(locale).
+    // keyText runs on the reader threads too, right after an item has been read (before its
+    // installed state is known): it may look only at what the reader fills and at the path.
     // Call before start.
     void setSortPlan(std::vector<TFontFileItem*> rowsBefore,
                      std::function<QString(const TFontFileItem&)> keyText, const QLocale& locale,
@@ -124,15 +128,25 @@ protected:
     void run() override;
 
 private:
-    // Full scan: walks each active folder and reads its files folder by folder.
-    void scanFolders();
-    // Reads the unlisted items of a folder item from index from on, handing rows over.
-    void readItems(TFontDirItem* dir, std::size_t from);
-    // Reads the items of a run in parallel; failed[k] is set for an item whose reading raised
-    // an error. Items are not read once a stop is requested.
-    void readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed);
-    // Scan thread: the results of the run go into the new cache.
-    void keepInCache(const std::vector<TFontFileItem*>& run, const std::vector<char>& failed);
+    // A few files of one folder, read by one reader task; the walk hands them to the readers
+    // in walk order and the scan thread takes them up in the same order.
+    struct TReadBlock;
+    // Full scan: walks each active folder (on a pool thread) and hands each folder's files to
+    // the readers as soon as the folder has been listed.
+    void walkFolders();
+    // Producer side: the unlisted items of a folder item from index from on go to the readers
+    // in blocks (any thread; the blocks keep the order of the calls).
+    void submitItems(TFontDirItem* dir, std::size_t from);
+    // Producer side: no further blocks will come.
+    void producerDone();
+    // Reader task: reads the files of a block (or takes their results from the scan cache) and
+    // computes the sort keys of those that get a row.
+    void readBlock(TReadBlock& block);
+    // Scan thread: takes up the blocks in order as their files have been read: unreadable
+    // files, installed state, rows and hand-overs, as if the files had been read one by one.
+    void consumeBlocks();
+    // Scan thread: the results of a block go into the new cache.
+    void keepInCache(const TReadBlock& block);
     void saveCache();
     // Stop: the collected rows that were not handed over become unlisted again.
     void unlistBatch();
@@ -161,8 +175,11 @@ private:
     bool m_serving = false; // GUI thread only
     int m_batchMax = 2000;
     Stats m_stats;
+    // Read on a pool thread beside the walk; the scan thread waits for it before the first
+    // installed check.
     FontRegistry::InstalledFonts m_installed;
     QSet<QString> m_installedFolders; // canonical folders holding an installed font
+    QFuture<void> m_installedLoad;
     // The folder of the previous file: its canonical path and whether it holds installed fonts.
     QString m_lastFolder;
     QString m_lastCanonicalFolder;
@@ -176,27 +193,35 @@ private:
     bool m_sortDescending = false;
     std::vector<TFontFileItem*> m_sortRows;
     std::vector<int> m_sortOrder;
+    // The sort keys of the rows handed over (after the rows before the scan), and of the batch.
+    std::vector<QCollatorSortKey> m_handedKeys;
+    std::vector<QCollatorSortKey> m_batchKeys;
     std::vector<TFontFileItem*> m_batch;
-    // Scan cache: the one read at the start (read-only while the readers run) and the one this
-    // scan writes; per item of the current run its key, whether the reader succeeded, whether
-    // the result came from the cache.
+    // The blocks on their way from the walk through the readers to the scan thread, in walk
+    // order. Guarded by m_queueMutex (so is each block's done mark).
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueCv;
+    std::deque<std::unique_ptr<TReadBlock>> m_queue;
+    bool m_producerDone = false;
+    // The walk's unreadable entries not yet attached to a block (walk thread only).
+    QStringList m_walkBad;
+    QFuture<void> m_walk;
+    // Scan cache: the one read at the start (read-only once loaded, while the readers run) and
+    // the one this scan writes.
     QString m_cacheFile;
-    TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoad has finished
+    TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoaded is set
     QFuture<void> m_cacheLoad;
-    bool m_cacheReady = false;
+    std::atomic<bool> m_cacheLoaded{false};
     bool m_waitForCache = false;
     std::vector<char> m_oldUsed; // per entry of m_oldCache: this scan found it still valid
     int m_oldUsedCount = 0;
     std::vector<std::pair<TFontFileItem*, TScanFileKey>> m_cacheItems; // what the new file holds
-    std::vector<const TScanCache::Entry*> m_runHits;
-    std::vector<TScanFileKey> m_runKeys;
-    std::vector<char> m_runReadOk;
-    std::vector<char> m_runFromCache;
     bool m_cacheChanged = false;
     QElapsedTimer m_sinceHandOver;
     bool m_firstHandOver = true;
     int m_batchDelayMs = 100;
-    // Files read ahead in parallel at a time (short, so the first row and a stop stay quick).
-    static constexpr std::size_t kReadRun = 64;
+    // Files per reader task (few, so the first row and a stop stay quick).
+    static constexpr std::size_t kBlockFiles = 8;
+    // The walk and the readers.
     QThreadPool m_readPool;
 };
