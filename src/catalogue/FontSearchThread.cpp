@@ -157,7 +157,11 @@ void TFontSearchThread::releaseLater(std::shared_ptr<void> memory) {
     });
 }
 
-void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
+namespace {
+
+// The pair rule over the entries of a list from index from on; pathOf gives an entry's path.
+template <typename List, typename PathOf>
+void dropPairedPfbOf(List& files, std::size_t from, PathOf pathOf) {
     if (from >= files.size())
         return;
     // Base paths (folder + name without extension) of every ".pfm" found.
@@ -167,17 +171,25 @@ void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
         return path.size() > 4 && path.right(4).compare(ext, Qt::CaseInsensitive) == 0;
     };
     for (std::size_t i = from; i < files.size(); ++i)
-        if (hasExt(files[i]->FFullFileName, QLatin1String(".pfm")))
-            pfmBases.insert(basePath(files[i]->FFullFileName));
+        if (hasExt(pathOf(files[i]), QLatin1String(".pfm")))
+            pfmBases.insert(basePath(pathOf(files[i])));
     if (pfmBases.isEmpty())
         return;
     const auto first = files.begin() + static_cast<std::ptrdiff_t>(from);
     files.erase(std::remove_if(first, files.end(),
-                               [&](const std::unique_ptr<TFontFileItem>& f) {
-                                   return hasExt(f->FFullFileName, QLatin1String(".pfb")) &&
-                                          pfmBases.contains(basePath(f->FFullFileName));
+                               [&](const auto& f) {
+                                   return hasExt(pathOf(f), QLatin1String(".pfb")) &&
+                                          pfmBases.contains(basePath(pathOf(f)));
                                }),
                 files.end());
+}
+
+} // namespace
+
+void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
+    dropPairedPfbOf(files, from, [](const std::unique_ptr<TFontFileItem>& f) -> const QString& {
+        return f->FFullFileName;
+    });
 }
 
 void TFontSearchThread::unlistBatch() {
@@ -251,6 +263,11 @@ void TFontSearchThread::prepareSortOrder() {
 
 struct TFontSearchThread::TReadBlock {
     struct Slot {
+        // A file the walk found: the reader makes its item, the scan thread adds it to the
+        // folder item (an update scan's slots name items of the folder instead).
+        QString path;
+        bool noLink = false;
+        std::unique_ptr<TFontFileItem> found;
         TFontFileItem* item = nullptr;
         TScanFileKey key;                        // taken before the file is read (caching only)
         const TScanCache::Entry* hit = nullptr;  // the result came from the cache
@@ -258,46 +275,67 @@ struct TFontSearchThread::TReadBlock {
         bool failed = false;                     // the reader raised an error
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
     };
+    TFontDirItem* dir = nullptr;
     std::vector<Slot> files;
     // Unreadable entries the walk met before these files, in walk order.
     QStringList badBefore;
     bool done = false;
 };
 
-void TFontSearchThread::submitItems(TFontDirItem* dir, std::size_t from) {
-    TFontFileList& files = dir->FFiles;
+void TFontSearchThread::submitBlock(std::unique_ptr<TReadBlock> block) {
+    if (block->files.empty() && block->badBefore.isEmpty())
+        return;
+    TReadBlock* b = block.get();
+    const bool read = !b->files.empty();
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (!read)
+            b->done = true;
+        m_queue.push_back(std::move(block));
+    }
+    if (read)
+        m_readPool.start([this, b] { readBlock(*b); });
+    else
+        m_queueCv.notify_all();
+}
+
+void TFontSearchThread::submitItems(TFontDirItem* dir) {
     auto block = std::make_unique<TReadBlock>();
-    auto submit = [this, &block] {
-        if (block->files.empty() && block->badBefore.isEmpty())
-            return;
-        TReadBlock* b = block.get();
-        const bool read = !b->files.empty();
-        {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
-            if (!read)
-                b->done = true;
-            m_queue.push_back(std::move(block));
-        }
-        if (read)
-            m_readPool.start([this, b] { readBlock(*b); });
-        else
-            m_queueCv.notify_all();
-        block = std::make_unique<TReadBlock>();
-    };
-    block->badBefore.swap(m_walkBad);
-    for (std::size_t i = from; i < files.size(); ++i) {
-        TFontFileItem* item = files[i].get();
+    block->dir = dir;
+    for (const auto& file : dir->FFiles) {
+        TFontFileItem* item = file.get();
         // A listed item may be a row that the GUI thread reads at this moment: the scan writes
         // only items that have not been handed over yet.
         if (item->FListed)
             continue;
         item->FFolder = dir;
-        block->files.push_back({});
+        block->files.emplace_back();
         block->files.back().item = item;
-        if (block->files.size() == kBlockFiles)
-            submit();
+        if (block->files.size() == kBlockFiles) {
+            submitBlock(std::move(block));
+            block = std::make_unique<TReadBlock>();
+            block->dir = dir;
+        }
     }
-    submit();
+    submitBlock(std::move(block));
+}
+
+void TFontSearchThread::submitFound(TFontDirItem* dir, std::vector<TFoundFile>& found) {
+    auto block = std::make_unique<TReadBlock>();
+    block->dir = dir;
+    block->badBefore.swap(m_walkBad);
+    for (TFoundFile& f : found) {
+        block->files.emplace_back();
+        block->files.back().path = std::move(f.path);
+        block->files.back().noLink = f.noLink;
+        if (block->files.size() == kBlockFiles) {
+            submitBlock(std::move(block));
+            block = std::make_unique<TReadBlock>();
+            block->dir = dir;
+        }
+    }
+    submitBlock(std::move(block));
+    found.clear();
 }
 
 void TFontSearchThread::producerDone() {
@@ -321,8 +359,20 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
     const TScanCache* cache =
         caching && m_cacheLoaded.load(std::memory_order_acquire) ? &m_oldCache : nullptr;
     for (TReadBlock::Slot& slot : block.files) {
+        try {
+            // Also after a stop: what the walk found stays in the folder's list, unlisted (an
+            // update scan reads it later).
+            if (!slot.item) {
+                slot.found = std::make_unique<TFontFileItem>(std::move(slot.path));
+                slot.found->FFolder = block.dir;
+                slot.found->FNoLink = slot.noLink;
+                slot.item = slot.found.get();
+            }
+        } catch (...) {
+            continue; // out of memory: the file is left out
+        }
         if (Terminated())
-            break;
+            continue;
         TFontFileItem& item = *slot.item;
         try {
             bool fromCache = false;
@@ -407,6 +457,12 @@ void TFontSearchThread::saveCache() {
     m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+void TFontSearchThread::adoptFound(TReadBlock& block) {
+    for (TReadBlock::Slot& slot : block.files)
+        if (slot.found)
+            block.dir->FFiles.push_back(std::move(slot.found));
+}
+
 void TFontSearchThread::consumeBlocks() {
     const bool caching = !m_cacheFile.isEmpty();
     bool installedKnown = false;
@@ -422,6 +478,7 @@ void TFontSearchThread::consumeBlocks() {
             block = std::move(m_queue.front());
             m_queue.pop_front();
         }
+        adoptFound(*block);
         if (!installedKnown) {
             m_installedLoad.waitForFinished();
             installedKnown = true;
@@ -433,6 +490,8 @@ void TFontSearchThread::consumeBlocks() {
             if (Terminated())
                 return;
             TFontFileItem* item = slot.item;
+            if (!item)
+                continue;
             if (slot.failed) {
                 m_badFonts << item->FFullFileName;
                 continue;
@@ -477,7 +536,8 @@ void TFontSearchThread::walkFolders() {
         // Plain files are reported without a look at the file system: only the name matters
         // here, the reader opens the file anyway.
         finder.setStatFiles(false);
-        finder.OnFound = [dir](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
+        std::vector<TFoundFile> found;
+        finder.OnFound = [&found](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
             if (e.isDirectory())
                 return;
             // The folder has no trailing "/" (except the root).
@@ -487,22 +547,16 @@ void TFontSearchThread::walkFolders() {
             if (!folder.endsWith(QLatin1Char('/')))
                 path += QLatin1Char('/');
             path += e.Name;
-            auto item = std::make_unique<TFontFileItem>(path);
-            item->FFolder = dir;
             // A link was looked at by the walk and carries the mark; any other entry is a file.
-            item->FNoLink = (e.Attributes & FindAttr::ReparsePoint) == 0;
-            dir->FFiles.push_back(std::move(item));
+            found.push_back({std::move(path), (e.Attributes & FindAttr::ReparsePoint) == 0});
         };
         // Each folder's files go to the readers as soon as the folder has been listed, so the
         // first rows appear while the rest of the tree is still being walked. A ".pfb" is
         // dropped when a ".pfm" of the same base name lies beside it (the ".pfm" lists the
         // pair).
-        std::size_t settled = 0;
         auto settle = [&] {
-            dropPairedPfb(dir->FFiles, settled);
-            const std::size_t from = settled;
-            settled = dir->FFiles.size();
-            submitItems(dir, from);
+            dropPairedPfbOf(found, 0, [](const TFoundFile& f) -> const QString& { return f.path; });
+            submitFound(dir, found);
         };
         finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
         // Files Qt cannot reach (a name that is not UTF-8, a looping link) are named among the
@@ -572,7 +626,7 @@ void TFontSearchThread::run() {
                 for (auto& dirPtr : m_list) {
                     if (Terminated())
                         break;
-                    submitItems(dirPtr.get(), 0);
+                    submitItems(dirPtr.get());
                 }
                 producerDone();
             }
@@ -584,6 +638,8 @@ void TFontSearchThread::run() {
             // Nobody touches the items or the cache once the walk and the readers are done.
             m_walk.waitForFinished();
             m_readPool.waitForDone();
+            for (const auto& block : m_queue)
+                adoptFound(*block);
             m_queue.clear();
             m_installedLoad.waitForFinished();
             if (!Terminated())

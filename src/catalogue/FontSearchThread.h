@@ -134,9 +134,20 @@ private:
     // Full scan: walks each active folder (on a pool thread) and hands each folder's files to
     // the readers as soon as the folder has been listed.
     void walkFolders();
-    // Producer side: the unlisted items of a folder item from index from on go to the readers
-    // in blocks (any thread; the blocks keep the order of the calls).
-    void submitItems(TFontDirItem* dir, std::size_t from);
+    // A file the walk found.
+    struct TFoundFile {
+        QString path;
+        bool noLink = false;
+    };
+    // Producer side (any thread; the blocks keep the order of the calls): the files the walk
+    // found in a folder of the folder item go to the readers in blocks...
+    void submitFound(TFontDirItem* dir, std::vector<TFoundFile>& found);
+    // ...or, for an update scan, the folder item's unlisted items.
+    void submitItems(TFontDirItem* dir);
+    void submitBlock(std::unique_ptr<TReadBlock> block);
+    // Scan thread: the items the readers made for a block's files join their folder item's
+    // list, in walk order.
+    void adoptFound(TReadBlock& block);
     // Producer side: no further blocks will come.
     void producerDone();
     // Reader task: reads the files of a block (or takes their results from the scan cache) and
