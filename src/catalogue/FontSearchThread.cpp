@@ -352,7 +352,34 @@ void TFontSearchThread::producerDone() {
     m_queueCv.notify_all();
 }
 
+void TFontSearchThread::loadFinished(bool installed) {
+    {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        --m_loadsPending;
+        m_installedReady = m_installedReady || installed;
+    }
+    m_gateCv.notify_all();
+}
+
 void TFontSearchThread::readBlock(TReadBlock& block) {
+    {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        m_gateCv.wait(lock, [this] {
+            return Terminated() ||
+                   (m_installedReady && (m_loadsPending <= 0 || m_readersInside == 0));
+        });
+        ++m_readersInside;
+    }
+    struct TLeave {
+        TFontSearchThread* self;
+        ~TLeave() {
+            {
+                std::lock_guard<std::mutex> lock(self->m_gateMutex);
+                --self->m_readersInside;
+            }
+            self->m_gateCv.notify_all();
+        }
+    } leave{this};
     const bool caching = !m_cacheFile.isEmpty();
     // The cache is read beside the walk and the first files; until it is there, files are read
     // as without it (waiting for it costs more while the files are in the page cache).
@@ -579,7 +606,12 @@ void TFontSearchThread::run() {
             QElapsedTimer t;
             t.start();
             // The installed fonts and the scan cache are read beside the walk.
+            m_loadsPending = m_cacheFile.isEmpty() ? 1 : 2;
             m_installedLoad = QtConcurrent::run([this] {
+                struct TDone {
+                    TFontSearchThread* self;
+                    ~TDone() { self->loadFinished(true); }
+                } done{this};
                 QElapsedTimer i;
                 i.start();
                 m_installed = FontRegistry::installedFonts();
@@ -588,8 +620,14 @@ void TFontSearchThread::run() {
                 m_stats.installedMs = static_cast<double>(i.nsecsElapsed()) / 1e6;
             });
             if (!m_cacheFile.isEmpty()) {
-                // An untrusted file leaves it empty; so does a stop meanwhile.
+                // An untrusted file leaves it empty; so does a stop meanwhile. It is read after
+                // the installed fonts, which the first row waits for.
                 m_cacheLoad = QtConcurrent::run([this] {
+                    struct TDone {
+                        TFontSearchThread* self;
+                        ~TDone() { self->loadFinished(false); }
+                    } done{this};
+                    m_installedLoad.waitForFinished();
                     QElapsedTimer c;
                     c.start();
                     m_oldCache.load(m_cacheFile, &m_terminated);
