@@ -5,6 +5,7 @@
 #include "fontfiles/FontRegistry.h"
 #include "platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -92,6 +93,19 @@ bool TFontSearchThread::serveHandOver() {
     return true;
 }
 
+QEvent::Type TFontSearchThread::handOverEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TFontSearchThread::event(QEvent* e) {
+    if (e->type() == handOverEventType()) {
+        serveHandOver();
+        return true;
+    }
+    return QThread::event(e);
+}
+
 void TFontSearchThread::waitServing() {
     for (;;) {
         serveHandOver();
@@ -136,12 +150,13 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
         m_pendingSet = true;
     }
     batch.clear();
-    // Queued to the GUI thread; dropped when this object is gone. A waiting GUI thread serves
-    // it from waitServing instead.
+    // Posted to the GUI thread; dropped when this object is gone. A waiting GUI thread serves
+    // it from waitServing instead. Posted at low priority, like Qt's repaint requests: a
+    // hand-over never overtakes the repaint that the one before asked for (the first row is
+    // painted before the next batch is appended) nor the user's input.
     QElapsedTimer waited;
     waited.start();
-    QMetaObject::invokeMethod(
-        this, [this] { serveHandOver(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(handOverEventType()), Qt::LowEventPriority);
     m_cv.notify_all();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return !m_pendingSet || Terminated(); });

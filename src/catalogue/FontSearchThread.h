@@ -8,6 +8,7 @@
 
 #include <QCollatorSortKey>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFuture>
 #include <QHash>
 #include <QLocale>
@@ -126,8 +127,11 @@ public:
 
 protected:
     void run() override;
+    bool event(QEvent* e) override;
 
 private:
+    // The event that asks the GUI thread to serve a hand-over.
+    static QEvent::Type handOverEventType();
     // A few files of one folder, read by one reader task; the walk hands them to the readers
     // in walk order and the scan thread takes them up in the same order.
     struct TReadBlock;
