@@ -396,8 +396,8 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
         }
     } leave{this};
     const bool caching = !m_cacheFile.isEmpty();
-    // The cache is read beside the walk and the first files; until it is there, files are read
-    // as without it (waiting for it costs more while the files are in the page cache).
+    // The cache is read beside the walk and the first files; until it is there (only one reader
+    // runs then, for the first rows), files are read as without it.
     const TScanCache* cache =
         caching && m_cacheLoaded.load(std::memory_order_acquire) ? &m_oldCache : nullptr;
     for (TReadBlock::Slot& slot : block.files) {
