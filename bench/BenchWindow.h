@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -178,10 +179,12 @@ public:
     std::function<void(QObject*)> onPainted;
     // GM_BENCH_TRACE=1: every event that holds the GUI thread over 30 ms is named on stderr.
     bool trace = qEnvironmentVariableIsSet("GM_BENCH_TRACE");
+    // GM_BENCH_PAINTS=1: every paint event is named on stderr with its region and time.
+    bool paints = qEnvironmentVariableIsSet("GM_BENCH_PAINTS");
     bool notify(QObject* receiver, QEvent* event) override {
         const bool paint = event->type() == QEvent::Paint;
         QElapsedTimer t;
-        if (trace)
+        if (trace || paints)
             t.start();
         const int type = event->type();
         const bool r = QApplication::notify(receiver, event);
@@ -189,6 +192,21 @@ public:
             std::fprintf(stderr, "  event %d to %s \"%s\" took %.1f ms\n", type,
                          receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          ms(t.nsecsElapsed()));
+        if (paints && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::FontChange ||
+                       type == QEvent::StyleChange || type == QEvent::UpdateRequest ||
+                       type == QEvent::PaletteChange || type == QEvent::Show || type == QEvent::Hide))
+            std::fprintf(stderr, "  event %d %s \"%s\"\n", type, receiver->metaObject()->className(),
+                         qPrintable(receiver->objectName()));
+        if (paint && paints) {
+            const QRegion& region = static_cast<QPaintEvent*>(event)->region();
+            qint64 area = 0;
+            for (const QRect& r : region)
+                area += qint64(r.width()) * r.height();
+            std::fprintf(stderr, "  paint %s \"%s\" %d rects, %lld px, %.2f ms\n",
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                         int(region.rectCount()), static_cast<long long>(area),
+                         ms(t.nsecsElapsed()));
+        }
         if (paint && onPainted)
             onPainted(receiver);
         return r;

@@ -7,15 +7,17 @@
 // UpdateFont of the views) until everything that became dirty has been painted (list rows,
 // the visible tab, status bar): the pending update requests are served before the clock stops.
 //
-//   bench_selection [--rows N] [--distinct N] [--changes N] [--before-loading]
+//   bench_selection [--rows N] [--distinct N] [--changes N] [--before-loading] [--tab N]
 //   --distinct N      the rows come from N distinct files, the tree named rows/N times (links)
 //   --before-loading  also a pass on "Einzelansicht" before the temporary fonts have loaded
+//   --tab N           only the tab with that index (0 = "Einzelansicht"), e.g. for a profile
 //
 // Prints median, 90th percentile and worst per tab (target: median 16 ms, worst 50 ms).
 #include "BenchWindow.h"
 
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
+#include "platform/FontMatch.h"
 
 #include <QItemSelectionModel>
 #include <QTabWidget>
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     int distinct = 2000;
     int changes = 200;
     bool beforeLoading = false;
+    int onlyTab = -1;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
             changes = std::max(1, next());
         else if (a == "--before-loading")
             beforeLoading = true;
+        else if (a == "--tab")
+            onlyTab = next();
     }
     distinct = std::clamp(distinct, 1, rows);
     const QString tree = QStringLiteral("/tmp/glyphmoor-distinct-%1").arg(distinct);
@@ -60,7 +65,8 @@ int main(int argc, char** argv) {
         dirs << alias;
     }
     prepareUser(work.path() + QStringLiteral("/user"), dirs);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless the caller names a platform (e.g. xcb under Xvfb, to compare).
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TBenchApp app(argc, argv);
     std::unique_ptr<TMainDlg> win = makeMainWindow();
     TFontListPanel& panel = win->fontList();
@@ -83,6 +89,7 @@ int main(int argc, char** argv) {
         TFigures update, painted;
     };
     std::vector<TPass> passes;
+    const bool trace = qEnvironmentVariableIsSet("GM_BENCH_TRACE");
     auto pass = [&](const QString& name, int page) {
         tabs->setCurrentIndex(page);
         spin(30);
@@ -99,6 +106,10 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             painted.push_back(ms(c.nsecsElapsed()));
+            if (trace && painted.back() > 50)
+                std::fprintf(stderr, "  change %d: UpdateFont %.1f ms, painted %.1f ms (%s)\n", i,
+                             update.back(), painted.back(),
+                             qPrintable(panel.model()->item(idx.row())->FFullFileName));
         }
         passes.push_back({name, figures(update), figures(painted)});
         const TPass& p = passes.back();
@@ -117,7 +128,14 @@ int main(int argc, char** argv) {
     std::printf("temporary loading finished after %.0f ms more\n", ms(t.nsecsElapsed()));
     passes.clear();
     for (int page = 0; page < tabs->count(); ++page)
-        pass(tabs->tabText(page).remove(QLatin1Char('&')), page);
+        if (onlyTab < 0 || page == onlyTab)
+            pass(tabs->tabText(page).remove(QLatin1Char('&')), page);
+    const FontMatch::TCounts matches = FontMatch::counts();
+    std::printf("font engine set-ups answered from the file index: %llu, passed to fontconfig: "
+                "%llu (index %s)\n",
+                static_cast<unsigned long long>(matches.indexed),
+                static_cast<unsigned long long>(matches.forwarded),
+                FontMatch::active() ? "active" : "NOT ACTIVE");
     bool ok = true;
     for (const TPass& p : passes)
         ok = ok && p.painted.median <= 16 && p.painted.max <= 50;

@@ -18,6 +18,7 @@
 #include "settings/ZvMemIni.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
+#include "ui/PageFrame.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
 #include "views/ComparePage.h"
@@ -351,16 +352,14 @@ void TMainDlg::createCentral() {
     // the splitter and this reserve.
     pcMain->setMinimumWidth(kRightReserve);
     for (const TPageDef& def : kPages) {
-        auto* page = new QWidget;
+        auto* page = new TPageFrame;
         page->setObjectName(QLatin1String(def.name));
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
         // Shown until the page's own content is placed into the tab.
-        auto* empty = new QLabel(QStringLiteral("Wählen Sie links eine Schrift aus."), page);
+        auto* empty = new QLabel(QStringLiteral("Wählen Sie links eine Schrift aus."));
         empty->setObjectName(QStringLiteral("lEmptyPage"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setEnabled(false);
-        layout->addWidget(empty);
+        page->setContent(empty);
         pcMain->addTab(page, QString::fromUtf8(def.caption));
     }
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) { pcMainChange(index); });
@@ -919,14 +918,9 @@ QWidget* TMainDlg::pagePlaceholder(TMainPage page) const {
 }
 
 void TMainDlg::setPage(TMainPage page, QWidget* content) {
-    QWidget* holder = pagePlaceholder(page);
-    if (!holder || !content)
-        return;
-    if (auto* empty =
-            holder->findChild<QLabel*>(QStringLiteral("lEmptyPage"), Qt::FindDirectChildrenOnly))
-        delete empty;
-    content->setParent(holder);
-    holder->layout()->addWidget(content);
+    auto* holder = qobject_cast<TPageFrame*>(pagePlaceholder(page));
+    if (holder && content)
+        holder->setContent(content);
 }
 
 void TMainDlg::showErrorLine(const QString& message) {

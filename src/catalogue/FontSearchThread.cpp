@@ -134,6 +134,11 @@ bool TFontSearchThread::isListDone() const {
     return m_listDone || m_finished;
 }
 
+bool TFontSearchThread::listEndedByStop() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listDone && m_listStopped;
+}
+
 void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     if (batch.empty())
         return;
@@ -701,8 +706,12 @@ void TFontSearchThread::run() {
                 unlistBatch();
             // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
-            // The load's figures are complete before the end handler reads them.
-            m_cacheLoad.waitForFinished();
+            // After a stop the list is complete now: the stopping side need not wait for the
+            // cache's reading to give up (what follows touches no item; a stopped scan writes
+            // no cache). Else the load's figures are complete before the end handler reads them.
+            const bool stopped = Terminated();
+            if (!stopped)
+                m_cacheLoad.waitForFinished();
             m_stats.searchMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
             rusage ru{};
             if (getrusage(RUSAGE_THREAD, &ru) == 0) {
@@ -715,6 +724,7 @@ void TFontSearchThread::run() {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_listDone = true;
+                m_listStopped = stopped;
             }
             m_cv.notify_all();
             Q_EMIT listDone();

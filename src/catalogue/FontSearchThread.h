@@ -50,6 +50,11 @@ public:
     // hand-overs meanwhile; the thread may still be writing the scan cache.
     void waitListDone();
     bool isListDone() const;
+    // After listDone: the list was cut short by a stop. Then the thread's last steps touch no
+    // item and no folder (the scan cache is not written): the items may be freed before the
+    // thread has ended, and only the thread object has to wait for its end. Its figures then
+    // lack the scan cache's reading (cacheLoadMs is still being written).
+    bool listEndedByStop() const;
 
 Q_SIGNALS:
     // Queued to the GUI thread once every row has been handed over and the end-of-scan order is
@@ -187,7 +192,8 @@ private:
     bool m_pendingSet = false;
     bool m_finished = false;
     bool m_listDone = false;
-    bool m_serving = false; // GUI thread only
+    bool m_listStopped = false; // the list ended by a stop
+    bool m_serving = false;     // GUI thread only
     int m_batchMax = 2000;
     Stats m_stats;
     // Read on a pool thread beside the walk; the scan thread waits for it before the first

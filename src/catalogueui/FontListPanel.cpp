@@ -6,6 +6,7 @@
 #include "catalogue/TemporaryFontLoader.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
+#include "catalogueui/WidestText.h"
 #include "fontfiles/SafeText.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
@@ -26,12 +27,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
+#include <QThreadPool>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
+#include <atomic>
 
 namespace {
 
@@ -46,10 +47,24 @@ QString stripMnemonic(QString caption) {
 
 } // namespace
 
+// One measuring of the column widths. The texts are copied on the GUI thread (the rows' items
+// may be freed by a rescan while the pool thread measures); the items are kept only to find
+// the widest row again, and only on the GUI thread.
+struct TFontListPanel::TColumnFit {
+    QFont font;
+    std::vector<TFontFileItem*> rows;
+    std::vector<char> sized;                 // per column: sized by this measuring
+    std::vector<std::vector<QString>> texts; // per sized column, one per row
+    std::vector<int> widest;                 // per column: index into rows, -1 none
+    std::atomic<bool> cancel{false};
+};
+
 TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     m_fontExt = DefaultFontExt();
     m_addDirCaption = QStringLiteral("Ordner einlesen...");
     m_loader = std::make_unique<TTemporaryFontLoader>(this);
+    m_fitPool = std::make_unique<QThreadPool>();
+    m_fitPool->setMaxThreadCount(1);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +158,26 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
         m_filterKeys.clear();
         applyFilter();
     });
+    // Measured rows that go may be freed: a measuring underway is dropped at once. It starts
+    // again over the rows left once the removal is over (one removal may come as many runs of
+    // rows); after emptying the list, the first new rows are measured anew.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!m_columnFit)
+            return;
+        dropColumnFit();
+        m_refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_refitQueued)
+                    fitColumns();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        dropColumnFit();
+        m_refitQueued = false;
+    });
 
     m_lvFonts->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lvFonts, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -175,12 +210,15 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
 
 TFontListPanel::~TFontListPanel() {
     m_destroying = true;
+    dropColumnFit();
+    m_fitPool->waitForDone();
     try {
         if (m_thread) {
             m_thread->Terminate();
             m_thread->waitServing();
             m_thread.reset();
         }
+        m_stoppedThreads.clear(); // each waits for its thread's end
         m_loader->removeAll();
         // The rows go before the folder list frees their items: QWidget's own destructor runs
         // after the members are gone and may still lay out (and so read) the list while it
@@ -267,7 +305,13 @@ void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
     if (!m_thread)
         return;
     m_thread->Terminate();
-    m_thread->waitServing();
+    // A list cut short by the stop is complete as soon as its rows are sorted; the thread's
+    // last steps (the scan cache's reading giving up) touch no item and end in the background.
+    // A scan that was complete before may still be writing the cache from the items: it is
+    // waited for.
+    m_thread->waitListDone();
+    if (!m_thread->listEndedByStop())
+        m_thread->waitServing();
     if (!m_endHandled)
         EvFontSearchThreadTerminate(showBadFonts);
     if (m_thread->isServing()) {
@@ -276,7 +320,20 @@ void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
         m_thread.release()->deleteLater();
         return;
     }
+    if (!m_thread->isFinished())
+        parkStoppedThread(std::move(m_thread));
     m_thread.reset();
+}
+
+void TFontListPanel::parkStoppedThread(std::unique_ptr<TFontSearchThread> thread) {
+    // Threads parked before that have ended go now (their end may have come before the
+    // connection below was made).
+    std::erase_if(m_stoppedThreads, [](const auto& t) { return t->isFinished(); });
+    TFontSearchThread* t = thread.get();
+    m_stoppedThreads.push_back(std::move(thread));
+    connect(t, &QThread::finished, this, [this, t] {
+        std::erase_if(m_stoppedThreads, [t](const auto& p) { return p.get() == t; });
+    });
 }
 
 bool TFontListPanel::isScanning() const {
@@ -314,6 +371,8 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
     if (m_thread) {
         bad = m_thread->badFonts();
         const auto& st = m_thread->stats();
+        // A stopped scan's cache may still be being read: its figure is not known.
+        const double cacheLoadMs = m_thread->listEndedByStop() ? 0.0 : st.cacheLoadMs;
         m_lastStats = {{QStringLiteral("scan"), st.searchMs},
                        {QStringLiteral("waitGui"), st.waitGuiMs},
                        {QStringLiteral("cpu"), st.cpuMs},
@@ -321,7 +380,7 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                        {QStringLiteral("installed"), st.installedMs},
                        {QStringLiteral("sort"), st.sortMs},
                        {QStringLiteral("handOvers"), st.handOvers},
-                       {QStringLiteral("cacheLoad"), st.cacheLoadMs},
+                       {QStringLiteral("cacheLoad"), cacheLoadMs},
                        {QStringLiteral("filesRead"), st.filesRead},
                        {QStringLiteral("filesFromCache"), st.filesFromCache}};
     }
@@ -335,13 +394,13 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                           m_sorter->SortAscendingNow() == m_planSortAscending &&
                           m_sorter->collationLocale() == m_planSortLocale;
     m_lastStats.insert(QStringLiteral("sortPrepared"), prepared);
+    // The column texts are copied before the re-sort: in the scan's order the items are reached
+    // about as they lie in memory, which halves the copying for a large list.
+    fitColumns();
     if (prepared)
         m_sorter->DoSortPrepared(m_thread->sortOrder());
     else
         resort();
-    // Column widths in a later turn of the event loop: together with the sort they would hold
-    // the window up for too long at once with a large list.
-    QTimer::singleShot(0, this, [this] { fitColumns(); });
     UpdLblFontCnt();
     EnableThreadActions(true);
     // The rest of the temporary fonts loads in the background, in list order.
@@ -778,71 +837,93 @@ QMenu* TFontListPanel::createContextMenu(QWidget* parent) const {
 }
 
 void TFontListPanel::fitColumns() {
-    const int rows = m_model->rowCount();
+    // Every row counts (a sample would miss the longest name). Only copying the texts is left
+    // to the GUI thread; the widest text is found on the pool thread, and only the widest row
+    // is asked for its full size (icon, margins) when the result is back.
+    if (m_destroying)
+        return;
+    m_refitQueued = false;
+    dropColumnFit();
+    auto fit = std::make_shared<TColumnFit>();
+    fit->font = UnsharedFont(m_lvFonts->font()); // measured on the pool thread only
+    fit->rows = m_model->items();
+    const int columns = m_model->columnCount();
+    fit->sized.assign(static_cast<std::size_t>(columns), 0);
+    fit->texts.resize(static_cast<std::size_t>(columns));
+    fit->widest.assign(static_cast<std::size_t>(columns), -1);
+    std::vector<int> sizedColumns;
+    for (int c = 0; c < columns; ++c)
+        if (!m_userSizedColumns.contains(c)) {
+            fit->sized[static_cast<std::size_t>(c)] = 1;
+            fit->texts[static_cast<std::size_t>(c)].reserve(fit->rows.size());
+            sizedColumns.push_back(c);
+        }
+    // Row by row: each item is visited once (with a large list, reaching the items costs more
+    // than copying their texts).
+    for (const TFontFileItem* item : fit->rows)
+        for (int c : sizedColumns)
+            fit->texts[static_cast<std::size_t>(c)].push_back(TFontListModel::itemText(*item, c));
+    m_columnFit = fit;
+    m_fitPool->start([this, fit] {
+        for (std::size_t c = 0; c < fit->texts.size(); ++c) {
+            std::vector<QString>& texts = fit->texts[c];
+            for (QString& text : texts)
+                text = ShowControls(text); // as the list shows it
+            fit->widest[c] = WidestTextIndex(texts, fit->font, &fit->cancel);
+            texts = {};
+        }
+        // The panel waits for this thread before it goes, so it is still there.
+        if (!fit->cancel)
+            QMetaObject::invokeMethod(
+                this,
+                [this, fit] {
+                    if (fit == m_columnFit)
+                        applyColumnFit();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void TFontListPanel::dropColumnFit() {
+    if (m_columnFit) {
+        m_columnFit->cancel = true;
+        m_columnFit.reset();
+    }
+}
+
+void TFontListPanel::finishColumnFitting() {
+    if (m_refitQueued)
+        fitColumns();
+    if (!m_columnFit)
+        return;
+    m_fitPool->waitForDone();
+    applyColumnFit();
+}
+
+void TFontListPanel::applyColumnFit() {
+    const std::shared_ptr<TColumnFit> fit = std::move(m_columnFit);
+    if (!fit)
+        return;
     QHeaderView* header = m_lvFonts->header();
-    const QFontMetrics fm(m_lvFonts->font());
+    const int columns = std::min(static_cast<int>(fit->sized.size()), m_model->columnCount());
     m_autoSizingColumns = true;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (m_userSizedColumns.contains(c))
+    for (int c = 0; c < columns; ++c) {
+        if (!fit->sized[static_cast<std::size_t>(c)] || m_userSizedColumns.contains(c))
             continue;
-        // Every row counts (a sample would miss the longest name); each distinct text is
-        // measured once, and only the widest row is asked for its full size (icon, margins).
-        // Measuring 40,000 distinct texts would hold the window for more than a second: each
-        // text first gets a cheap upper bound (its characters' advances, with room for kerning;
-        // unbounded for surrogates and marks), and texts are measured from the highest bound
-        // down until no remaining bound can beat the widest measured.
-        struct TCandidate {
-            int bound;
-            int row;
-        };
-        std::vector<TCandidate> candidates;
-        QSet<QString> seen;
-        QHash<char16_t, int> advance;
-        constexpr int kUnbounded = std::numeric_limits<int>::max();
-        for (int r = 0; r < rows; ++r) {
-            const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
-            if (seen.contains(text))
-                continue;
-            seen.insert(text);
-            qint64 sum = 0;
-            for (const QChar ch : text) {
-                const char16_t u = ch.unicode();
-                if (ch.isSurrogate() || ch.isMark() || u >= 0x0590) {
-                    sum = kUnbounded;
-                    break;
-                }
-                auto it = advance.constFind(u);
-                if (it == advance.constEnd())
-                    it = advance.insert(u, fm.horizontalAdvance(ch));
-                sum += *it;
-            }
-            const int bound =
-                sum >= kUnbounded / 2 ? kUnbounded : static_cast<int>(sum + sum / 8 + 4);
-            candidates.push_back({bound, r});
-        }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const TCandidate& a, const TCandidate& b) {
-                      return a.bound != b.bound ? a.bound > b.bound : a.row < b.row;
-                  });
-        int widestRow = -1;
-        int widest = -1;
-        for (const TCandidate& cand : candidates) {
-            if (cand.bound < widest)
-                break;
-            const int w = fm.horizontalAdvance(
-                m_model->data(m_model->index(cand.row, c), Qt::DisplayRole).toString());
-            if (w > widest || (w == widest && cand.row < widestRow)) {
-                widest = w;
-                widestRow = cand.row;
-            }
-        }
         int width = header->sectionSizeHint(c);
-        if (widestRow >= 0)
-            width =
-                std::max(width, m_lvFonts->sizeHintForIndex(m_model->index(widestRow, c)).width());
+        const int widest = fit->widest[static_cast<std::size_t>(c)];
+        if (widest >= 0) {
+            // The rows may have been re-sorted meanwhile (never freed: that starts again).
+            const TFontFileItem* item = fit->rows[static_cast<std::size_t>(widest)];
+            const int row = m_model->item(widest) == item ? widest : m_model->rowOf(item);
+            if (row >= 0)
+                width =
+                    std::max(width, m_lvFonts->sizeHintForIndex(m_model->index(row, c)).width());
+        }
         header->resizeSection(c, width);
     }
     m_autoSizingColumns = false;
+    Q_EMIT columnsFitted();
 }
 
 void TFontListPanel::UpdLblFontCnt() {

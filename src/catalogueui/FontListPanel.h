@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QThreadPool;
 class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
@@ -55,7 +56,8 @@ public:
     void FillFontList(bool update);
     // Stops a running scan and waits for it; only the scan's hand-overs are served meanwhile.
     // The end handler runs before this returns (its unreadable-files dialog is shown after the
-    // wait when showBadFonts is true).
+    // wait when showBadFonts is true). Afterwards the scan touches no item any more (a thread
+    // cut short may still be ending in the background: it is waited for when the panel goes).
     void TerminateFontSearchThread(bool showBadFonts = true);
     // Removes the fonts loaded for this process (not those of the user's fonts folder).
     void RemoveFonts();
@@ -142,8 +144,13 @@ public:
     QLabel* emptyHint() const { return m_lEmptyHint; }
 
     // Sizes every column to its widest text over all rows (and its caption), except columns
-    // whose width the user dragged. Runs after the first rows of a scan and at its end.
+    // whose width the user dragged. Runs after the first rows of a scan and at its end. The
+    // texts are measured on a pool thread: the widths are set (and columnsFitted emitted) in a
+    // later turn of the event loop. A newer call or a removal of rows meanwhile starts the
+    // measuring again over the rows as they are then; emptying the list drops it.
     void fitColumns();
+    // Waits for the measuring underway (or due), if any, and sets its widths now.
+    void finishColumnFitting();
 
     // Opens the folder of the font shown last in the file manager (German error box).
     void acExploreExecute(const QString& activePath);
@@ -191,6 +198,8 @@ Q_SIGNALS:
     void scanFinished();
     // Delete released in the list (no key repeat): run "Deinstallieren...".
     void unInstallRequested();
+    // fitColumns' widths have been set.
+    void columnsFitted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -204,13 +213,19 @@ private:
     void replaceSelection(const std::vector<char>& marks);
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
+    // Keeps a stopped scan's thread object until its thread has ended (it touches no item).
+    void parkStoppedThread(std::unique_ptr<TFontSearchThread> thread);
     const std::vector<TFontFileItem*>& selectionCache() const;
+    struct TColumnFit;
+    void applyColumnFit();
+    void dropColumnFit();
 
     TFontDirList m_fontDirList;
     QStringList m_badFonts;
     QString m_fontExt;
     QString m_addDirCaption;
     std::unique_ptr<TFontSearchThread> m_thread;
+    std::vector<std::unique_ptr<TFontSearchThread>> m_stoppedThreads;
     std::unique_ptr<TTemporaryFontLoader> m_loader;
     TListViewSorter* m_sorter = nullptr;
     TPBPathList* m_paths = nullptr;
@@ -236,6 +251,10 @@ private:
     QList<QAction*> m_contextActions;
     QLabel* m_lEmptyHint = nullptr;
     QSet<int> m_userSizedColumns;
+    // The column measuring underway (null: none) and the thread it runs on.
+    std::shared_ptr<TColumnFit> m_columnFit;
+    bool m_refitQueued = false; // rows went while measuring: measure again
+    std::unique_ptr<QThreadPool> m_fitPool;
     bool m_fontWasSelected = false;
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;

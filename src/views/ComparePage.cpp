@@ -114,10 +114,25 @@ int TComparePage::slotOf(const QObject* watched) const {
 }
 
 void TComparePage::applySlotFont(int i) {
+    m_fontPending[static_cast<std::size_t>(i)] = true;
+    if (isVisible())
+        applySlotFontNow(i);
+}
+
+void TComparePage::applySlotFontNow(int i) const {
+    auto& pending = m_fontPending[static_cast<std::size_t>(i)];
+    if (!pending)
+        return;
+    pending = false;
     QFont font = m_pointSize > 0 ? OwnFaceFont(m_face[i], m_pointSize, m_style[i])
                                  : FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
     m_label[i]->setFont(font);
     m_label[i]->adjustSize();
+}
+
+QLabel* TComparePage::Fv(int slot) const {
+    applySlotFontNow(slot - 1);
+    return m_label[slot - 1];
 }
 
 void TComparePage::setCaption(int i, const QString& caption) {
@@ -257,6 +272,8 @@ void TComparePage::resizeEvent(QResizeEvent* event) {
 
 void TComparePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    for (int i = 0; i < kSlots; ++i)
+        applySlotFontNow(i);
     if (m_remeasurePending)
         remeasureLabels();
     makeAbstand();

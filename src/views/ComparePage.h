@@ -65,7 +65,8 @@ public:
 
     QRadioButton* cbFont(int slot) const { return m_radio[slot - 1]; }
     QScrollArea* sb(int slot) const { return m_box[slot - 1]; }
-    QLabel* Fv(int slot) const { return m_label[slot - 1]; }
+    // The slot's sample label, with the slot's font applied.
+    QLabel* Fv(int slot) const;
 
     // Handlers under their names (slot 1...5).
     void sbClick(int slot);
@@ -79,7 +80,11 @@ protected:
 
 private:
     int slotOf(const QObject* watched) const;
+    // Sets the slot's font on its label; while the page is hidden only at the next show (or when
+    // the label is asked for): the font of a hidden slot costs a font search on every change of
+    // the selection.
     void applySlotFont(int index);
+    void applySlotFontNow(int index) const;
     void setCaption(int index, const QString& caption);
     void fontsChanged();
     void remeasureLabels();
@@ -97,5 +102,6 @@ private:
     int m_pointSize = 0;
     QString m_designFace;
     bool m_remeasurePending = false;
+    mutable std::array<bool, kSlots> m_fontPending{};
     QTimer* m_fontsTimer = nullptr;
 };

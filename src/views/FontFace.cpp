@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "catalogue/FontDirItem.h"
+#include "catalogue/TemporaryFontLoader.h"
 #include "platform/TemporaryFonts.h"
 
 TFaceList& TFaceList::instance() {
@@ -100,6 +102,16 @@ bool GetFontName(const QString& family, const QString& fontName, QString& faceNa
 
 bool GetFontName(const TZVFontInfo& font, QString& faceName) {
     return GetFontName(font.family(), font.fontName(), faceName);
+}
+
+bool GetFontName(const TFontFileItem& item, QString& faceName) {
+    if (GetFontName(item.family(), item.fontName(), faceName))
+        return true;
+    const QStringList loaded = TemporaryFonts::families(TTemporaryFontLoader::resourceOf(item));
+    if (loaded.isEmpty() || !TFaceList::instance().contains(loaded.first()))
+        return false;
+    faceName = loaded.first();
+    return true;
 }
 
 TFontStyles GetFontStyle(TFontStyles style, TFontStyles defaultStyles) {

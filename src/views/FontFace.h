@@ -10,6 +10,7 @@
 
 class QFont;
 class QPaintDevice;
+class TFontFileItem;
 
 // The face names the font database offers now, for case-insensitive lookups. Qt lists a family
 // that several foundries provide as "Family [Foundry]"; such entries are kept without the
@@ -51,6 +52,11 @@ private:
 // string; without a hit faceName is the family and the result false (a substitute face draws).
 bool GetFontName(const TZVFontInfo& font, QString& faceName);
 bool GetFontName(const QString& family, const QString& fontName, QString& faceName);
+// An item of the font list: as above, and when none of those names is known but the item's file
+// is loaded as a temporary font, the face the font database knows that file by (its first
+// face). fontconfig names a face by its typographic family where the reader takes the older
+// family name: "Noto Sans OldPersian" is known here as "Noto Sans Old Persian".
+bool GetFontName(const TFontFileItem& item, QString& faceName);
 
 // The full name without its "extension" (from the last "." after the last "\", "/" or ":"),
 // first character in upper case.

@@ -255,7 +255,15 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
 }
 
 void TSinglePage::applyFont() {
-    m_memo->setFont(m_previewFont);
+    m_fontPending = !isVisible() && window()->isVisible();
+    if (!m_fontPending)
+        m_memo->setFont(m_previewFont);
+}
+
+void TSinglePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_fontPending)
+        applyFont();
 }
 
 void TSinglePage::SetPreviewColor(const QColor& color) {

@@ -131,8 +131,14 @@ Q_SIGNALS:
     // The colour was changed through "&Farbe".
     void previewColorChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void styleBoxClicked(int flag, QCheckBox* box);
+    // Sets the preview font on the text field; on a hidden tab of the shown window only when the
+    // tab is shown: laying the text out anew in every face would cost each change of the
+    // selection on the other tabs.
     void applyFont();
 
     QPlainTextEdit* m_memo;
@@ -144,6 +150,7 @@ private:
     QLineEdit* m_groesseEdit;
     TUpDown* m_udSize;
     QFont m_previewFont;
+    bool m_fontPending = false;
     QString m_face;
     QColor m_color = Qt::black;
     ColorChooser m_colorChooser;

@@ -16,6 +16,7 @@
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
+#include "views/SinglePage.h"
 
 #include "common/TestEnv.h"
 
@@ -29,6 +30,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -39,6 +42,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -250,6 +254,59 @@ TEST(MainDlg, TabsInOrderWithNamesAndCaptions) {
     dlg.setPage(pgInfo, page);
     EXPECT_EQ(page->parentWidget(), pc->widget(pgInfo));
     EXPECT_EQ(pc->widget(pgInfo)->findChild<QLabel*>("lEmptyPage"), nullptr);
+}
+
+// A size change inside a page (new text, new font) stays in the page: the tab widget is not
+// laid out and repainted as a whole for it.
+TEST(MainDlg, PageContentChangesStayInThePage) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.show();
+    QTabWidget* pc = child<QTabWidget>(dlg, "pcMain");
+    ASSERT_NE(pc, nullptr);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel("kurz", page);
+    layout->addWidget(label);
+    dlg.setPage(pgSingle, page);
+    pc->setCurrentIndex(pgSingle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->geometry(), pc->widget(pgSingle)->rect()) << "the content fills its tab";
+
+    struct TLayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    } requests;
+    pc->installEventFilter(&requests);
+    label->setText("ein viel längerer Text als vorher, der mehr Platz braucht");
+    QFont big = label->font();
+    big.setPointSize(big.pointSize() * 3);
+    label->setFont(big);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    pc->removeEventFilter(&requests);
+}
+
+// The preview on a hidden tab takes a new face when its tab is shown, not later.
+TEST(MainDlg, HiddenPreviewShowsTheFaceSetMeanwhile) {
+    writeSettings({});
+    TMainDlg dlg;
+    dlg.show();
+    QTabWidget* pc = child<QTabWidget>(dlg, "pcMain");
+    ASSERT_NE(pc, nullptr);
+    pc->setCurrentIndex(pgInfo);
+    QCoreApplication::processEvents();
+    dlg.views().Single()->SetPreviewFaceAndStyle(QStringLiteral("DejaVu Serif"), fsBold);
+    EXPECT_EQ(dlg.views().Single()->PreviewFace(), QStringLiteral("DejaVu Serif"));
+    pc->setCurrentIndex(pgSingle);
+    auto* memo = child<QPlainTextEdit>(dlg, "mPrevSingle");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(QFontInfo(memo->font()).family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(memo->font().bold());
 }
 
 TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {

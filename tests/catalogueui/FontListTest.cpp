@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -290,36 +291,111 @@ TEST_F(FontList, ControlCharactersInNamesShowAsPlaceholdersOnOneLine) {
     panel.model()->removeItems({odd.get()});
 }
 
+namespace {
+
+const QString kLongName = QStringLiteral("Eine wirklich sehr lange Schriftbezeichnung Fett Kursiv");
+
+// 400 rows; the longest name (row 350) lies far beyond any sample of the first rows.
+struct TColumnRows {
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    TColumnRows() {
+        for (int i = 0; i < 400; ++i) {
+            auto it = std::make_unique<TFontFileItem>(QString("/f/%1.ttf").arg(i));
+            it->FNiceName = i == 350 ? kLongName : QString("Kurz %1").arg(i);
+            it->FFontType = i == 399 ? ftOpenType : ftTrueType;
+            it->FListed = true;
+            items.push_back(std::move(it));
+        }
+    }
+    std::vector<TFontFileItem*> rows() const {
+        std::vector<TFontFileItem*> r;
+        for (const auto& it : items)
+            r.push_back(it.get());
+        return r;
+    }
+};
+
+} // namespace
+
 TEST(FontListColumns, SizedToTheWidestTextOfAllRowsUnlessTheUserDragged) {
     TFontListPanel panel;
-    std::vector<std::unique_ptr<TFontFileItem>> items;
-    std::vector<TFontFileItem*> rows;
-    for (int i = 0; i < 400; ++i) {
-        auto it = std::make_unique<TFontFileItem>(QString("/f/%1.ttf").arg(i));
-        // The longest name lies far beyond any sample of the first rows.
-        it->FNiceName = i == 350
-                            ? QString("Eine wirklich sehr lange Schriftbezeichnung Fett Kursiv")
-                            : QString("Kurz %1").arg(i);
-        it->FFontType = i == 399 ? ftOpenType : ftTrueType;
-        it->FListed = true;
-        rows.push_back(it.get());
-        items.push_back(std::move(it));
-    }
-    panel.model()->appendItems(rows);
+    TColumnRows rows;
+    panel.model()->appendItems(rows.rows());
     panel.resize(300, 300); // the default left column is narrower than the names
     panel.show();
+    // The widths come by themselves once the texts are measured.
+    QSignalSpy fitted(&panel, &TFontListPanel::columnsFitted);
     panel.fitColumns();
+    ASSERT_TRUE(fitted.wait(10000));
     QTreeView* view = panel.lvFonts();
     const QFontMetrics fm(view->font());
-    EXPECT_GE(view->columnWidth(0), fm.horizontalAdvance(items[350]->FNiceName) + 16);
+    EXPECT_GE(view->columnWidth(0), fm.horizontalAdvance(kLongName) + 16);
     EXPECT_GE(view->columnWidth(0), view->sizeHintForIndex(panel.model()->index(350, 0)).width());
     for (const char* type : {"TrueType", "OpenType", "Typ"})
         EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String(type))) << type;
     // A width the user dragged stays.
     view->header()->resizeSection(0, 77);
     panel.fitColumns();
+    panel.finishColumnFitting();
     EXPECT_EQ(view->columnWidth(0), 77);
     EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String("OpenType")));
+}
+
+TEST(FontListColumns, AMeasuringUnderwayFollowsTheRowsAsTheyAreWhenItEnds) {
+    TFontListPanel panel;
+    panel.resize(300, 300);
+    panel.show();
+    QTreeView* view = panel.lvFonts();
+    const QFontMetrics fm(view->font());
+    const int longWidth = fm.horizontalAdvance(kLongName) + 16;
+    const int shortWidth = fm.horizontalAdvance(QStringLiteral("Kurz 399")) + 16;
+    {
+        // The longest row goes and its item is freed while its text is measured: the widths
+        // are those of the rows left (and no freed item is looked at).
+        TColumnRows rows;
+        panel.model()->appendItems(rows.rows());
+        panel.fitColumns();
+        panel.model()->removeItems({rows.items[350].get()});
+        rows.items[350].reset();
+        panel.finishColumnFitting();
+        EXPECT_LT(view->columnWidth(0), longWidth);
+        EXPECT_GE(view->columnWidth(0), shortWidth);
+        // Re-sorted meanwhile: the widest row is found at its new place.
+        std::vector<TFontFileItem*> all = rows.rows();
+        all.erase(all.begin() + 350);
+        panel.model()->clear();
+        auto longItem = std::make_unique<TFontFileItem>(QString("/f/lang.ttf"));
+        longItem->FNiceName = kLongName;
+        longItem->FListed = true;
+        all.push_back(longItem.get());
+        panel.model()->appendItems(all);
+        panel.fitColumns();
+        std::vector<int> reversed(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            reversed[i] = static_cast<int>(all.size() - 1 - i);
+        panel.model()->reorder(reversed);
+        ASSERT_EQ(panel.itemAt(0), longItem.get());
+        panel.finishColumnFitting();
+        EXPECT_GE(view->columnWidth(0), longWidth);
+        EXPECT_GE(view->columnWidth(0), view->sizeHintForIndex(panel.model()->index(0, 0)).width());
+        // A rescan empties the list and frees every item before the result is back: that
+        // measuring is dropped (the widths stay until the new rows are measured).
+        panel.fitColumns();
+        panel.model()->clear();
+        EXPECT_GE(view->columnWidth(0), longWidth);
+    }
+    QSignalSpy fitted(&panel, &TFontListPanel::columnsFitted);
+    // The user drags while the new rows' texts are measured: his width stays.
+    TColumnRows again;
+    panel.model()->appendItems(again.rows());
+    panel.fitColumns();
+    view->header()->resizeSection(0, 91);
+    panel.finishColumnFitting();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fitted.count(), 1) << "only the rows that are there are measured";
+    EXPECT_EQ(view->columnWidth(0), 91);
+    EXPECT_GT(view->columnWidth(1), fm.horizontalAdvance(QLatin1String("OpenType")));
+    panel.model()->clear();
 }
 
 TEST(FontListFilter, KeepsMatchingRowsAndTheCommandsWorkOnThem) {

@@ -2,6 +2,7 @@
 // the isolated fontconfig, the Type 1 pair rule, update scans and the temporary fonts.
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
+#include "catalogue/ScanCache.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/FontListPanel.h"
 #include "fontfiles/FontRegistry.h"
@@ -398,6 +399,71 @@ TEST_F(FontScan, StopAtAnyMomentLeavesNoThreadAndValidRows) {
     scan();
     EXPECT_EQ(panel->rowCount(), 240 + 40);
     EXPECT_EQ(bad.shown, 0);
+}
+
+TEST_F(FontScan, AStopWhileTheCacheIsReadLetsTheItemsGoAtOnceAndWritesNoCache) {
+    // 120 files, and a large scan cache (of other paths) whose reading a stop soon after the
+    // start interrupts: the stop does not wait for the reading to give up, and the items may
+    // be freed at once meanwhile.
+    for (int i = 0; i < 120; ++i) {
+        const QString to = QString("%1/c/d%2/f%3.ttf").arg(root).arg(i / 40).arg(i);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (::link(QFile::encodeName(dejaVu("DejaVuSans.ttf")).constData(),
+                   QFile::encodeName(to).constData()) != 0)
+            ASSERT_TRUE(QFile::copy(dejaVu("DejaVuSans.ttf"), to));
+    }
+    const QString cacheFile = root + "/ScanCache.bin";
+    {
+        std::vector<TZVFontInfo> infos(40000);
+        TScanCacheWriter writer;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            infos[i].FNiceName = QString("Anderswo %1").arg(i);
+            writer.add(QString("/nirgends/d%1/f%2.ttf").arg(i / 100).arg(i), {1000, 1, i, 1},
+                       infos[i]);
+        }
+        ASSERT_TRUE(writer.save(cacheFile));
+    }
+    const QByteArray cacheBefore = [&] {
+        QFile f(cacheFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    panel->setScanCacheFile(cacheFile);
+    auto folders = [&] {
+        TFontDirList list;
+        list.push_back(folder(root + "/c", true));
+        return list;
+    };
+    panel->replaceFontDirs(folders());
+    QRandomGenerator rng(815);
+    for (int round = 0; round < 12; ++round) {
+        panel->FillFontList(false);
+        const int delayMs = static_cast<int>(rng.bounded(20));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < delayMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        panel->TerminateFontSearchThread(false);
+        EXPECT_FALSE(panel->isScanning());
+        EXPECT_LE(panel->rowCount(), 120);
+        for (int i = 0; i < panel->rowCount(); ++i)
+            EXPECT_TRUE(panel->itemAt(i)->Listed());
+        // Every item of the stopped scan is freed while its thread may still be ending.
+        panel->replaceFontDirs(folders());
+        EXPECT_EQ(panel->rowCount(), 0);
+    }
+    // A stopped scan writes no cache.
+    {
+        QFile f(cacheFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == cacheBefore);
+    }
+    // A complete scan afterwards lists every file; the panel may go right after a stop.
+    scan();
+    EXPECT_EQ(panel->rowCount(), 120);
+    panel->FillFontList(false);
+    panel->TerminateFontSearchThread(false);
+    panel->RemoveFonts();
+    panel.reset();
 }
 
 TEST_F(FontScan, NewScanWhileOneRunsStartsWithAnEmptyList) {

@@ -2,6 +2,7 @@
 #include "views/FontFace.h"
 #include "ViewsTestSupport.h"
 #include "common/TestEnv.h"
+#include "catalogue/TemporaryFontLoader.h"
 #include "platform/TemporaryFonts.h"
 
 #include <QFontDatabase>
@@ -166,6 +167,27 @@ TEST(FontFace, ReaderItemsResolve) {
         ++checked;
     }
     EXPECT_GE(checked, 3);
+}
+
+// A loaded file whose older family name the font database does not know resolves to the face
+// it is known by; not loaded, it stays unresolved with its own family.
+TEST(FontFace, LoadedItemResolvesThroughItsFile) {
+    const QString file = debianFont(QStringLiteral("truetype/noto/NotoSansOldPersian-Regular.ttf"));
+    if (file.isEmpty())
+        GTEST_SKIP() << "fonts-noto-core missing";
+    TFontFileItem item(file);
+    ASSERT_EQ(item.LoadFromFile(), 0);
+    ASSERT_EQ(item.family(), QStringLiteral("Noto Sans OldPersian"));
+    QString face;
+    EXPECT_FALSE(GetFontName(item, face));
+    EXPECT_EQ(face, item.family());
+
+    const QString resource = TTemporaryFontLoader::resourceOf(item);
+    ASSERT_TRUE(TemporaryFonts::addFont(resource));
+    EXPECT_TRUE(GetFontName(item, face));
+    EXPECT_EQ(face, QStringLiteral("Noto Sans Old Persian"));
+    TemporaryFonts::removeFont(resource);
+    EXPECT_FALSE(GetFontName(item, face));
 }
 
 // The helpers for a font in its own face and for a cell height in pixels.
