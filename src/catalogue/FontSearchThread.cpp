@@ -5,6 +5,7 @@
 #include "fontfiles/FontRegistry.h"
 #include "platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <malloc.h>
 #include <numeric>
+#include <optional>
 #include <sys/resource.h>
 
 QString DefaultFontExt() {
@@ -42,9 +44,8 @@ TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QStr
                                      FoundHandler onFound, QObject* parent)
     : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),
       m_onFound(std::move(onFound)) {
-    // Readers beside the scan thread itself (opening and reading 20,000 distinct files gains up
-    // to about seven).
-    m_readPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
+    // The walk and the readers: one reader per processor (the scan thread itself mostly waits).
+    m_readPool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1) + 1);
 }
 
 TFontSearchThread::~TFontSearchThread() {
@@ -56,8 +57,11 @@ TFontSearchThread::~TFontSearchThread() {
 void TFontSearchThread::Terminate() {
     m_terminated.store(true);
     // A scan thread waiting for a hand-over that the GUI thread cannot finish now (it is the
-    // one stopping the scan, from inside a row handler) gives up waiting.
+    // one stopping the scan, from inside a row handler) gives up waiting; so does one waiting
+    // for the readers.
     m_cv.notify_all();
+    { std::lock_guard<std::mutex> lock(m_queueMutex); }
+    m_queueCv.notify_all();
 }
 
 bool TFontSearchThread::serveHandOver() {
@@ -87,6 +91,19 @@ bool TFontSearchThread::serveHandOver() {
     }
     m_cv.notify_all();
     return true;
+}
+
+QEvent::Type TFontSearchThread::handOverEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TFontSearchThread::event(QEvent* e) {
+    if (e->type() == handOverEventType()) {
+        serveHandOver();
+        return true;
+    }
+    return QThread::event(e);
 }
 
 void TFontSearchThread::waitServing() {
@@ -126,20 +143,25 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     if (batch.empty())
         return;
     // The GUI thread appends the batch as rows after the rows before it.
-    if (m_sortPlanned)
+    if (m_sortPlanned) {
         m_sortRows.insert(m_sortRows.end(), batch.begin(), batch.end());
+        m_handedKeys.insert(m_handedKeys.end(), std::make_move_iterator(m_batchKeys.begin()),
+                            std::make_move_iterator(m_batchKeys.end()));
+        m_batchKeys.clear();
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.swap(batch);
         m_pendingSet = true;
     }
     batch.clear();
-    // Queued to the GUI thread; dropped when this object is gone. A waiting GUI thread serves
-    // it from waitServing instead.
+    // Posted to the GUI thread; dropped when this object is gone. A waiting GUI thread serves
+    // it from waitServing instead. Posted at low priority, like Qt's repaint requests: a
+    // hand-over never overtakes the repaint that the one before asked for (the first row is
+    // painted before the next batch is appended) nor the user's input.
     QElapsedTimer waited;
     waited.start();
-    QMetaObject::invokeMethod(
-        this, [this] { serveHandOver(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(handOverEventType()), Qt::LowEventPriority);
     m_cv.notify_all();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return !m_pendingSet || Terminated(); });
@@ -155,7 +177,11 @@ void TFontSearchThread::releaseLater(std::shared_ptr<void> memory) {
     });
 }
 
-void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
+namespace {
+
+// The pair rule over the entries of a list from index from on; pathOf gives an entry's path.
+template <typename List, typename PathOf>
+void dropPairedPfbOf(List& files, std::size_t from, PathOf pathOf) {
     if (from >= files.size())
         return;
     // Base paths (folder + name without extension) of every ".pfm" found.
@@ -165,17 +191,25 @@ void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
         return path.size() > 4 && path.right(4).compare(ext, Qt::CaseInsensitive) == 0;
     };
     for (std::size_t i = from; i < files.size(); ++i)
-        if (hasExt(files[i]->FFullFileName, QLatin1String(".pfm")))
-            pfmBases.insert(basePath(files[i]->FFullFileName));
+        if (hasExt(pathOf(files[i]), QLatin1String(".pfm")))
+            pfmBases.insert(basePath(pathOf(files[i])));
     if (pfmBases.isEmpty())
         return;
     const auto first = files.begin() + static_cast<std::ptrdiff_t>(from);
     files.erase(std::remove_if(first, files.end(),
-                               [&](const std::unique_ptr<TFontFileItem>& f) {
-                                   return hasExt(f->FFullFileName, QLatin1String(".pfb")) &&
-                                          pfmBases.contains(basePath(f->FFullFileName));
+                               [&](const auto& f) {
+                                   return hasExt(pathOf(f), QLatin1String(".pfb")) &&
+                                          pfmBases.contains(basePath(pathOf(f)));
                                }),
                 files.end());
+}
+
+} // namespace
+
+void TFontSearchThread::dropPairedPfb(TFontFileList& files, std::size_t from) {
+    dropPairedPfbOf(files, from, [](const std::unique_ptr<TFontFileItem>& f) -> const QString& {
+        return f->FFullFileName;
+    });
 }
 
 void TFontSearchThread::unlistBatch() {
@@ -183,6 +217,7 @@ void TFontSearchThread::unlistBatch() {
     for (TFontFileItem* item : m_batch)
         item->FListed = false;
     m_batch.clear();
+    m_batchKeys.clear();
 }
 
 bool TFontSearchThread::isInstalled(const TFontFileItem& item) {
@@ -231,84 +266,216 @@ void TFontSearchThread::prepareSortOrder() {
         return;
     QElapsedTimer t;
     t.start();
+    // The readers keyed the rows handed over; only the rows from before the scan are keyed here.
+    const std::size_t before = m_sortRows.size() - m_handedKeys.size();
     std::vector<QString> texts;
-    texts.reserve(m_sortRows.size());
-    for (const TFontFileItem* item : m_sortRows)
-        texts.push_back(m_sortKeyText(*item));
-    m_sortOrder = TListViewSorter::SortOrder(TListViewSorter::SortKeys(m_sortLocale, texts),
-                                             m_sortDescending);
+    texts.reserve(before);
+    for (std::size_t i = 0; i < before; ++i)
+        texts.push_back(m_sortKeyText(*m_sortRows[i]));
+    std::vector<QCollatorSortKey> keys = TListViewSorter::SortKeys(m_sortLocale, texts);
+    keys.insert(keys.end(), std::make_move_iterator(m_handedKeys.begin()),
+                std::make_move_iterator(m_handedKeys.end()));
+    m_handedKeys.clear();
+    m_sortOrder = TListViewSorter::SortOrder(keys, m_sortDescending);
     m_sortPrepared = true;
     m_stats.sortMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-void TFontSearchThread::readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed) {
-    failed.assign(run.size(), 0);
-    const bool caching = !m_cacheFile.isEmpty();
-    // The cache is read beside the first folders' walk and reading; until it is there, files
-    // are read as without it (waiting for it costs more while the files are in the page cache).
-    if (caching && !m_cacheReady && m_waitForCache)
-        m_cacheLoad.waitForFinished();
-    if (caching && !m_cacheReady && m_cacheLoad.isFinished()) {
-        m_cacheReady = true;
-        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
-    }
-    const TScanCache* cache = m_cacheReady ? &m_oldCache : nullptr;
-    m_runKeys.assign(run.size(), TScanFileKey{});
-    m_runReadOk.assign(run.size(), 0); // 1 read, 2 read with another result code
-    m_runHits.assign(run.size(), nullptr);
-    auto readOne = [this, caching, cache, &run, &failed](std::size_t k) {
-        if (Terminated())
-            return;
-        TFontFileItem& item = *run[k];
-        // The key is taken before the file is read: a change while it is read shows as another
-        // key next time, and the file is read again.
-        if (caching && ScanCacheable(item.FFullFileName)) {
-            m_runKeys[k] = ScanFileKey(item.FFullFileName);
-            if (const TScanCache::Entry* hit =
-                    cache ? cache->find(item.FFullFileName, m_runKeys[k]) : nullptr) {
-                cache->apply(*hit, item);
-                m_runHits[k] = hit;
-                m_runReadOk[k] = 1;
-                return;
-            }
-        }
-        try {
-            m_runReadOk[k] = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
-        } catch (...) {
-            failed[k] = 1;
-        }
+struct TFontSearchThread::TReadBlock {
+    struct Slot {
+        // A file the walk found: the reader makes its item, the scan thread adds it to the
+        // folder item (an update scan's slots name items of the folder instead).
+        QString path;
+        bool noLink = false;
+        std::unique_ptr<TFontFileItem> found;
+        TFontFileItem* item = nullptr;
+        TScanFileKey key;                        // taken before the file is read (caching only)
+        const TScanCache::Entry* hit = nullptr;  // the result came from the cache
+        char readOk = 0;                         // 1 read, 2 read with another result code
+        bool failed = false;                     // the reader raised an error
+        std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
     };
-    if (run.size() <= 1) {
-        for (std::size_t k = 0; k < run.size(); ++k)
-            readOne(k);
-    } else {
-        std::vector<std::size_t> indexes(run.size());
-        std::iota(indexes.begin(), indexes.end(), std::size_t{0});
-        QtConcurrent::blockingMap(&m_readPool, indexes, [&readOne](std::size_t k) { readOne(k); });
+    TFontDirItem* dir = nullptr;
+    std::vector<Slot> files;
+    // Unreadable entries the walk met before these files, in walk order.
+    QStringList badBefore;
+    bool done = false;
+};
+
+void TFontSearchThread::submitBlock(std::unique_ptr<TReadBlock> block) {
+    if (block->files.empty() && block->badBefore.isEmpty())
+        return;
+    TReadBlock* b = block.get();
+    const bool read = !b->files.empty();
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (!read)
+            b->done = true;
+        m_queue.push_back(std::move(block));
     }
-    if (caching)
-        keepInCache(run, failed);
+    if (read)
+        m_readPool.start([this, b] { readBlock(*b); });
+    else
+        m_queueCv.notify_all();
 }
 
-void TFontSearchThread::keepInCache(const std::vector<TFontFileItem*>& run,
-                                    const std::vector<char>& failed) {
+void TFontSearchThread::submitItems(TFontDirItem* dir) {
+    auto block = std::make_unique<TReadBlock>();
+    block->dir = dir;
+    for (const auto& file : dir->FFiles) {
+        TFontFileItem* item = file.get();
+        // A listed item may be a row that the GUI thread reads at this moment: the scan writes
+        // only items that have not been handed over yet.
+        if (item->FListed)
+            continue;
+        item->FFolder = dir;
+        block->files.emplace_back();
+        block->files.back().item = item;
+        if (block->files.size() == kBlockFiles) {
+            submitBlock(std::move(block));
+            block = std::make_unique<TReadBlock>();
+            block->dir = dir;
+        }
+    }
+    submitBlock(std::move(block));
+}
+
+void TFontSearchThread::submitFound(TFontDirItem* dir, std::vector<TFoundFile>& found) {
+    auto block = std::make_unique<TReadBlock>();
+    block->dir = dir;
+    block->badBefore.swap(m_walkBad);
+    for (TFoundFile& f : found) {
+        block->files.emplace_back();
+        block->files.back().path = std::move(f.path);
+        block->files.back().noLink = f.noLink;
+        if (block->files.size() == kBlockFiles) {
+            submitBlock(std::move(block));
+            block = std::make_unique<TReadBlock>();
+            block->dir = dir;
+        }
+    }
+    submitBlock(std::move(block));
+    found.clear();
+}
+
+void TFontSearchThread::producerDone() {
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (!m_walkBad.isEmpty()) {
+            auto last = std::make_unique<TReadBlock>();
+            last->badBefore.swap(m_walkBad);
+            last->done = true;
+            m_queue.push_back(std::move(last));
+        }
+        m_producerDone = true;
+    }
+    m_queueCv.notify_all();
+}
+
+void TFontSearchThread::loadFinished(bool installed) {
+    {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        --m_loadsPending;
+        m_installedReady = m_installedReady || installed;
+    }
+    m_gateCv.notify_all();
+}
+
+void TFontSearchThread::readBlock(TReadBlock& block) {
+    {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        m_gateCv.wait(lock, [this] {
+            return Terminated() ||
+                   (m_installedReady && (m_loadsPending <= 0 || m_readersInside == 0));
+        });
+        ++m_readersInside;
+    }
+    struct TLeave {
+        TFontSearchThread* self;
+        ~TLeave() {
+            {
+                std::lock_guard<std::mutex> lock(self->m_gateMutex);
+                --self->m_readersInside;
+            }
+            self->m_gateCv.notify_all();
+        }
+    } leave{this};
+    const bool caching = !m_cacheFile.isEmpty();
+    // The cache is read beside the walk and the first files; until it is there (only one reader
+    // runs then, for the first rows), files are read as without it.
+    const TScanCache* cache =
+        caching && m_cacheLoaded.load(std::memory_order_acquire) ? &m_oldCache : nullptr;
+    for (TReadBlock::Slot& slot : block.files) {
+        try {
+            // Also after a stop: what the walk found stays in the folder's list, unlisted (an
+            // update scan reads it later).
+            if (!slot.item) {
+                slot.found = std::make_unique<TFontFileItem>(std::move(slot.path));
+                slot.found->FFolder = block.dir;
+                slot.found->FNoLink = slot.noLink;
+                slot.item = slot.found.get();
+            }
+        } catch (...) {
+            continue; // out of memory: the file is left out
+        }
+        if (Terminated())
+            continue;
+        TFontFileItem& item = *slot.item;
+        try {
+            bool fromCache = false;
+            // The key is taken before the file is read: a change while it is read shows as
+            // another key next time, and the file is read again.
+            if (caching && ScanCacheable(item.FFullFileName)) {
+                slot.key = ScanFileKey(item.FFullFileName);
+                if (const TScanCache::Entry* hit =
+                        cache ? cache->find(item.FFullFileName, slot.key) : nullptr) {
+                    cache->apply(*hit, item);
+                    slot.hit = hit;
+                    slot.readOk = 1;
+                    fromCache = true;
+                }
+            }
+            if (!fromCache) {
+                try {
+                    slot.readOk = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
+                } catch (...) {
+                    slot.failed = true;
+                }
+            }
+            if (!slot.failed && m_sortPlanned && item.HasName())
+                slot.sortKey = TListViewSorter::SortKey(m_sortLocale, m_sortKeyText(item));
+        } catch (...) {
+            // Out of memory and the like: the file counts as unreadable, the scan goes on.
+            slot.failed = true;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        block.done = true;
+    }
+    m_queueCv.notify_all();
+}
+
+void TFontSearchThread::keepInCache(const TReadBlock& block) {
+    if (!m_oldCache.isEmpty() && m_oldUsed.empty())
+        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
     const TScanCache::Entry* first = m_oldCache.entries().data();
-    for (std::size_t k = 0; k < run.size(); ++k) {
-        if (const TScanCache::Entry* hit = m_runHits[k]) {
+    for (const TReadBlock::Slot& slot : block.files) {
+        if (slot.hit) {
             ++m_stats.filesFromCache;
-            char& used = m_oldUsed[static_cast<std::size_t>(hit - first)];
+            char& used = m_oldUsed[static_cast<std::size_t>(slot.hit - first)];
             if (!used) {
                 used = 1;
                 ++m_oldUsedCount;
             }
-        } else if (failed[k] || m_runReadOk[k]) {
+        } else if (slot.failed || slot.readOk) {
             ++m_stats.filesRead;
         }
         // Only what the reader produced without an error (a damaged file is read and reported
         // again by every scan).
-        if (!failed[k] && m_runReadOk[k] == 1 && m_runKeys[k].valid()) {
-            m_cacheItems.emplace_back(run[k], m_runKeys[k]);
-            if (!m_runHits[k])
+        if (!slot.failed && slot.readOk == 1 && slot.key.valid()) {
+            m_cacheItems.emplace_back(slot.item, slot.key);
+            if (!slot.hit)
                 m_cacheChanged = true;
         }
     }
@@ -320,10 +487,6 @@ void TFontSearchThread::saveCache() {
     if (m_cacheFile.isEmpty() || Terminated())
         return;
     m_cacheLoad.waitForFinished();
-    if (!m_cacheReady) {
-        m_cacheReady = true;
-        m_oldUsed.assign(static_cast<std::size_t>(m_oldCache.size()), 0);
-    }
     QElapsedTimer t;
     t.start();
     // A full scan that found every entry of the file still valid and read nothing new: the file
@@ -341,49 +504,58 @@ void TFontSearchThread::saveCache() {
     m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
-    TFontFileList& files = dir->FFiles;
-    // The files are read ahead in short runs by several threads (opening and reading a file
-    // costs the most); the rest (installed state, rows, batches, the stop) follows on this
-    // thread in list order, as if they had been read one by one.
-    std::vector<TFontFileItem*> run;
-    std::vector<char> failed;
-    for (std::size_t start = from; start < files.size();) {
-        if (Terminated())
-            return;
-        const std::size_t end = std::min(files.size(), start + kReadRun);
-        run.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            TFontFileItem* item = files[i].get();
-            // A listed item may be a row that the GUI thread reads at this moment: the scan
-            // thread writes only items that have not been handed over yet.
-            if (item->FListed)
-                continue;
-            item->FFolder = dir;
-            run.push_back(item);
+void TFontSearchThread::adoptFound(TReadBlock& block) {
+    for (TReadBlock::Slot& slot : block.files)
+        if (slot.found)
+            block.dir->FFiles.push_back(std::move(slot.found));
+}
+
+void TFontSearchThread::consumeBlocks() {
+    const bool caching = !m_cacheFile.isEmpty();
+    bool installedKnown = false;
+    for (;;) {
+        std::unique_ptr<TReadBlock> block;
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_queueCv.wait(lock, [this] {
+                return Terminated() || (m_queue.empty() ? m_producerDone : m_queue.front()->done);
+            });
+            if (Terminated() || m_queue.empty())
+                return;
+            block = std::move(m_queue.front());
+            m_queue.pop_front();
         }
-        start = end;
-        readRun(run, failed);
-        for (std::size_t k = 0; k < run.size(); ++k) {
+        adoptFound(*block);
+        if (!installedKnown) {
+            m_installedLoad.waitForFinished();
+            installedKnown = true;
+        }
+        m_badFonts += block->badBefore;
+        if (caching)
+            keepInCache(*block);
+        for (TReadBlock::Slot& slot : block->files) {
             if (Terminated())
                 return;
-            TFontFileItem* item = run[k];
-            if (failed[k]) {
+            TFontFileItem* item = slot.item;
+            if (!item)
+                continue;
+            if (slot.failed) {
                 m_badFonts << item->FFullFileName;
                 continue;
             }
             item->FInstalled = isInstalled(*item);
-            if (item->HasName())
+            if (item->HasName()) {
                 m_batch.push_back(item);
+                if (m_sortPlanned)
+                    m_batchKeys.push_back(std::move(*slot.sortKey));
+            }
             item->FListed = true;
             // The first readable font goes at once, then batches by size or age.
             if (!m_batch.empty() &&
                 (m_firstHandOver || static_cast<int>(m_batch.size()) >= m_batchMax ||
                  m_sinceHandOver.elapsed() >= m_batchDelayMs)) {
-                if (Terminated()) {
-                    unlistBatch();
+                if (Terminated())
                     return;
-                }
                 handOver(m_batch);
                 m_firstHandOver = false;
                 m_sinceHandOver.restart();
@@ -392,23 +564,11 @@ void TFontSearchThread::readItems(TFontDirItem* dir, std::size_t from) {
     }
 }
 
-void TFontSearchThread::scanFolders() {
-    // Every folder's old items go first, also those of folders a stop will not reach: their
-    // rows are gone, and an update scan must not take them for listed fonts.
-    // Freeing tens of thousands of items takes a while: a pool thread does it, so that a stop
-    // right after the start is not held up. Nobody refers to them any more (the rows went
-    // before the scan started).
-    auto old = std::make_shared<std::vector<TFontFileList>>();
-    for (auto& dirPtr : m_list)
-        old->push_back(std::move(dirPtr->FFiles));
-    releaseLater(std::move(old));
-    for (auto& dirPtr : m_list)
-        dirPtr->ClearFiles();
+void TFontSearchThread::walkFolders() {
     for (auto& dirPtr : m_list) {
         if (Terminated())
             break;
         TFontDirItem* dir = dirPtr.get();
-        dir->ClearFiles();
         if (!dir->FActive || dir->FDirectory.isEmpty() || !QFileInfo(dir->FDirectory).isDir())
             continue;
         TFindFile finder;
@@ -423,7 +583,8 @@ void TFontSearchThread::scanFolders() {
         // Plain files are reported without a look at the file system: only the name matters
         // here, the reader opens the file anyway.
         finder.setStatFiles(false);
-        finder.OnFound = [dir](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
+        std::vector<TFoundFile> found;
+        finder.OnFound = [&found](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
             if (e.isDirectory())
                 return;
             // The folder has no trailing "/" (except the root).
@@ -433,27 +594,22 @@ void TFontSearchThread::scanFolders() {
             if (!folder.endsWith(QLatin1Char('/')))
                 path += QLatin1Char('/');
             path += e.Name;
-            auto item = std::make_unique<TFontFileItem>(path);
-            item->FFolder = dir;
             // A link was looked at by the walk and carries the mark; any other entry is a file.
-            item->FNoLink = (e.Attributes & FindAttr::ReparsePoint) == 0;
-            dir->FFiles.push_back(std::move(item));
+            found.push_back({std::move(path), (e.Attributes & FindAttr::ReparsePoint) == 0});
         };
-        // Each folder's files are read as soon as the folder has been listed, so the first rows
-        // appear while the rest of the tree is still being walked. A ".pfb" is dropped when a
-        // ".pfm" of the same base name lies beside it (the ".pfm" lists the pair).
-        std::size_t settled = 0;
+        // Each folder's files go to the readers as soon as the folder has been listed, so the
+        // first rows appear while the rest of the tree is still being walked. A ".pfb" is
+        // dropped when a ".pfm" of the same base name lies beside it (the ".pfm" lists the
+        // pair).
         auto settle = [&] {
-            dropPairedPfb(dir->FFiles, settled);
-            const std::size_t from = settled;
-            settled = dir->FFiles.size();
-            readItems(dir, from);
+            dropPairedPfbOf(found, 0, [](const TFoundFile& f) -> const QString& { return f.path; });
+            submitFound(dir, found);
         };
         finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
         // Files Qt cannot reach (a name that is not UTF-8, a looping link) are named among the
-        // unreadable files, with the reason.
+        // unreadable files, with the reason, where the walk met them.
         finder.OnUnreadable = [this](TFindFile&, const QString& path, const QString& reason) {
-            m_badFonts << path + QStringLiteral(" – ") + reason;
+            m_walkBad << path + QStringLiteral(" – ") + reason;
         };
         try {
             finder.Execute();
@@ -469,29 +625,81 @@ void TFontSearchThread::run() {
         try {
             QElapsedTimer t;
             t.start();
-            m_installed = FontRegistry::installedFonts();
-            for (const QString& p : m_installed.all)
-                m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
-            m_stats.installedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            // The installed fonts and the scan cache are read beside the walk.
+            m_loadsPending = m_cacheFile.isEmpty() ? 1 : 2;
+            m_installedLoad = QtConcurrent::run([this] {
+                struct TDone {
+                    TFontSearchThread* self;
+                    ~TDone() { self->loadFinished(true); }
+                } done{this};
+                QElapsedTimer i;
+                i.start();
+                m_installed = FontRegistry::installedFonts();
+                for (const QString& p : m_installed.all)
+                    m_installedFolders.insert(p.left(p.lastIndexOf(QLatin1Char('/'))));
+                m_stats.installedMs = static_cast<double>(i.nsecsElapsed()) / 1e6;
+            });
             if (!m_cacheFile.isEmpty()) {
-                // An untrusted file leaves it empty; so does a stop meanwhile.
+                // An untrusted file leaves it empty; so does a stop meanwhile. It is read after
+                // the installed fonts, which the first row waits for.
                 m_cacheLoad = QtConcurrent::run([this] {
+                    struct TDone {
+                        TFontSearchThread* self;
+                        ~TDone() { self->loadFinished(false); }
+                    } done{this};
+                    m_installedLoad.waitForFinished();
                     QElapsedTimer c;
                     c.start();
                     m_oldCache.load(m_cacheFile, &m_terminated);
                     m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
+                    m_cacheLoaded.store(true, std::memory_order_release);
                 });
+                if (m_waitForCache)
+                    m_cacheLoad.waitForFinished();
             }
             m_sinceHandOver.start();
             if (!m_update) {
-                scanFolders();
+                // Every folder's old items go first, also those of folders a stop will not
+                // reach: their rows are gone, and an update scan must not take them for listed
+                // fonts. Freeing tens of thousands of items takes a while: a pool thread does
+                // it, so that a stop right after the start is not held up. Nobody refers to
+                // them any more (the rows went before the scan started).
+                auto old = std::make_shared<std::vector<TFontFileList>>();
+                for (auto& dirPtr : m_list)
+                    old->push_back(std::move(dirPtr->FFiles));
+                releaseLater(std::move(old));
+                for (auto& dirPtr : m_list)
+                    dirPtr->ClearFiles();
+                // The walk runs on a thread of the scan's own pool (started first, so it never
+                // waits for the readers it feeds).
+                m_walk = QtConcurrent::run(&m_readPool, [this] {
+                    try {
+                        walkFolders();
+                    } catch (...) {
+                        // What was found stays; the scan ends with it.
+                    }
+                    producerDone();
+                });
             } else {
                 for (auto& dirPtr : m_list) {
                     if (Terminated())
                         break;
-                    readItems(dirPtr.get(), 0);
+                    submitItems(dirPtr.get());
                 }
+                producerDone();
             }
+            try {
+                consumeBlocks();
+            } catch (...) {
+                Terminate(); // the readers and the walk stop; what was handed over stays listed
+            }
+            // Nobody touches the items or the cache once the walk and the readers are done.
+            m_walk.waitForFinished();
+            m_readPool.waitForDone();
+            for (const auto& block : m_queue)
+                adoptFound(*block);
+            m_queue.clear();
+            m_installedLoad.waitForFinished();
             if (!Terminated())
                 handOver(m_batch);
             else
@@ -525,7 +733,12 @@ void TFontSearchThread::run() {
             saveCache();
         } catch (...) {
             // Nothing may leave the thread; what was handed over stays listed.
+            Terminate();
         }
+        // Also after an error above: no pool task may outlive the items or the cache.
+        m_walk.waitForFinished();
+        m_readPool.waitForDone();
+        m_installedLoad.waitForFinished();
         // The cache's memory goes with the scan, freed on a pool thread (a stop stays quick).
         m_cacheLoad.waitForFinished();
         releaseLater(std::make_shared<TScanCache>(std::move(m_oldCache)));

@@ -6,7 +6,9 @@
 
 #include "fontfiles/FontRegistry.h"
 
+#include <QCollatorSortKey>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFuture>
 #include <QHash>
 #include <QLocale>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -110,6 +113,8 @@ public:
     // it. rowsBefore: the list's rows before the scan (an update scan keeps them); the rows the
     // scan hands over follow them. keyText gives an item's text in the sort column; the order
     // is the sorter's stable order of these texts by TListViewSorter::makeCollator(locale).
+    // keyText runs on the reader threads too, right after an item has been read (before its
+    // installed state is known): it may look only at what the reader fills and at the path.
     // Call before start.
     void setSortPlan(std::vector<TFontFileItem*> rowsBefore,
                      std::function<QString(const TFontFileItem&)> keyText, const QLocale& locale,
@@ -127,17 +132,41 @@ public:
 
 protected:
     void run() override;
+    bool event(QEvent* e) override;
 
 private:
-    // Full scan: walks each active folder and reads its files folder by folder.
-    void scanFolders();
-    // Reads the unlisted items of a folder item from index from on, handing rows over.
-    void readItems(TFontDirItem* dir, std::size_t from);
-    // Reads the items of a run in parallel; failed[k] is set for an item whose reading raised
-    // an error. Items are not read once a stop is requested.
-    void readRun(const std::vector<TFontFileItem*>& run, std::vector<char>& failed);
-    // Scan thread: the results of the run go into the new cache.
-    void keepInCache(const std::vector<TFontFileItem*>& run, const std::vector<char>& failed);
+    // The event that asks the GUI thread to serve a hand-over.
+    static QEvent::Type handOverEventType();
+    // A few files of one folder, read by one reader task; the walk hands them to the readers
+    // in walk order and the scan thread takes them up in the same order.
+    struct TReadBlock;
+    // Full scan: walks each active folder (on a pool thread) and hands each folder's files to
+    // the readers as soon as the folder has been listed.
+    void walkFolders();
+    // A file the walk found.
+    struct TFoundFile {
+        QString path;
+        bool noLink = false;
+    };
+    // Producer side (any thread; the blocks keep the order of the calls): the files the walk
+    // found in a folder of the folder item go to the readers in blocks...
+    void submitFound(TFontDirItem* dir, std::vector<TFoundFile>& found);
+    // ...or, for an update scan, the folder item's unlisted items.
+    void submitItems(TFontDirItem* dir);
+    void submitBlock(std::unique_ptr<TReadBlock> block);
+    // Scan thread: the items the readers made for a block's files join their folder item's
+    // list, in walk order.
+    void adoptFound(TReadBlock& block);
+    // Producer side: no further blocks will come.
+    void producerDone();
+    // Reader task: reads the files of a block (or takes their results from the scan cache) and
+    // computes the sort keys of those that get a row.
+    void readBlock(TReadBlock& block);
+    // Scan thread: takes up the blocks in order as their files have been read: unreadable
+    // files, installed state, rows and hand-overs, as if the files had been read one by one.
+    void consumeBlocks();
+    // Scan thread: the results of a block go into the new cache.
+    void keepInCache(const TReadBlock& block);
     void saveCache();
     // Stop: the collected rows that were not handed over become unlisted again.
     void unlistBatch();
@@ -167,8 +196,11 @@ private:
     bool m_serving = false;     // GUI thread only
     int m_batchMax = 2000;
     Stats m_stats;
+    // Read on a pool thread beside the walk; the scan thread waits for it before the first
+    // installed check.
     FontRegistry::InstalledFonts m_installed;
     QSet<QString> m_installedFolders; // canonical folders holding an installed font
+    QFuture<void> m_installedLoad;
     // The folder of the previous file: its canonical path and whether it holds installed fonts.
     QString m_lastFolder;
     QString m_lastCanonicalFolder;
@@ -182,27 +214,46 @@ private:
     bool m_sortDescending = false;
     std::vector<TFontFileItem*> m_sortRows;
     std::vector<int> m_sortOrder;
+    // The sort keys of the rows handed over (after the rows before the scan), and of the batch.
+    std::vector<QCollatorSortKey> m_handedKeys;
+    std::vector<QCollatorSortKey> m_batchKeys;
     std::vector<TFontFileItem*> m_batch;
-    // Scan cache: the one read at the start (read-only while the readers run) and the one this
-    // scan writes; per item of the current run its key, whether the reader succeeded, whether
-    // the result came from the cache.
+    // The blocks on their way from the walk through the readers to the scan thread, in walk
+    // order. Guarded by m_queueMutex (so is each block's done mark).
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueCv;
+    std::deque<std::unique_ptr<TReadBlock>> m_queue;
+    bool m_producerDone = false;
+    // The walk's unreadable entries not yet attached to a block (walk thread only).
+    QStringList m_walkBad;
+    QFuture<void> m_walk;
+    // Scan cache: the one read at the start (read-only once loaded, while the readers run) and
+    // the one this scan writes.
     QString m_cacheFile;
-    TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoad has finished
+    TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoaded is set
     QFuture<void> m_cacheLoad;
-    bool m_cacheReady = false;
+    std::atomic<bool> m_cacheLoaded{false};
     bool m_waitForCache = false;
     std::vector<char> m_oldUsed; // per entry of m_oldCache: this scan found it still valid
     int m_oldUsedCount = 0;
     std::vector<std::pair<TFontFileItem*, TScanFileKey>> m_cacheItems; // what the new file holds
-    std::vector<const TScanCache::Entry*> m_runHits;
-    std::vector<TScanFileKey> m_runKeys;
-    std::vector<char> m_runReadOk;
-    std::vector<char> m_runFromCache;
     bool m_cacheChanged = false;
     QElapsedTimer m_sinceHandOver;
     bool m_firstHandOver = true;
     int m_batchDelayMs = 100;
-    // Files read ahead in parallel at a time (short, so the first row and a stop stay quick).
-    static constexpr std::size_t kReadRun = 64;
+    // No reader starts before the installed fonts are known (the first row waits for them, and
+    // the readers would only hold that load up); until the scan cache has been read too, one
+    // reader at a time reads, so the first rows still come at once while the bulk of the
+    // files is read with the cache. Guarded by m_gateMutex.
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateCv;
+    int m_loadsPending = 0;
+    bool m_installedReady = false;
+    int m_readersInside = 0;
+    // A load beside the walk has finished (any thread); installed: the installed fonts.
+    void loadFinished(bool installed);
+    // Files per reader task (few, so the first row and a stop stay quick).
+    static constexpr std::size_t kBlockFiles = 8;
+    // The walk and the readers.
     QThreadPool m_readPool;
 };

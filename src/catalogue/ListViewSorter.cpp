@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 TListViewSorter::TListViewSorter(QObject* owner)
     : QObject(owner), FLocale(QLocale()), FCollator(makeCollator(FLocale)) {
@@ -161,14 +162,70 @@ std::vector<QCollatorSortKey> TListViewSorter::SortKeys(const QLocale& locale,
     return keys;
 }
 
+QCollatorSortKey TListViewSorter::SortKey(const QLocale& locale, const QString& text) {
+    // One collator is not to be used by two threads; creating one costs far more than a key.
+    struct TThreadCollator {
+        QLocale locale;
+        QCollator collator;
+    };
+    thread_local std::optional<TThreadCollator> own;
+    if (!own || own->locale != locale)
+        own.emplace(TThreadCollator{locale, makeCollator(locale)});
+    return own->collator.sortKey(text);
+}
+
 std::vector<int> TListViewSorter::SortOrder(const std::vector<QCollatorSortKey>& keys,
                                             bool descending) {
-    std::vector<int> order(keys.size());
+    const std::size_t n = keys.size();
+    std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    auto less = [&keys, descending](int a, int b) {
         const int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
         return descending ? c > 0 : c < 0;
+    };
+    // Parts of at least this many rows; below two parts one stable sort on the calling thread.
+    constexpr std::size_t kPart = 2500;
+    if (n < 2 * kPart) {
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    }
+    // Each part is sorted stably, then neighbouring parts are merged in rounds. std::merge takes
+    // equal rows from the left part first, so the result is the stable order of the whole list.
+    struct Range {
+        std::size_t from;
+        std::size_t to;
+    };
+    std::vector<Range> parts;
+    for (std::size_t from = 0; from < n; from += kPart)
+        parts.push_back({from, std::min(n, from + kPart)});
+    QtConcurrent::blockingMap(parts, [&order, &less](const Range& r) {
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(r.from),
+                         order.begin() + static_cast<std::ptrdiff_t>(r.to), less);
     });
+    std::vector<int> merged(n);
+    while (parts.size() > 1) {
+        std::vector<Range> next;
+        std::vector<std::pair<Range, Range>> pairs;
+        for (std::size_t i = 0; i < parts.size(); i += 2) {
+            if (i + 1 < parts.size()) {
+                pairs.push_back({parts[i], parts[i + 1]});
+                next.push_back({parts[i].from, parts[i + 1].to});
+            } else {
+                pairs.push_back({parts[i], {parts[i].to, parts[i].to}});
+                next.push_back(parts[i]);
+            }
+        }
+        QtConcurrent::blockingMap(
+            pairs, [&order, &merged, &less](const std::pair<Range, Range>& p) {
+                const auto at = [&order](std::size_t i) {
+                    return order.begin() + static_cast<std::ptrdiff_t>(i);
+                };
+                std::merge(at(p.first.from), at(p.first.to), at(p.second.from), at(p.second.to),
+                           merged.begin() + static_cast<std::ptrdiff_t>(p.first.from), less);
+            });
+        order.swap(merged);
+        parts.swap(next);
+    }
     return order;
 }
 

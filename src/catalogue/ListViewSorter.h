@@ -88,8 +88,11 @@ public:
     // keyed in parallel parts on the global thread pool. Any thread.
     static std::vector<QCollatorSortKey> SortKeys(const QLocale& locale,
                                                   const std::vector<QString>& texts);
+    // The collation key of one text by makeCollator(locale), from a collator the calling thread
+    // keeps for itself (for keys computed one by one on worker threads). Any thread.
+    static QCollatorSortKey SortKey(const QLocale& locale, const QString& text);
     // The stable row order for the given keys (one per row): order[i] is the row that goes to
-    // position i. Any thread.
+    // position i. A long list is sorted in parallel parts that are then merged. Any thread.
     static std::vector<int> SortOrder(const std::vector<QCollatorSortKey>& keys, bool descending);
     // The sort step without toggling with an order computed elsewhere for the current column,
     // its direction and collationLocale(): marks the header and applies the order. An order

@@ -115,10 +115,21 @@ inline char* putUtf8(char* p, char32_t cp) {
 
 // Windows name records: UTF-16BE. A trailing odd byte is dropped, an unpaired surrogate becomes
 // U+FFFD and U+0000 is left out (names are used as C strings by the font machinery).
+// Decoding writes into a buffer of the thread's own; the result is copied out at its exact size,
+// so a name keeps no unused room (up to three bytes per input unit are reserved while decoding)
+// and a short one needs no allocation at all.
+char* decodeBuffer(size_t bytes) {
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < std::max<size_t>(bytes, 1))
+        buffer.resize(std::max<size_t>(bytes, 1));
+    return buffer.data();
+}
+
 std::string decodeUtf16BE(const unsigned char* src, size_t n) {
     const size_t units = n / 2;
-    std::string out(units * 3, '\0'); // no unit needs more than 3 bytes (a pair needs 4 for 2)
-    char* p = out.data();
+    // No unit needs more than 3 bytes (a pair needs 4 for 2).
+    char* const out = decodeBuffer(units * 3);
+    char* p = out;
     for (size_t i = 0; i < units; ++i) {
         char32_t u = (char32_t(src[2 * i]) << 8) | src[2 * i + 1];
         if (u < 0x80) { // the common case
@@ -142,8 +153,7 @@ std::string decodeUtf16BE(const unsigned char* src, size_t n) {
         if (u != 0)
             p = putUtf8(p, u);
     }
-    out.resize(size_t(p - out.data()));
-    return out;
+    return std::string(out, size_t(p - out));
 }
 
 constexpr std::array<char16_t, 128> kMacRoman = {
@@ -170,8 +180,8 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 enum class Codepage { MacRoman, Windows1252, Latin1 };
 
 std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
-    std::string out(n * 3, '\0');
-    char* p = out.data();
+    char* const out = decodeBuffer(n * 3);
+    char* p = out;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = src[i];
         if (c == 0)
@@ -185,8 +195,7 @@ std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
         else
             p = putUtf8(p, c);
     }
-    out.resize(size_t(p - out.data()));
-    return out;
+    return std::string(out, size_t(p - out));
 }
 
 std::string latin1(const std::string& s) {

@@ -335,6 +335,15 @@ TEST_F(FontScan, StopAtAnyMomentLeavesNoThreadAndValidRows) {
     dirs.push_back(folder(root + "/big/d1", false));
     useFolders(std::move(dirs));
     BadFontsCatcher bad;
+    // What a complete scan finds, per folder item in walk order: a stopped full scan keeps
+    // exactly a beginning of it (everything the walk reached, read or not).
+    scan();
+    std::vector<QStringList> walkOrder;
+    for (const auto& d : panel->FontDirList()) {
+        walkOrder.emplace_back();
+        for (const auto& f : d->Files())
+            walkOrder.back() << f->FullFileName();
+    }
     QRandomGenerator rng(4711);
     int finishedEvents = 0;
     QObject::connect(panel.get(), &TFontListPanel::scanFinished, [&] { ++finishedEvents; });
@@ -353,6 +362,16 @@ TEST_F(FontScan, StopAtAnyMomentLeavesNoThreadAndValidRows) {
         worstStopMs = std::max(worstStopMs, stop.elapsed());
         EXPECT_FALSE(panel->isScanning());
         EXPECT_EQ(finishedEvents, before + 1) << "end handler runs exactly once";
+        if (round % 5 != 4) {
+            for (std::size_t k = 0; k < walkOrder.size(); ++k) {
+                const auto& files = panel->FontDirList()[k]->Files();
+                ASSERT_LE(files.size(), static_cast<std::size_t>(walkOrder[k].size()));
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    ASSERT_EQ(files[i]->FullFileName(), walkOrder[k][static_cast<int>(i)]);
+                    EXPECT_EQ(files[i]->FFolder, panel->FontDirList()[k].get());
+                }
+            }
+        }
         // Every row points at a live, listed item of the folder list.
         std::set<const TFontFileItem*> live;
         for (const auto& d : panel->FontDirList())
