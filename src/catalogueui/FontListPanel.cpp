@@ -132,6 +132,9 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
         if (!m_autoSizingColumns)
             m_userSizedColumns.insert(column);
     });
+    // The texts copied during a scan stand for exactly its rows.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { dropScanTexts(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { dropScanTexts(); });
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
@@ -279,6 +282,10 @@ void TFontListPanel::FillFontList(bool update) {
     m_planSortAscending = m_sorter->SortAscendingNow();
     m_planSortLocale = m_sorter->collationLocale();
     m_firstBatchSized = false;
+    dropScanTexts();
+    m_scanTexts.valid = m_model->rowCount() == 0;
+    m_scanTexts.columns = m_model->columnCount();
+    m_scanTexts.texts.resize(static_cast<std::size_t>(m_scanTexts.columns));
     m_endHandled = false;
     const quint64 generation = ++m_scanGeneration;
     auto ended = [this, generation] {
@@ -346,6 +353,14 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
     if (m_destroying)
         return;
     m_model->appendItems(items);
+    if (m_scanTexts.valid) {
+        m_scanTexts.rows.insert(m_scanTexts.rows.end(), items.begin(), items.end());
+        for (int c = 0; c < m_scanTexts.columns; ++c) {
+            std::vector<QString>& texts = m_scanTexts.texts[static_cast<std::size_t>(c)];
+            for (const TFontFileItem* item : items)
+                texts.push_back(TFontListModel::itemText(*item, c));
+        }
+    }
     if (!m_firstBatchSized && m_model->rowCount() > 0) {
         m_firstBatchSized = true;
         fitColumns();
@@ -396,9 +411,11 @@ void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
                           m_sorter->SortAscendingNow() == m_planSortAscending &&
                           m_sorter->collationLocale() == m_planSortLocale;
     m_lastStats.insert(QStringLiteral("sortPrepared"), prepared);
-    // The column texts are copied before the re-sort: in the scan's order the items are reached
-    // about as they lie in memory, which halves the copying for a large list.
+    // The column texts were copied batch by batch as the rows came (or, after an update scan,
+    // are copied now, before the re-sort: in the scan's order the items are reached about as
+    // they lie in memory, which halves the copying for a large list).
     fitColumns();
+    dropScanTexts();
     if (prepared)
         m_sorter->DoSortPrepared(m_thread->sortOrder());
     else
@@ -860,11 +877,21 @@ void TFontListPanel::fitColumns() {
             fit->texts[static_cast<std::size_t>(c)].reserve(fit->rows.size());
             sizedColumns.push_back(c);
         }
-    // Row by row: each item is visited once (with a large list, reaching the items costs more
-    // than copying their texts).
-    for (const TFontFileItem* item : fit->rows)
+    if (m_scanTexts.valid && m_scanTexts.columns == columns &&
+        m_scanTexts.rows.size() == fit->rows.size()) {
+        // The rows of the scan, copied as they came (in another order than the rows now; the
+        // widest row is found again by its item).
+        fit->rows = m_scanTexts.rows;
         for (int c : sizedColumns)
-            fit->texts[static_cast<std::size_t>(c)].push_back(TFontListModel::itemText(*item, c));
+            fit->texts[static_cast<std::size_t>(c)] = m_scanTexts.texts[static_cast<std::size_t>(c)];
+    } else {
+        // Row by row: each item is visited once (with a large list, reaching the items costs
+        // more than copying their texts).
+        for (const TFontFileItem* item : fit->rows)
+            for (int c : sizedColumns)
+                fit->texts[static_cast<std::size_t>(c)].push_back(
+                    TFontListModel::itemText(*item, c));
+    }
     m_columnFit = fit;
     m_fitPool->start([this, fit] {
         for (std::size_t c = 0; c < fit->texts.size(); ++c) {

@@ -240,6 +240,17 @@ private:
     bool m_planSortAscending = true;
     QLocale m_planSortLocale;
     bool m_firstBatchSized = false;
+    // The column texts of the rows a full scan handed over, copied batch by batch as they come,
+    // so that the column fitting at the scan's end does not copy them all in one go. Valid while
+    // the rows are exactly these (no row removed, the list not emptied, the same columns).
+    struct TScanTexts {
+        bool valid = false;
+        int columns = 0;
+        std::vector<TFontFileItem*> rows;
+        std::vector<std::vector<QString>> texts; // per column, in the order of rows
+    };
+    TScanTexts m_scanTexts;
+    void dropScanTexts() { m_scanTexts = {}; }
     bool m_autoSizingColumns = false;
     void applyFilter();
     void prepareFilterKeys();
