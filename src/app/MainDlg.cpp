@@ -22,6 +22,7 @@
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
 #include "views/ComparePage.h"
+#include "views/FontFace.h"
 #include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
@@ -469,6 +470,10 @@ void TMainDlg::wireViews() {
     };
     connect(FontList, &TFontListPanel::fontSelected, Views, show);
     connect(FontList, &TFontListPanel::selectionDisplayRequested, Views, show);
+    // The face list after thousands of loaded fonts takes a while to build: now rather than at
+    // the next click into the list.
+    connect(FontList, &TFontListPanel::temporaryFontsLoaded, this,
+            [] { TFaceList::instance().prepare(); });
     // The preview's values are the ones WriteToIni stores.
     connect(this, &TMainDlg::aboutToWriteSettings, Views, [this] {
         const TFontSettings f = Views->CurrentFontSettings();

@@ -122,5 +122,7 @@ void TTemporaryFontLoader::loadSlice() {
         m_timer.stop();
         m_queue.clear();
         m_next = 0;
+        if (m_backgroundDone)
+            m_backgroundDone();
     }
 }

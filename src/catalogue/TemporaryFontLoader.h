@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +38,8 @@ public:
     // (sorting, repainting, column widths).
     void startBackground();
     void pauseBackground() { m_timer.stop(); }
+    // Called when the background loading has loaded its last font (on the context's thread).
+    void setBackgroundDone(std::function<void()> done) { m_backgroundDone = std::move(done); }
     void setBackground(bool on);
     int pending() const { return static_cast<int>(m_queue.size() - m_next); }
 
@@ -57,4 +61,5 @@ private:
     std::size_t m_next = 0;
     bool m_background = true;
     QTimer m_timer;
+    std::function<void()> m_backgroundDone;
 };

@@ -64,6 +64,7 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     m_fontExt = DefaultFontExt();
     m_addDirCaption = QStringLiteral("Ordner einlesen...");
     m_loader = std::make_unique<TTemporaryFontLoader>(this);
+    m_loader->setBackgroundDone([this] { Q_EMIT temporaryFontsLoaded(); });
     m_fitPool = std::make_unique<QThreadPool>();
     m_fitPool->setMaxThreadCount(1);
 

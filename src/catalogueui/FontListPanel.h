@@ -196,6 +196,8 @@ Q_SIGNALS:
     // A scan started / ended (after sorting, before the unreadable-files dialog).
     void scanStarted();
     void scanFinished();
+    // The background loading of the temporary fonts has loaded its last font.
+    void temporaryFontsLoaded();
     // Delete released in the list (no key repeat): run "Deinstallieren...".
     void unInstallRequested();
     // fitColumns' widths have been set.

@@ -29,6 +29,9 @@ public:
     QStringList names();
     // Forget the list; the next lookup builds it anew.
     void invalidate();
+    // Builds the list now if fonts came or went since it was built (for a quiet moment, e.g.
+    // after the background loading of many fonts, instead of at the next lookup).
+    void prepare() { ensureBuilt(); }
     // How many times the list has been built (for tests of the cache).
     int buildCount() const { return m_builds; }
 
