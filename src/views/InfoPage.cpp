@@ -125,7 +125,10 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     m_grid->horizontalHeader()->hide(); // no fixed row
     m_grid->verticalHeader()->hide();
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Always shown: a scroll bar that comes and goes with the values (a licence text of some
+    // kilobytes needs one, the next font's values do not) changes the width the rows are wrapped
+    // to, and every change of the selection would measure and paint them twice.
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
