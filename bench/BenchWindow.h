@@ -148,6 +148,18 @@ inline bool makeDistinctTree(const QString& tree, int count, int perFolder) {
 // Isolated user folders below root (HOME, XDG, TMPDIR) and a settings file whose folder list
 // names the given folders (active, with sub-folders). The system's fontconfig configuration
 // stays, so the machine's installed fonts count as installed and the trees' fonts do not.
+// The tree and roots-1 further names of it (symbolic links in workDir): the font folders of a
+// list that names the same files several times.
+inline QStringList treeNamedTimes(const QString& tree, int roots, const QString& workDir) {
+    QStringList dirs{tree};
+    for (int i = 1; i < roots; ++i) {
+        const QString alias = workDir + QStringLiteral("/root%1").arg(i);
+        QFile::link(tree, alias);
+        dirs << alias;
+    }
+    return dirs;
+}
+
 inline void prepareUser(const QString& root, const QStringList& fontDirs) {
     for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         const QString d = root + "/" + v;

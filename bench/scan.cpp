@@ -208,12 +208,7 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         return 1;
     }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/glyphmoor-bench-XXXXXX"));
-    QStringList dirs{tree};
-    for (int i = 1; i < o.roots; ++i) {
-        const QString alias = work.path() + QStringLiteral("/root%1").arg(i);
-        QFile::link(tree, alias);
-        dirs << alias;
-    }
+    const QStringList dirs = treeNamedTimes(tree, o.roots, work.path());
     // One user folder for every run, so the scan cache of one run is there for the next.
     const QString user = work.path() + QStringLiteral("/user");
     const QString cacheFile =

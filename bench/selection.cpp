@@ -58,12 +58,7 @@ int main(int argc, char** argv) {
             return 1;
     }
     // rows/distinct names of the tree: the tree itself and links to it.
-    QStringList dirs{tree};
-    for (int i = 1; i * distinct < rows; ++i) {
-        const QString alias = work.path() + QStringLiteral("/root%1").arg(i);
-        QFile::link(tree, alias);
-        dirs << alias;
-    }
+    const QStringList dirs = treeNamedTimes(tree, (rows + distinct - 1) / distinct, work.path());
     prepareUser(work.path() + QStringLiteral("/user"), dirs);
     // Offscreen unless the caller names a platform (e.g. xcb under Xvfb, to compare).
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -89,7 +84,6 @@ int main(int argc, char** argv) {
         TFigures update, painted;
     };
     std::vector<TPass> passes;
-    const bool trace = qEnvironmentVariableIsSet("GM_BENCH_TRACE");
     auto pass = [&](const QString& name, int page) {
         tabs->setCurrentIndex(page);
         spin(30);
@@ -106,7 +100,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             painted.push_back(ms(c.nsecsElapsed()));
-            if (trace && painted.back() > 50)
+            if (app.trace && painted.back() > 50)
                 std::fprintf(stderr, "  change %d: UpdateFont %.1f ms, painted %.1f ms (%s)\n", i,
                              update.back(), painted.back(),
                              qPrintable(panel.model()->item(idx.row())->FFullFileName));

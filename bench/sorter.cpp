@@ -56,12 +56,7 @@ void print(const char* name, const TFigures& f, double target) {
 int runRows(int argc, char** argv, int rows, int distinct, int repeat, bool beforeLoading) {
     const QString tree = QStringLiteral("/tmp/glyphmoor-distinct-%1").arg(distinct);
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/glyphmoor-bench-XXXXXX"));
-    QStringList dirs{tree};
-    for (int i = 1; i * distinct < rows; ++i) {
-        const QString alias = work.path() + QStringLiteral("/root%1").arg(i);
-        QFile::link(tree, alias);
-        dirs << alias;
-    }
+    const QStringList dirs = treeNamedTimes(tree, (rows + distinct - 1) / distinct, work.path());
     prepareUser(work.path() + QStringLiteral("/user"), dirs);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TBenchApp app(argc, argv);

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <atomic>
 
 namespace {
@@ -350,17 +351,27 @@ bool TFontListPanel::isScanning() const {
     return m_thread && !m_endHandled;
 }
 
+namespace {
+// The texts the list shows of the items in the given columns, appended per column. Row by row:
+// each item is visited once (with a large list, reaching the items costs more than copying
+// their texts).
+void appendColumnTexts(const std::vector<TFontFileItem*>& items, const std::vector<int>& columns,
+                       std::vector<std::vector<QString>>& texts) {
+    for (const TFontFileItem* item : items)
+        for (int c : columns)
+            texts[static_cast<std::size_t>(c)].push_back(TFontListModel::itemText(*item, c));
+}
+} // namespace
+
 void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
     if (m_destroying)
         return;
     m_model->appendItems(items);
     if (m_scanTexts.valid) {
         m_scanTexts.rows.insert(m_scanTexts.rows.end(), items.begin(), items.end());
-        for (int c = 0; c < m_scanTexts.columns; ++c) {
-            std::vector<QString>& texts = m_scanTexts.texts[static_cast<std::size_t>(c)];
-            for (const TFontFileItem* item : items)
-                texts.push_back(TFontListModel::itemText(*item, c));
-        }
+        std::vector<int> all(static_cast<std::size_t>(m_scanTexts.columns));
+        std::iota(all.begin(), all.end(), 0);
+        appendColumnTexts(items, all, m_scanTexts.texts);
     }
     if (!m_firstBatchSized && m_model->rowCount() > 0) {
         m_firstBatchSized = true;
@@ -886,12 +897,7 @@ void TFontListPanel::fitColumns() {
         for (int c : sizedColumns)
             fit->texts[static_cast<std::size_t>(c)] = m_scanTexts.texts[static_cast<std::size_t>(c)];
     } else {
-        // Row by row: each item is visited once (with a large list, reaching the items costs
-        // more than copying their texts).
-        for (const TFontFileItem* item : fit->rows)
-            for (int c : sizedColumns)
-                fit->texts[static_cast<std::size_t>(c)].push_back(
-                    TFontListModel::itemText(*item, c));
+        appendColumnTexts(fit->rows, sizedColumns, fit->texts);
     }
     m_columnFit = fit;
     m_fitPool->start([this, fit] {
