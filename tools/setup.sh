@@ -17,6 +17,10 @@ packages=(
     xvfb xauth xclip
     unicode-data
     poppler-utils unzip
+    libharfbuzz-dev
+    fonts-noto-cjk fonts-inter-variable fonts-firacode fonts-linuxlibertine fonts-ebgaramond
+    fonts-noto-color-emoji
+    desktop-file-utils appstream groff man-db
 )
 missing=()
 for p in "${packages[@]}"; do
