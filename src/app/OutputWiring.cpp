@@ -5,7 +5,7 @@
 #include "output/HTMLExportDlg.h"
 #include "output/OutputHost.h"
 #include "output/PrintDlg.h"
-#include "views/FontSettings.h"
+#include "preview/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
 
