@@ -4,7 +4,7 @@
 #include "app/AppGuard.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
-#include "app/ProcessFormats.h"
+#include "util/ProcessFormats.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"

@@ -1,4 +1,4 @@
-#include "app/CliExport.h"
+#include "cli/gui/CliExport.h"
 
 #include "catalogue/FontDirItem.h"
 #include "cli/CliOutput.h"

@@ -1,12 +1,13 @@
-#include "app/Cli.h"
+#include "cli/gui/Cli.h"
 
-#include "app/CliCommands.h"
-#include "app/CliExport.h"
-#include "app/CliManage.h"
-#include "app/ProcessFormats.h"
 #include "cli/CliInfo.h"
 #include "cli/CliOutput.h"
 #include "cli/CliUnicode.h"
+#include "cli/CliVersion.h"
+#include "cli/gui/CliExport.h"
+#include "cli/gui/CliList.h"
+#include "cli/gui/CliManage.h"
+#include "util/ProcessFormats.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -21,8 +22,8 @@ namespace {
 // need a GUI application (offscreen without a display).
 enum class AppKind { Core, Gui };
 
-// One command-line command. Add a command in a file of its own (src/app/Cli<Name>.cpp or
-// src/cli/) and one row here.
+// One command-line command. Add a command in a file of its own (src/cli/Cli<Name>.cpp when it
+// needs Qt Core only, src/cli/gui/ when it draws or uses the areas above) and one row here.
 struct TCliCommand {
     const char* option; // "--info"
     AppKind app;
