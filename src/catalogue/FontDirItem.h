@@ -67,9 +67,9 @@ public:
     // What a full scan looks through. Called on the scan's walk thread while the source is not
     // changed (the scan is stopped before any change of the sources).
     struct TScanPlan {
-        QString folder;       // a folder to walk with the scan's file masks (empty: none)
+        QString folder; // a folder to walk with the scan's file masks (empty: none)
         bool subFolders = false;
-        QStringList files;    // files given one by one, read as they are (no file mask)
+        QStringList files; // files given one by one, read as they are (no file mask)
     };
     virtual TScanPlan scanPlan() const = 0;
     // The fonts loaded for this process for its items stay loaded for the program's run (Qt's

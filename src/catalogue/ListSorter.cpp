@@ -115,7 +115,7 @@ void TListSorter::settleDirection(bool allowToggle) {
 }
 
 std::vector<QCollatorSortKey> TListSorter::SortKeys(const QLocale& locale,
-                                                        const std::vector<QString>& texts) {
+                                                    const std::vector<QString>& texts) {
     // Parts of at least this many texts; below it one part on the calling thread.
     constexpr std::size_t kPart = 2500;
     const std::size_t n = texts.size();
@@ -159,7 +159,7 @@ QCollatorSortKey TListSorter::SortKey(const QLocale& locale, const QString& text
 }
 
 std::vector<int> TListSorter::SortOrder(const std::vector<QCollatorSortKey>& keys,
-                                            bool descending) {
+                                        bool descending) {
     const std::size_t n = keys.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);

@@ -66,8 +66,8 @@ public:
     // Collation of the comparison; the user's locale by default. Case and accents significant.
     void setLocale(const QLocale& locale);
 
-    // A click on a column's header: the current column becomes the last one, the given column the current one,
-    // then sorts with toggling allowed.
+    // A click on a column's header: the current column becomes the last one, the given column the
+    // current one, then sorts with toggling allowed.
     void Sort(int column);
     // The sort step: marks the header and sorts the rows (stable; keys computed once per row).
     // The scan calls it without toggling when it has finished.

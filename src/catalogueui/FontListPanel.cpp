@@ -31,8 +31,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 #include <atomic>
+#include <numeric>
 
 namespace {
 
@@ -728,7 +728,8 @@ void TFontListPanel::fitColumns() {
         // widest row is found again by its item).
         fit->rows = m_scanTexts.rows;
         for (int c : sizedColumns)
-            fit->texts[static_cast<std::size_t>(c)] = m_scanTexts.texts[static_cast<std::size_t>(c)];
+            fit->texts[static_cast<std::size_t>(c)] =
+                m_scanTexts.texts[static_cast<std::size_t>(c)];
     } else {
         appendColumnTexts(fit->rows, sizedColumns, fit->texts);
     }
