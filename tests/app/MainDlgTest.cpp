@@ -9,11 +9,11 @@
 #include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/Shell.h"
+#include "preview/FontSettings.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
 #include "views/CharMapPage.h"
 #include "views/ComparePage.h"
-#include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
 #include "views/SinglePage.h"
@@ -28,12 +28,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
-#include <QFontInfo>
-#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -42,13 +42,13 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
