@@ -73,7 +73,7 @@ THTMLExportDlg::THTMLExportDlg(TOutputHost& host, std::vector<const TFontFileIte
     setWindowTitle(QStringLiteral("Als HTML-Seite speichern"));
 
     auto* header = new QLabel(
-        QStringLiteral("Erstellt eine HMTL-Seite. Auf dieser Seite werden alle Schriften, die im "
+        QStringLiteral("Erstellt eine HTML-Seite. Auf dieser Seite werden alle Schriften, die im "
                        "Hauptfenster ausgewählt sind, mit Namen und einer Schriftprobe "
                        "aufgelistet."),
         this);

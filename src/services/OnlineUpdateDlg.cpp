@@ -65,7 +65,7 @@ struct TIntervalEntry {
 const TIntervalEntry kIntervals[] = {
     {"Alle 4 Wochen", TAutoUpdateInterval::aai4Weeks},
     {"Alle 8 Wochen", TAutoUpdateInterval::aai8Weeks},
-    {"Ein mal im Jahr", TAutoUpdateInterval::aai1Year},
+    {"Einmal im Jahr", TAutoUpdateInterval::aai1Year},
 };
 
 } // namespace
