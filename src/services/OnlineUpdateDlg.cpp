@@ -66,6 +66,8 @@ const TIntervalEntry kIntervals[] = {
     {"Alle 4 Wochen", TAutoUpdateInterval::aai4Weeks},
     {"Alle 8 Wochen", TAutoUpdateInterval::aai8Weeks},
     {"Einmal im Jahr", TAutoUpdateInterval::aai1Year},
+    // The automatic check off: the assistant then opens only from the menu.
+    {"Nie", TAutoUpdateInterval::aaiDisabled},
 };
 
 } // namespace
