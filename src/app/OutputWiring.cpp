@@ -37,6 +37,7 @@ public:
         return m_main.fontList.ensureLoaded(items);
     }
     QPrinter& printer() override { return m_main.printer(); }
+    void showStatusMessage(const QString& text) override { m_main.setStatusText(text, true); }
     TSampleValues sampleValues() override {
         const TFontSettings f = m_main.views.CurrentFontSettings();
         TSampleValues v;
