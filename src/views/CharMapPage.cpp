@@ -6,6 +6,7 @@
 #include "views/CharMapGrid.h"
 #include "views/UnicodeBitmap.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -410,6 +411,14 @@ void TCharMapPage::createControls() {
     QWidget::setTabOrder(m_add, m_clear);
     QWidget::setTabOrder(m_clear, m_back);
     QWidget::setTabOrder(m_back, m_copy);
+
+    // The plane names are longer than the box: the open list shows them whole.
+    m_plane->view()->setMinimumWidth(m_plane->view()->sizeHintForColumn(0) + 24);
+    // A control reached with the keyboard is scrolled into a tab too small for the panel.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_panel->isAncestorOf(now))
+            m_scrollArea->ensureWidgetVisible(now, 8, 8);
+    });
 
     m_charCell = 0;
     layoutPanel(kCharCell);
@@ -830,6 +839,14 @@ void TCharMapPage::drawHeader(QPainter& canvas, int col, int row, const QRect& r
 
 void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                              bool current) {
+    // The corner cell comes first in every paint: the face is asked there once, not per cell.
+    if (row == 0 && col == 0) {
+        FaceCoverage();
+        if (m_sectorsPlane != CharMapPlane) {
+            m_sectorsTouched = m_coverage.SectorsTouched(CharMapPlane);
+            m_sectorsPlane = CharMapPlane;
+        }
+    }
     if (row == 0 || col == 0)
         return drawHeader(canvas, col, row, rect, m_sectorHeaderFont);
     const int sector = (row - 1) * 16 + (col - 1);
@@ -837,12 +854,7 @@ void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row,
     const bool inBlock = full >= (CharMapRangeFrom >> 8) && full <= (CharMapRangeTo >> 8);
     canvas.fillRect(rect, inBlock ? SelectedBlockColor : QColor(Qt::white));
     // A sector the face has no character of is hatched.
-    FaceCoverage();
-    if (m_sectorsPlane != CharMapPlane) {
-        m_sectorsTouched = m_coverage.SectorsTouched(CharMapPlane);
-        m_sectorsPlane = CharMapPlane;
-    }
-    if (!m_sectorsTouched[size_t(sector)])
+    if (m_sectorsPlane == CharMapPlane && !m_sectorsTouched[size_t(sector)])
         canvas.fillRect(rect, QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
     if (current) {
         const QColor highlight = palette().color(QPalette::Highlight);
@@ -855,6 +867,9 @@ void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row,
 
 void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                            bool current) {
+    // The corner cell comes first in every paint: the glyphs are checked there once.
+    if (row == 0 && col == 0)
+        cellGlyphs();
     if (row == 0 || col == 0)
         return drawHeader(canvas, col, row, rect, m_charHeaderFont);
     const char32_t ch = (char32_t(CharMapPlane) << 16) |
@@ -871,7 +886,7 @@ void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, c
                          : QColor(Qt::white);
     }
     canvas.fillRect(rect, background);
-    const TCellGlyphs& g = cellGlyphs();
+    const TCellGlyphs& g = m_glyphsValid ? m_glyphs : cellGlyphs();
     if (!g.raw.isValid())
         return;
     const size_t i = size_t(ch & 0xFF);
