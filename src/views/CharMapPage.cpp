@@ -636,6 +636,7 @@ void TCharMapPage::SetUnicodeBlockFromSelection() {
 void TCharMapPage::UpdateCharMapFull() {
     m_sector->update();
     m_char->update();
+    m_block->update(); // the coverage behind the block's name follows the face
     DisplayCharMapSinglePreview();
     const QString h1 = hexDigit(m_sector->Row() - 1), h2 = hexDigit(m_sector->Col() - 1);
     const QString h3 = hexDigit(m_char->Row() - 1), h4 = hexDigit(m_char->Col() - 1);
