@@ -9,7 +9,7 @@
 #include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/AppPaths.h"

@@ -6,7 +6,7 @@
 #include "app/MainActions.h"
 #include "util/ProcessFormats.h"
 #include "catalogue/FontDirItem.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/Shell.h"
 #include "preview/FontSettings.h"
