@@ -5,11 +5,12 @@
 // information and a large rendering of the current character, and a string of collected
 // characters for the clipboard.
 //
-// Wiring in TMainDlg: setPage(pgCharMap, page); SetFontSource(preview face, current-font style
-// boxes); after the names file was loaded: PrepareCharMap(settings); updateCharMapFull and
-// charMapSetFontStyle of TViewHost call UpdateCharMapFull + DisplayCharMapClipboard and
-// CharMapSetFontStyle.
+// In the main window the page follows the preview state (SetPreviewState: its face and styles,
+// UpdateCharMapFull + DisplayCharMapClipboard for each font shown, CharMapSetFontStyle for each
+// click of a style box) and reads its check boxes from the settings (ReadSettings runs
+// PrepareCharMap).
 #include "fontfiles/FontStyles.h"
+#include "views/ViewPage.h"
 
 #include <QColor>
 #include <QFont>
@@ -33,6 +34,7 @@ class QPushButton;
 class QScrollArea;
 class QScrollBar;
 class TCharMapGrid;
+class TPreviewState;
 class TUnicodeNames;
 
 // 15 per cent of the highlight colour with 85 per cent white, each channel rounded to the nearest
@@ -43,11 +45,18 @@ QString CharMapInputHelpText();
 // The collected string as it may go to the clipboard: without unpaired surrogates.
 QString WithoutLoneSurrogates(const QString& text);
 
-class TCharMapPage : public QWidget {
+class TCharMapPage : public QWidget, public TViewPage {
     Q_OBJECT
 public:
     // names: the names index to show (null: the library's module index).
     explicit TCharMapPage(QWidget* parent = nullptr, const TUnicodeNames* names = nullptr);
+    QWidget* Widget() override { return this; }
+
+    // Takes face and styles from the state and follows its changes (null: follows nothing).
+    void SetPreviewState(TPreviewState* state);
+    // "CharMap": ColorizeCharMapBlock, CharMapAutoAdd; reading prepares the map.
+    void ReadSettings(const TCustomIniFile& ini) override;
+    void WriteSettings(TCustomIniFile& ini) const override;
 
     // Where the face and the styles come from: the preview's face name and the states of the
     // four current-font boxes of "Einzelansicht".
@@ -144,6 +153,7 @@ private:
     void drawHeader(QPainter& canvas, int col, int row, const QRect& rect, const QFont& font);
 
     const TUnicodeNames& m_names;
+    TPreviewState* m_state = nullptr;
     std::function<QString()> m_face;
     std::function<TFontStyles()> m_style;
     bool m_previewPending = false;
