@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     };
 
     if (beforeLoading)
-        pass(QStringLiteral("Einzelansicht, before loading"), ViewPageIndex(QStringLiteral("tsSingle")));
+        pass(QStringLiteral("Einzelansicht, before loading"),
+             ViewPageIndex(QStringLiteral("tsSingle")));
     t.restart();
     while (panel.pendingLoads() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -18,15 +18,15 @@
 #include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
 #include "preview/FontSettings.h"
+#include "preview/PreviewState.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
 #include "views/CharMapPage.h"
 #include "views/FontViews.h"
-#include "views/SinglePage.h"
 #include "views/PageRegistry.h"
+#include "views/SinglePage.h"
 #include "views/ViewHost.h"
 #include "views/ViewPage.h"
-#include "preview/PreviewState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,8 +176,9 @@ int main(int argc, char** argv) {
         mapStart = QObject::connect(&views.State(), &TPreviewState::itemChanged, charMap,
                                     [&mapClock] { mapClock.start(); });
         charMap->SetPreviewState(&views.State());
-        mapStop = QObject::connect(&views.State(), &TPreviewState::itemChanged, charMap,
-                                   [&] { host.lastCharMapMs = double(mapClock.nsecsElapsed()) / 1e6; });
+        mapStop = QObject::connect(&views.State(), &TPreviewState::itemChanged, charMap, [&] {
+            host.lastCharMapMs = double(mapClock.nsecsElapsed()) / 1e6;
+        });
     };
     followState(true);
     // GM_BENCH_NO_VIEWS=1: the font list alone, for comparison.

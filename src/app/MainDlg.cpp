@@ -518,8 +518,9 @@ QString TMainDlg::activePath() const {
 
 QString TMainDlg::activePage() const {
     const int index = pcMain->currentIndex();
-    return index >= 0 && index < int(ViewPages().size()) ? QString::fromLatin1(ViewPages()[index].id)
-                                                         : QString();
+    return index >= 0 && index < int(ViewPages().size())
+               ? QString::fromLatin1(ViewPages()[index].id)
+               : QString();
 }
 
 void TMainDlg::setErrorLine(const QString& message) {

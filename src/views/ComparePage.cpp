@@ -1,10 +1,10 @@
 #include "views/ComparePage.h"
 
 #include "fontfiles/ZVFontInfo.h"
+#include "preview/FontFace.h"
 #include "preview/PreviewState.h"
 #include "settings/CustomIniFile.h"
 #include "settings/SettingFormats.h"
-#include "preview/FontFace.h"
 #include "views/ViewHost.h"
 
 #include <QCoreApplication>
@@ -318,8 +318,8 @@ QString slotKey(const char* stem, int slot) {
 void TComparePage::ReadSettings(const TCustomIniFile& ini) {
     for (int slot = 2; slot <= kSlots; ++slot)
         SetSlot(slot, ini.ReadString(kCompare, slotKey("Name", slot), kArial),
-                TFontStyles(
-                    SettingFormats::idToStyle(ini.ReadString(kCompare, slotKey("Style", slot), {}))),
+                TFontStyles(SettingFormats::idToStyle(
+                    ini.ReadString(kCompare, slotKey("Style", slot), {}))),
                 ini.ReadString(kCompare, slotKey("FullName", slot), kArial));
 }
 
@@ -327,7 +327,8 @@ void TComparePage::WriteSettings(TCustomIniFile& ini) const {
     for (int slot = 2; slot <= kSlots; ++slot)
         ini.WriteString(kCompare, slotKey("Name", slot), SlotFace(slot));
     for (int slot = 2; slot <= kSlots; ++slot)
-        ini.WriteString(kCompare, slotKey("Style", slot), SettingFormats::styleToId(SlotStyle(slot)));
+        ini.WriteString(kCompare, slotKey("Style", slot),
+                        SettingFormats::styleToId(SlotStyle(slot)));
     for (int slot = 2; slot <= kSlots; ++slot)
         ini.WriteString(kCompare, slotKey("FullName", slot), FullName(slot));
 }

@@ -113,9 +113,9 @@ void TFontViews::UpdateFont(const TFontFileItem* Item, bool Selected) {
         setErrorText(resolved ? QString() : CannotDisplayText(Item->FFullFileName));
         m_host.setStatusFontName(Item->fontName());
         // The current-font boxes show the font's own styles and the default ones.
-        const TFontStyles styles = TFontStyles(
-            ::GetFontStyle(Item->FFontStyle, m_state->DefaultStyles()) &
-            (fsBold | fsItalic | fsUnderline | fsStrikeOut));
+        const TFontStyles styles =
+            TFontStyles(::GetFontStyle(Item->FFontStyle, m_state->DefaultStyles()) &
+                        (fsBold | fsItalic | fsUnderline | fsStrikeOut));
         // Every page that follows the font shown takes it now (a hidden one only marks it).
         m_state->ShowItem(Item, face, styles);
     }

@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
-#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>

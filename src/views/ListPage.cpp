@@ -2,13 +2,13 @@
 
 #include "catalogue/FontDirItem.h"
 #include "platform/TemporaryFonts.h"
+#include "preview/FontFace.h"
+#include "preview/FontSettings.h"
 #include "preview/PreviewState.h"
 #include "settings/CustomIniFile.h"
-#include "preview/FontFace.h"
 #include "ui/Messages.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
-#include "preview/FontSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,7 +267,6 @@ void TListPage::ActiveChanged(bool active) {
     if (active)
         ListTabActivated();
 }
-
 
 void TListPage::ListTabRefresh() {
     m_captionCacheValid = false; // the selection changed

@@ -1,10 +1,10 @@
 #include "views/SinglePage.h"
 
+#include "catalogue/FontDirItem.h"
 #include "preview/FontFace.h"
 #include "preview/FontSettings.h"
 #include "preview/PreviewState.h"
 #include "preview/SampleText.h"
-#include "catalogue/FontDirItem.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -116,8 +116,7 @@ const char* const kTextCaptions[kSampleTextCount] = {
     "Alphabet (groß und klein)", "Alle Zeichen",     "Zahlen"};
 } // namespace
 
-TSinglePage::TSinglePage(TPreviewState& state, QWidget* parent)
-    : QWidget(parent), m_state(state) {
+TSinglePage::TSinglePage(TPreviewState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("SinglePage"));
     m_previewFont = QApplication::font();
     m_previewFont.setPointSize(20);

@@ -4,7 +4,6 @@
 #include "app/AppGuard.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
-#include "util/ProcessFormats.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
@@ -12,6 +11,7 @@
 #include "preview/FontSettings.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "util/ProcessFormats.h"
 #include "views/CharMapPage.h"
 #include "views/ComparePage.h"
 #include "views/FontViews.h"
@@ -273,7 +273,8 @@ TEST(MainDlg, PageContentChangesStayInThePage) {
     dlg.setPage(ViewPageIndex("tsSingle"), page);
     pc->setCurrentIndex(ViewPageIndex("tsSingle"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->geometry(), pc->widget(ViewPageIndex("tsSingle"))->rect()) << "the content fills its tab";
+    EXPECT_EQ(page->geometry(), pc->widget(ViewPageIndex("tsSingle"))->rect())
+        << "the content fills its tab";
 
     struct TLayoutRequests : QObject {
         int count = 0;
@@ -940,7 +941,8 @@ TEST(MainDlg, CharacterMapTabFollowsThePreview) {
     QApplication::processEvents();
     TCharMapPage& map = dlg.charMap();
     EXPECT_EQ(map.parentWidget(), dlg.pagePlaceholder(ViewPageIndex("tsCharMap")));
-    EXPECT_EQ(dlg.pagePlaceholder(ViewPageIndex("tsCharMap"))->findChild<QLabel*>("lEmptyPage"), nullptr);
+    EXPECT_EQ(dlg.pagePlaceholder(ViewPageIndex("tsCharMap"))->findChild<QLabel*>("lEmptyPage"),
+              nullptr);
     EXPECT_TRUE(child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(dlg, "cbCharMapAutoAdd")->isChecked());
     EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);
