@@ -1,5 +1,7 @@
 #include "app/MainDlg.h"
 
+#include "app/AppGuard.h"
+
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
@@ -7,7 +9,7 @@
 #include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/AppPaths.h"
@@ -20,6 +22,7 @@
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "ui/PageFrame.h"
+#include "ui/WindowKeys.h"
 #include "ui/WndStateSaver.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/FontViews.h"
@@ -195,6 +198,8 @@ void TMainDlg::createMenus() {
     auto* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     auto add = [this](QMenu* m, const char* name) { m->addAction(action(QLatin1String(name))); };
+    // Menu letters D, A, E and X: no control of any page takes them.
+    InstallMenuBarKey(bar);
 
     QMenu* file = bar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("menFile"));
@@ -211,7 +216,7 @@ void TMainDlg::createMenus() {
     file->addSeparator();
     add(file, "acExit");
 
-    QMenu* sel = bar->addMenu(QStringLiteral("Auswahl"));
+    QMenu* sel = bar->addMenu(QStringLiteral("&Auswahl"));
     sel->setObjectName(QStringLiteral("menSelection"));
     add(sel, "acSelAll");
     add(sel, "acSelNone");
@@ -269,7 +274,7 @@ void TMainDlg::createMenus() {
     SetupSaveExit->setChecked(true);
     settings->addAction(SetupSaveExit);
 
-    QMenu* extras = bar->addMenu(QStringLiteral("&Extras"));
+    QMenu* extras = bar->addMenu(QStringLiteral("E&xtras"));
     extras->setObjectName(QStringLiteral("menExtras"));
     add(extras, "acHelp");
     extras->addSeparator();
@@ -360,6 +365,7 @@ void TMainDlg::createCentral() {
         pcMain->addTab(page, QString::fromUtf8(def.caption));
     }
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) { pcMainChange(index); });
+    InstallPageSwitchKeys(pcMain);
 
     Splitter1->addWidget(pLeft);
     Splitter1->addWidget(pcMain);
@@ -702,8 +708,15 @@ void TMainDlg::FormShow() {
 
 void TMainDlg::closeEvent(QCloseEvent* event) {
     if (!FClosed) {
-        FormClose();
+        // Whatever goes wrong while closing is shown, and the program still ends: a window that
+        // is gone while the process runs on cannot be closed again.
         FClosed = true;
+        runGuarded(
+            [this] {
+                FormClose();
+                return true;
+            },
+            false);
     }
     event->accept();
     Q_EMIT closed();

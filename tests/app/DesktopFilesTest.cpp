@@ -128,4 +128,44 @@ TEST(DesktopMetainfo, ValidatesAndProvidesTheStartersTypes) {
         "<launchable type=\"desktop-id\">de.tavelin.Glyphmoor.desktop</launchable>")));
 }
 
+TEST(DesktopManPage, RendersWithoutWarningsAndNamesEveryOptionOfTheHelp) {
+    const QString prefix = gmtest::makeTempDir(QStringLiteral("prefix-man"));
+    QString why;
+    ASSERT_TRUE(installInto(prefix, &why)) << why.toStdString();
+    const QString german = prefix + "/share/man/de/man1/glyphmoor.1";
+    const QString page = readText(prefix + "/share/man/man1/glyphmoor.1");
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_EQ(readText(german), page);
+
+    const ProgramRun groff = runTool(QStringLiteral("groff"),
+                                     {QStringLiteral("-ww"), QStringLiteral("-z"),
+                                      QStringLiteral("-man"), german});
+    EXPECT_EQ(groff.exitCode, 0);
+    EXPECT_TRUE(groff.err.isEmpty()) << groff.err.toStdString();
+    EXPECT_TRUE(groff.out.isEmpty()) << groff.out.toStdString();
+
+    // What man shows: every option the --help text names, and the sections a user looks for.
+    QProcessEnvironment env = gmtest::displayFreeEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
+    env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    const ProgramRun man = runProgram({QStringLiteral("-l"), german}, env,
+                                      QStandardPaths::findExecutable(QStringLiteral("man")));
+    ASSERT_EQ(man.exitCode, 0) << man.err.toStdString();
+    EXPECT_TRUE(man.err.isEmpty()) << man.err.toStdString();
+    QString shown = man.out;
+    shown.remove(QRegularExpression(QStringLiteral(".\\x08"))); // overstrike of bold text
+    const ProgramRun help = runProgram({QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0);
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*"));
+    QStringList options;
+    for (auto it = option.globalMatch(help.out); it.hasNext();)
+        options << it.next().captured(0);
+    options.removeDuplicates();
+    EXPECT_GE(options.size(), 10);
+    for (const QString& o : options)
+        EXPECT_TRUE(shown.contains(o)) << o.toStdString();
+    for (const char* section : {"ÜBERSICHT", "OPTIONEN", "DATEIEN", "UMGEBUNG", "EXIT-STATUS"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(section))) << section;
+}
+
 } // namespace
