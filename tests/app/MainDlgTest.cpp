@@ -379,7 +379,7 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
     QStringList menus;
     for (QAction* a : dlg.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&Datei", "Auswahl", "&Einstellungen", "&Extras"}));
+    EXPECT_EQ(menus, QStringList({"&Datei", "&Auswahl", "&Einstellungen", "E&xtras"}));
     EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Dateimanager öffnen..."));
 }
 
