@@ -1,6 +1,8 @@
 #include "views/CharMapPage.h"
 
 #include "preview/FontFace.h"
+#include "preview/PreviewState.h"
+#include "settings/CustomIniFile.h"
 #include "ui/Messages.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
@@ -506,6 +508,34 @@ void TCharMapPage::SetFontSource(std::function<QString()> face,
     m_glyphsValid = false;
     m_stripFontValid = false;
     m_coverageValid = false;
+}
+
+void TCharMapPage::SetPreviewState(TPreviewState* state) {
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    if (!state) {
+        SetFontSource([] { return QApplication::font().family(); }, [] { return TFontStyles(0); });
+        return;
+    }
+    SetFontSource([state] { return state->Face(); }, [state] { return state->Styles(); });
+    connect(state, &TPreviewState::itemChanged, this, [this] {
+        UpdateCharMapFull();
+        DisplayCharMapClipboard();
+    });
+    connect(state, &TPreviewState::stylesChanged, this, [this] { CharMapSetFontStyle(); });
+}
+
+void TCharMapPage::ReadSettings(const TCustomIniFile& ini) {
+    const QString section = QStringLiteral("CharMap");
+    PrepareCharMap(ini.ReadBool(section, QStringLiteral("ColorizeCharMapBlock"), false),
+                   ini.ReadBool(section, QStringLiteral("CharMapAutoAdd"), false));
+}
+
+void TCharMapPage::WriteSettings(TCustomIniFile& ini) const {
+    const QString section = QStringLiteral("CharMap");
+    ini.WriteBool(section, QStringLiteral("ColorizeCharMapBlock"), ColorizeCharMapBlock());
+    ini.WriteBool(section, QStringLiteral("CharMapAutoAdd"), CharMapAutoAdd());
 }
 
 QString TCharMapPage::face() const {
