@@ -1,5 +1,7 @@
 #include "fontfiles/FontTables.h"
 
+#include "unicode/UnicodeCoverage.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -49,151 +51,9 @@ private:
     std::string_view m_data;
 };
 
-// Sorts and merges ranges into a coverage.
-TCoverage normalise(std::vector<TCodeRange> ranges) {
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TCodeRange& a, const TCodeRange& b) { return a.first < b.first; });
-    TCoverage out;
-    for (const TCodeRange& r : ranges) {
-        if (!out.empty() && r.first <= out.back().last + 1)
-            out.back().last = std::max(out.back().last, r.last);
-        else
-            out.push_back(r);
-    }
-    out.shrink_to_fit();
-    return out;
-}
-
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-// Work limits of the parsers: far above any real font, low enough to stay well under a
+// Work limit of the feature lists: far above any real font, low enough to stay within a
 // millisecond or two per table.
 constexpr std::size_t kMaxSteps = 2'000'000;
-
-// Appends [first, last] (clamped to Unicode), merging with the last range when they touch.
-void addRange(std::vector<TCodeRange>& out, char32_t first, char32_t last) {
-    if (first > kMaxCodePoint || first > last)
-        return;
-    last = std::min(last, kMaxCodePoint);
-    if (!out.empty() && first >= out.back().first && first <= out.back().last + 1) {
-        out.back().last = std::max(out.back().last, last);
-        return;
-    }
-    out.push_back({first, last});
-}
-
-TCoverage cmapFormat4(const Bytes& t) {
-    const std::size_t segCount = t.u16(6) / 2;
-    const std::size_t ends = 14, starts = ends + segCount * 2 + 2, deltas = starts + segCount * 2,
-                      rangeOffsets = deltas + segCount * 2;
-    std::vector<TCodeRange> out;
-    std::size_t steps = 0;
-    for (std::size_t i = 0; i < segCount && t.has(rangeOffsets + i * 2, 2); ++i) {
-        const char32_t end = t.u16(ends + i * 2), start = t.u16(starts + i * 2);
-        const quint16 delta = t.u16(deltas + i * 2);
-        const quint16 rangeOffset = t.u16(rangeOffsets + i * 2);
-        if (start > end || start == 0xFFFF)
-            continue;
-        if (rangeOffset == 0) {
-            // Glyph (c + delta) mod 65536: .notdef for at most one code point of the segment.
-            const char32_t zero = char32_t(quint16(-int(delta)));
-            if (zero < start || zero > end) {
-                addRange(out, start, end);
-            } else {
-                if (zero > start)
-                    addRange(out, start, zero - 1);
-                if (zero < end)
-                    addRange(out, zero + 1, end);
-            }
-            continue;
-        }
-        const std::size_t base = rangeOffsets + i * 2 + rangeOffset;
-        for (char32_t c = start; c <= end; ++c) {
-            const std::size_t at = base + std::size_t(c - start) * 2;
-            if (!t.has(at, 2) || ++steps > kMaxSteps)
-                break;
-            quint16 glyph = t.u16(at);
-            if (glyph != 0)
-                glyph = quint16(glyph + delta);
-            if (glyph != 0)
-                addRange(out, c, c);
-        }
-        if (steps > kMaxSteps)
-            break;
-    }
-    return normalise(std::move(out));
-}
-
-TCoverage cmapGroups(const Bytes& t, bool manyToOne) {
-    const std::size_t n =
-        std::min<std::size_t>(t.u32(12), (t.size() - std::min<std::size_t>(t.size(), 16)) / 12);
-    std::vector<TCodeRange> out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = 16 + i * 12;
-        char32_t first = t.u32(at);
-        const char32_t last = t.u32(at + 4);
-        const quint32 glyph = t.u32(at + 8);
-        if (glyph == 0) {
-            if (manyToOne)
-                continue;
-            ++first; // the group's first code point maps to .notdef
-        }
-        addRange(out, first, last);
-    }
-    return normalise(std::move(out));
-}
-
-TCoverage cmapTrimmed(const Bytes& t, std::size_t firstAt, std::size_t countAt,
-                      std::size_t glyphsAt, bool wide) {
-    const char32_t first = wide ? t.u32(firstAt) : t.u16(firstAt);
-    const std::size_t count = wide ? t.u32(countAt) : t.u16(countAt);
-    std::vector<TCodeRange> out;
-    for (std::size_t i = 0; i < count && t.has(glyphsAt + i * 2, 2) && i <= kMaxCodePoint; ++i)
-        if (t.u16(glyphsAt + i * 2) != 0)
-            addRange(out, first + char32_t(i), first + char32_t(i));
-    return normalise(std::move(out));
-}
-
-TCoverage cmapSubtable(const Bytes& t) {
-    switch (t.u16(0)) {
-    case 0: {
-        std::vector<TCodeRange> out;
-        for (std::size_t c = 0; c < 256 && t.has(6 + c, 1); ++c)
-            if (t.sub(6 + c)[0] != 0)
-                addRange(out, char32_t(c), char32_t(c));
-        return normalise(std::move(out));
-    }
-    case 4:
-        return cmapFormat4(t);
-    case 6:
-        return cmapTrimmed(t, 6, 8, 10, false);
-    case 10:
-        return cmapTrimmed(t, 12, 16, 20, true);
-    case 12:
-        return cmapGroups(t, false);
-    case 13:
-        return cmapGroups(t, true);
-    default:
-        return {};
-    }
-}
-
-// Preference of a cmap subtable: full-repertoire Unicode first, then BMP Unicode, then symbol.
-int cmapRank(quint16 platform, quint16 encoding, quint16 format) {
-    const bool known =
-        format == 0 || format == 4 || format == 6 || format == 10 || format == 12 || format == 13;
-    if (!known)
-        return 0;
-    const bool full = format == 10 || format == 12 || format == 13;
-    if ((platform == 3 && encoding == 10) || (platform == 0 && (encoding == 4 || encoding == 6)))
-        return full ? 6 : 4;
-    if (platform == 0 && encoding <= 3)
-        return full ? 5 : 3;
-    if (platform == 3 && encoding == 1)
-        return full ? 5 : 3;
-    if (platform == 3 && encoding == 0)
-        return 1;
-    return 0;
-}
 
 } // namespace
 
@@ -388,24 +248,13 @@ bool FvarHasAxes(std::string_view fvar) {
 }
 
 TCoverage ReadCmapCoverage(std::string_view cmap) {
-    const Bytes t(cmap);
-    const std::size_t count = t.u16(2);
-    int bestRank = 0;
-    std::size_t bestOffset = 0;
-    for (std::size_t i = 0; i < count && t.has(4 + i * 8, 8); ++i) {
-        const std::size_t at = 4 + i * 8;
-        const quint32 offset = t.u32(at + 4);
-        if (!t.has(offset, 2))
-            continue;
-        const int rank = cmapRank(t.u16(at), t.u16(at + 2), t.u16(offset));
-        if (rank > bestRank) {
-            bestRank = rank;
-            bestOffset = offset;
-        }
-    }
-    if (bestRank == 0)
+    TUnicodeCoverage coverage;
+    if (!TUnicodeCoverage::FromCmapTable(
+            QByteArray::fromRawData(cmap.data(), qsizetype(cmap.size())), coverage))
         return {};
-    return cmapSubtable(Bytes(t.sub(bestOffset)));
+    TCoverage out = coverage.ranges();
+    out.shrink_to_fit();
+    return out;
 }
 
 void ReadFvar(std::string_view fvar, const NameLookup& names, TFontDetails& details) {

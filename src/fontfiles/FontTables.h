@@ -16,13 +16,10 @@
 #include <string_view>
 #include <vector>
 
-// One range of code points [first, last].
-struct TCodeRange {
-    char32_t first = 0;
-    char32_t last = 0;
-    bool operator==(const TCodeRange&) const = default;
-};
-// Sorted, disjoint and not touching (adjacent ranges are merged).
+#include "unicode/UnicodeLibrary.h"
+
+// Code point ranges, sorted, disjoint and not touching (adjacent ranges are merged); the same
+// form TUnicodeCoverage keeps.
 using TCoverage = std::vector<TCodeRange>;
 
 // Whether the coverage holds the code point (binary search).
@@ -151,7 +148,7 @@ void ReadPost(std::string_view post, TFontFacts& facts);
 void ReadMaxp(std::string_view maxp, TFontFacts& facts);
 // Whether 'fvar' declares at least one axis (header only).
 bool FvarHasAxes(std::string_view fvar);
-// The coverage of the best Unicode subtable (formats 0, 4, 6, 10, 12, 13).
+// The coverage of the best Unicode subtable (TUnicodeCoverage::FromCmapTable).
 TCoverage ReadCmapCoverage(std::string_view cmap);
 void ReadFvar(std::string_view fvar, const NameLookup& names, TFontDetails& details);
 void ReadStat(std::string_view stat, const NameLookup& names, TFontDetails& details);
