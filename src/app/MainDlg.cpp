@@ -9,7 +9,7 @@
 #include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/AppPaths.h"
@@ -22,6 +22,7 @@
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "ui/PageFrame.h"
+#include "ui/WindowKeys.h"
 #include "ui/WndStateSaver.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
@@ -219,6 +220,8 @@ void TMainDlg::createMenus() {
     auto* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     auto add = [this](QMenu* m, const char* name) { m->addAction(action(QLatin1String(name))); };
+    // Menu letters D, A, E and X: no control of any page takes them.
+    InstallMenuBarKey(bar);
 
     QMenu* file = bar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("menFile"));
@@ -235,7 +238,7 @@ void TMainDlg::createMenus() {
     file->addSeparator();
     add(file, "acExit");
 
-    QMenu* sel = bar->addMenu(QStringLiteral("Auswahl"));
+    QMenu* sel = bar->addMenu(QStringLiteral("&Auswahl"));
     sel->setObjectName(QStringLiteral("menSelection"));
     add(sel, "acSelAll");
     add(sel, "acSelNone");
@@ -293,7 +296,7 @@ void TMainDlg::createMenus() {
     SetupSaveExit->setChecked(true);
     settings->addAction(SetupSaveExit);
 
-    QMenu* extras = bar->addMenu(QStringLiteral("&Extras"));
+    QMenu* extras = bar->addMenu(QStringLiteral("E&xtras"));
     extras->setObjectName(QStringLiteral("menExtras"));
     add(extras, "acHelp");
     extras->addSeparator();
@@ -384,6 +387,7 @@ void TMainDlg::createCentral() {
         pcMain->addTab(page, QString::fromUtf8(def.caption));
     }
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) { pcMainChange(index); });
+    InstallPageSwitchKeys(pcMain);
 
     Splitter1->addWidget(pLeft);
     Splitter1->addWidget(pcMain);

@@ -103,7 +103,8 @@ void TUpDown::step(int delta) {
 // The page
 
 namespace {
-const char* const kStyleCaptions[4] = {"&Fett", "&Kursiv", "&Unterstrichen", "&Durchgestrichen"};
+// "Du&rchgestrichen": D opens the menu "Datei".
+const char* const kStyleCaptions[4] = {"&Fett", "&Kursiv", "&Unterstrichen", "Du&rchgestrichen"};
 const char* const kCurNames[4] = {"cbBold", "cbItalic", "cbUnderline", "cbStrikeout"};
 const char* const kDefNames[4] = {"cbBoldDef", "cbItalicDef", "cbUnderlineDef", "cbStrikeoutDef"};
 const TFontStyles kFlags[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};

@@ -6,7 +6,7 @@
 #include "app/MainActions.h"
 #include "util/ProcessFormats.h"
 #include "catalogue/FontDirItem.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/Shell.h"
 #include "preview/FontSettings.h"
@@ -379,7 +379,7 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
     QStringList menus;
     for (QAction* a : dlg.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&Datei", "Auswahl", "&Einstellungen", "&Extras"}));
+    EXPECT_EQ(menus, QStringList({"&Datei", "&Auswahl", "&Einstellungen", "E&xtras"}));
     EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Dateimanager öffnen..."));
 }
 

@@ -113,7 +113,7 @@ TEST(SinglePreview, DefaultStylesAndOwnStyleMarks) {
                                  fsBold | fsUnderline | fsStrikeOut);
     v.views.UpdateFont(&all, true);
     EXPECT_EQ(v.page().CurrentStyles(), fsBold | fsUnderline | fsStrikeOut);
-    EXPECT_EQ(v.box("cbStrikeout")->text(), QStringLiteral("&Durchgestrichen (X)"));
+    EXPECT_EQ(v.box("cbStrikeout")->text(), QStringLiteral("Du&rchgestrichen (X)"));
     EXPECT_EQ(v.box("cbItalic")->text(), QStringLiteral("&Kursiv"));
     v.views.UpdateFont(&regular, true);
     EXPECT_EQ(v.box("cbBold")->text(), QStringLiteral("&Fett"));
