@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
                 "%llu (index %s)\n",
                 static_cast<unsigned long long>(matches.indexed),
                 static_cast<unsigned long long>(matches.forwarded),
-                FontMatch::active() ? "active" : "NOT ACTIVE");
+                !FontMatch::active()   ? "NOT ACTIVE"
+                : FontMatch::enabled() ? "active"
+                                       : "switched off by GLYPHMOOR_FONTMATCH=0");
     bool ok = true;
     for (const TPass& p : passes)
         ok = ok && p.painted.median <= 16 && p.painted.max <= 50;

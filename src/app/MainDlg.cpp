@@ -1,5 +1,7 @@
 #include "app/MainDlg.h"
 
+#include "app/AppGuard.h"
+
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
@@ -7,7 +9,7 @@
 #include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/AppPaths.h"
@@ -789,8 +791,15 @@ void TMainDlg::FormShow() {
 
 void TMainDlg::closeEvent(QCloseEvent* event) {
     if (!FClosed) {
-        FormClose();
+        // Whatever goes wrong while closing is shown, and the program still ends: a window that
+        // is gone while the process runs on cannot be closed again.
         FClosed = true;
+        runGuarded(
+            [this] {
+                FormClose();
+                return true;
+            },
+            false);
     }
     event->accept();
     Q_EMIT closed();

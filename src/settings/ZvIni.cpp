@@ -1,5 +1,6 @@
 #include "settings/ZvIni.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Registry.h"
 #include "settings/ZvMemIni.h"
 
@@ -73,17 +74,24 @@ public:
 
     explicit TZvXmlIni(const QString& fileName) : FFileName(fileName) {
         root.tag = QStringLiteral("ini");
-        QFile file(fileName);
-        if (fileName.isEmpty() || !file.exists())
+        if (fileName.isEmpty())
             return;
-        if (!file.open(QIODevice::ReadOnly))
-            throw EZvIniError(TZvMemIniFile::ReadErrorText(fileName, file.errorString()));
-        if (file.size() > TZvMemIniFile::MaxLoadBytes) {
+        QByteArray bytes;
+        QString why;
+        switch (OwnFiles::readRegular(fileName, TZvMemIniFile::MaxLoadBytes, &bytes, &why)) {
+        case OwnFiles::ReadStatus::Missing:
+            return;
+        case OwnFiles::ReadStatus::Read:
+            load(bytes);
+            return;
+        case OwnFiles::ReadStatus::TooLarge:
             // Not read, so never written back.
             FLoadProblem = TZvMemIniFile::TooLargeText(fileName);
             return;
+        case OwnFiles::ReadStatus::NotRegular:
+        case OwnFiles::ReadStatus::Failed:
+            throw EZvIniError(TZvMemIniFile::UnreadableText(fileName, why));
         }
-        load(file.readAll());
     }
     const QString& loadProblem() const { return FLoadProblem; }
 

@@ -6,7 +6,7 @@
 #include "app/MainActions.h"
 #include "util/ProcessFormats.h"
 #include "catalogue/FontDirItem.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/Shell.h"
 #include "preview/FontSettings.h"
@@ -53,6 +53,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -528,6 +530,63 @@ TEST(MainDlg, WriteFailureOnCloseIsShownAndTheWindowClosesAnyway) {
     EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
     EXPECT_FALSE(rec.boxes.front().second.isEmpty());
     QDir(settingsFile()).removeRecursively();
+}
+
+TEST(MainDlg, ASettingsFileThatIsADeviceOrFifoIsNotReadAndClosingEnds) {
+    // Settings.ini as a link to /dev/zero or as a FIFO: not read (neither endlessly nor waiting
+    // for a writer), reported, left in place, and "Beenden" ends the program.
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        gmtest::resetSettings();
+        QDir().mkpath(QFileInfo(settingsFile()).path());
+        const QByteArray path = QFile::encodeName(settingsFile());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/zero", path.constData()), 0);
+        TBoxRecorder rec;
+        {
+            TMainDlg dlg;
+            dlg.action("SetupSaveExit")->setChecked(true);
+            dlg.show();
+            QCoreApplication::processEvents();
+            QSignalSpy closed(&dlg, &TMainDlg::closed);
+            EXPECT_TRUE(dlg.close());
+            EXPECT_EQ(closed.count(), 1);
+        }
+        bool named = false;
+        for (const auto& [kind, text] : rec.boxes)
+            named = named || text.contains(fifo ? "FIFO" : "Gerät");
+        EXPECT_TRUE(named);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        ::unlink(path.constData());
+    }
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - peakBefore, 200 * 1024) << "kB more at the peak";
+    gmtest::resetSettings();
+}
+
+TEST(MainDlg, AFailureWhileClosingIsShownAndTheWindowClosesAnyway) {
+    gmtest::resetSettings();
+    TBoxRecorder rec;
+    {
+        TMainDlg dlg;
+        dlg.action("SetupSaveExit")->setChecked(true);
+        // Something no step of closing expects (as std::bad_alloc was once).
+        dlg.hooks().writeMoreSettings = [](TCustomIniFile&) { throw 42; };
+        dlg.show();
+        QSignalSpy closed(&dlg, &TMainDlg::closed);
+        EXPECT_TRUE(dlg.close());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
 }
 
 TEST(MainDlg, ADamagedSettingsFileIsReportedAtStartAndKeptBesideWhenWritten) {
