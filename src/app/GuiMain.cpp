@@ -15,6 +15,15 @@
 #include <cstdio>
 #include <memory>
 
+void followInstanceChannel(TInstanceChannel& channel, TMainDlg& window) {
+    QObject::connect(&channel, &TInstanceChannel::filesReceived, &window,
+                     [&window](const QList<QByteArray>& handed) {
+                         window.bringToFront();
+                         if (!handed.isEmpty())
+                             window.openFiles(handed);
+                     });
+}
+
 int runGui(int argc, char** argv) {
     TGuiApplication app(argc, argv);
     setApplicationIdentity();
@@ -52,16 +61,9 @@ int runGui(int argc, char** argv) {
         QObject::connect(mainDlg.get(), &TMainDlg::closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         mainDlg->SetTitle();
-        mainDlg->startUp();
+        mainDlg->startUp(files);
         mainDlg->show();
-        if (!files.isEmpty())
-            mainDlg->openFiles(files);
-        QObject::connect(&channel, &TInstanceChannel::filesReceived, mainDlg.get(),
-                         [window = mainDlg.get()](const QList<QByteArray>& handed) {
-                             window->bringToFront();
-                             if (!handed.isEmpty())
-                                 window->openFiles(handed);
-                         });
+        followInstanceChannel(channel, *mainDlg);
         return true;
     });
     if (!started)
