@@ -18,6 +18,7 @@
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/FontMatch.h"
+#include "views/PageRegistry.h"
 
 #include <QItemSelectionModel>
 #include <QTabWidget>
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
     };
 
     if (beforeLoading)
-        pass(QStringLiteral("Einzelansicht, before loading"), pgSingle);
+        pass(QStringLiteral("Einzelansicht, before loading"),
+             ViewPageIndex(QStringLiteral("tsSingle")));
     t.restart();
     while (panel.pendingLoads() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

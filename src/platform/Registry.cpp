@@ -138,10 +138,6 @@ bool isWritable(const QString& fileName) {
     return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
 }
 
-Root preferredRoot() {
-    return isWritable(rootFile(Root::Machine)) ? Root::Machine : Root::User;
-}
-
 QString normalizeKey(const QString& key) {
     QString k = key;
     k.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -410,6 +406,28 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, QStri
     if (!file.commit())
         return fail(fileErrorText(file));
     return true;
+}
+
+UserRegistry::UserRegistry() : UserRegistry(rootFile(Root::Machine), rootFile(Root::User)) {
+}
+
+UserRegistry::UserRegistry(const QString& machineFile, const QString& userFile)
+    : FMachine(machineFile), FUser(userFile) {
+}
+
+std::optional<QString> UserRegistry::value(const QString& key, const QString& name) const {
+    if (auto v = FUser.value(key, name))
+        return v;
+    return FMachine.value(key, name);
+}
+
+QString UserRegistry::readString(const QString& key, const QString& name,
+                                 const QString& def) const {
+    return value(key, name).value_or(def);
+}
+
+void UserRegistry::setValue(const QString& key, const QString& name, const QString& value) {
+    FUser.setValue(key, name, value);
 }
 
 } // namespace Registry

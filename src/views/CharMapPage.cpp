@@ -1,11 +1,14 @@
 #include "views/CharMapPage.h"
 
 #include "preview/FontFace.h"
+#include "preview/PreviewState.h"
+#include "settings/CustomIniFile.h"
 #include "ui/Messages.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
 #include "views/UnicodeBitmap.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -411,6 +414,14 @@ void TCharMapPage::createControls() {
     QWidget::setTabOrder(m_clear, m_back);
     QWidget::setTabOrder(m_back, m_copy);
 
+    // The plane names are longer than the box: the open list shows them whole.
+    m_plane->view()->setMinimumWidth(m_plane->view()->sizeHintForColumn(0) + 24);
+    // A control reached with the keyboard is scrolled into a tab too small for the panel.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_panel->isAncestorOf(now))
+            m_scrollArea->ensureWidgetVisible(now, 8, 8);
+    });
+
     m_charCell = 0;
     layoutPanel(kCharCell);
 }
@@ -506,6 +517,34 @@ void TCharMapPage::SetFontSource(std::function<QString()> face,
     m_glyphsValid = false;
     m_stripFontValid = false;
     m_coverageValid = false;
+}
+
+void TCharMapPage::SetPreviewState(TPreviewState* state) {
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    if (!state) {
+        SetFontSource([] { return QApplication::font().family(); }, [] { return TFontStyles(0); });
+        return;
+    }
+    SetFontSource([state] { return state->Face(); }, [state] { return state->Styles(); });
+    connect(state, &TPreviewState::itemChanged, this, [this] {
+        UpdateCharMapFull();
+        DisplayCharMapClipboard();
+    });
+    connect(state, &TPreviewState::stylesChanged, this, [this] { CharMapSetFontStyle(); });
+}
+
+void TCharMapPage::ReadSettings(const TCustomIniFile& ini) {
+    const QString section = QStringLiteral("CharMap");
+    PrepareCharMap(ini.ReadBool(section, QStringLiteral("ColorizeCharMapBlock"), false),
+                   ini.ReadBool(section, QStringLiteral("CharMapAutoAdd"), false));
+}
+
+void TCharMapPage::WriteSettings(TCustomIniFile& ini) const {
+    const QString section = QStringLiteral("CharMap");
+    ini.WriteBool(section, QStringLiteral("ColorizeCharMapBlock"), ColorizeCharMapBlock());
+    ini.WriteBool(section, QStringLiteral("CharMapAutoAdd"), CharMapAutoAdd());
 }
 
 QString TCharMapPage::face() const {
@@ -627,6 +666,7 @@ void TCharMapPage::SetUnicodeBlockFromSelection() {
 void TCharMapPage::UpdateCharMapFull() {
     m_sector->update();
     m_char->update();
+    m_block->update(); // the coverage behind the block's name follows the face
     DisplayCharMapSinglePreview();
     const QString h1 = hexDigit(m_sector->Row() - 1), h2 = hexDigit(m_sector->Col() - 1);
     const QString h3 = hexDigit(m_char->Row() - 1), h4 = hexDigit(m_char->Col() - 1);
@@ -830,6 +870,14 @@ void TCharMapPage::drawHeader(QPainter& canvas, int col, int row, const QRect& r
 
 void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                              bool current) {
+    // The corner cell comes first in every paint: the face is asked there once, not per cell.
+    if (row == 0 && col == 0) {
+        FaceCoverage();
+        if (m_sectorsPlane != CharMapPlane) {
+            m_sectorsTouched = m_coverage.SectorsTouched(CharMapPlane);
+            m_sectorsPlane = CharMapPlane;
+        }
+    }
     if (row == 0 || col == 0)
         return drawHeader(canvas, col, row, rect, m_sectorHeaderFont);
     const int sector = (row - 1) * 16 + (col - 1);
@@ -837,12 +885,7 @@ void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row,
     const bool inBlock = full >= (CharMapRangeFrom >> 8) && full <= (CharMapRangeTo >> 8);
     canvas.fillRect(rect, inBlock ? SelectedBlockColor : QColor(Qt::white));
     // A sector the face has no character of is hatched.
-    FaceCoverage();
-    if (m_sectorsPlane != CharMapPlane) {
-        m_sectorsTouched = m_coverage.SectorsTouched(CharMapPlane);
-        m_sectorsPlane = CharMapPlane;
-    }
-    if (!m_sectorsTouched[size_t(sector)])
+    if (m_sectorsPlane == CharMapPlane && !m_sectorsTouched[size_t(sector)])
         canvas.fillRect(rect, QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
     if (current) {
         const QColor highlight = palette().color(QPalette::Highlight);
@@ -855,6 +898,9 @@ void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row,
 
 void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                            bool current) {
+    // The corner cell comes first in every paint: the glyphs are checked there once.
+    if (row == 0 && col == 0)
+        cellGlyphs();
     if (row == 0 || col == 0)
         return drawHeader(canvas, col, row, rect, m_charHeaderFont);
     const char32_t ch = (char32_t(CharMapPlane) << 16) |
@@ -871,7 +917,7 @@ void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, c
                          : QColor(Qt::white);
     }
     canvas.fillRect(rect, background);
-    const TCellGlyphs& g = cellGlyphs();
+    const TCellGlyphs& g = m_glyphsValid ? m_glyphs : cellGlyphs();
     if (!g.raw.isValid())
         return;
     const size_t i = size_t(ch & 0xFF);

@@ -7,12 +7,13 @@
 // character, and a string of collected characters for the clipboard. A large tab gets larger
 // cells; a small one scrolls.
 //
-// Wiring in TMainDlg: setPage(pgCharMap, page); SetFontSource(preview face, current-font style
-// boxes); after the names file was loaded: PrepareCharMap(settings); updateCharMapFull and
-// charMapSetFontStyle of TViewHost call UpdateCharMapFull + DisplayCharMapClipboard and
-// CharMapSetFontStyle.
+// In the main window the page follows the preview state (SetPreviewState: its face and styles,
+// UpdateCharMapFull + DisplayCharMapClipboard for each font shown, CharMapSetFontStyle for each
+// click of a style box) and reads its check boxes from the settings (ReadSettings runs
+// PrepareCharMap).
 #include "fontfiles/FontStyles.h"
 #include "unicode/UnicodeCoverage.h"
+#include "views/ViewPage.h"
 
 #include <QColor>
 #include <QFont>
@@ -37,6 +38,7 @@ class QPushButton;
 class QScrollArea;
 class QScrollBar;
 class TCharMapGrid;
+class TPreviewState;
 class TUnicodeNames;
 
 // 15 per cent of the highlight colour with 85 per cent white, each channel rounded to the nearest
@@ -54,11 +56,18 @@ TUnicodeCoverage CharMapFaceCoverage(const QFont& font);
 // characters).
 QString CharMapCoverageText(int covered, int assigned);
 
-class TCharMapPage : public QWidget {
+class TCharMapPage : public QWidget, public TViewPage {
     Q_OBJECT
 public:
     // names: the names index to show (null: the library's module index).
     explicit TCharMapPage(QWidget* parent = nullptr, const TUnicodeNames* names = nullptr);
+    QWidget* Widget() override { return this; }
+
+    // Takes face and styles from the state and follows its changes (null: follows nothing).
+    void SetPreviewState(TPreviewState* state);
+    // "CharMap": ColorizeCharMapBlock, CharMapAutoAdd; reading prepares the map.
+    void ReadSettings(const TCustomIniFile& ini) override;
+    void WriteSettings(TCustomIniFile& ini) const override;
 
     // Where the face and the styles come from: the preview's face name and the states of the
     // four current-font boxes of "Einzelansicht".
@@ -169,6 +178,7 @@ private:
     void drawHeader(QPainter& canvas, int col, int row, const QRect& rect, const QFont& font);
 
     const TUnicodeNames& m_names;
+    TPreviewState* m_state = nullptr;
     std::function<QString()> m_face;
     std::function<TFontStyles()> m_style;
     bool m_previewPending = false;

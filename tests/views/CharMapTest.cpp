@@ -726,6 +726,14 @@ TEST(CharMapLayout, EveryControlReachableWhenSmallLargerCellsWhenLarge) {
             << "x" << inViewport.height() << " in " << area->viewport()->width() << "x"
             << area->viewport()->height();
     }
+    // Keyboard only: the control that gets the focus is scrolled into view.
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    QPushButton* copy = m.child<QPushButton>("btnCharmapClipCopy");
+    copy->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(area->viewport()->rect().contains(
+        QRect(copy->mapTo(area->viewport(), QPoint(0, 0)), copy->size())));
     m.window.resize(1100, 880); // the tab of a 1400 by 1000 window
     QApplication::processEvents();
     EXPECT_GT(m.chars()->cellSize(), 19);
