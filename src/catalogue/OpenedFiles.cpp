@@ -12,6 +12,7 @@
 std::unique_ptr<TOpenedFilesSource> TOpenedFilesSource::files(const QStringList& files) {
     auto source = std::make_unique<TOpenedFilesSource>();
     source->m_plan.files = files;
+    source->m_names = QSet<QString>(files.begin(), files.end());
     return source;
 }
 
@@ -23,7 +24,7 @@ std::unique_ptr<TOpenedFilesSource> TOpenedFilesSource::folder(const QString& fo
 }
 
 bool TOpenedFilesSource::names(const QString& path) const {
-    return path == m_plan.folder || m_plan.files.contains(path);
+    return path == m_plan.folder || m_names.contains(path);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,7 @@ public:
 
 private:
     TScanPlan m_plan;
+    QSet<QString> m_names; // the plan's files, for names()
 };
 
 // What the opened names are: font files and folders to list, and the rest with the reason why
