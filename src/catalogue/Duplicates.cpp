@@ -24,14 +24,6 @@
 namespace Duplicates {
 namespace {
 
-// The face index of an item where the reader knows faces of collections; 0 before.
-template <class T> int faceIndexOf(const T& item) {
-    if constexpr (requires { item.FFaceIndex; })
-        return item.FFaceIndex;
-    else
-        return 0;
-}
-
 quint32 be32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
@@ -254,7 +246,7 @@ std::vector<TGroup> FindGroups(const std::vector<const TFontFileItem*>& items) {
         TCopy c;
         c.item = item;
         c.path = item->FFullFileName;
-        c.face = faceIndexOf(*item);
+        c.face = item->FFaceIndex;
         c.version = QString::fromStdString(item->FVersion);
         c.size = item->FFileSize;
         c.installed = item->FInstalled;

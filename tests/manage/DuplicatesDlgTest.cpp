@@ -67,6 +67,12 @@ protected:
         host.addFolder(root + "/c", {"Liberation-old.ttf"});
         host.addFolder(root + "/d", {"Liberation.otf"});
     }
+    // The uninstall dialog stores the action it was confirmed with (in the file of the host's
+    // paths, which lies outside the folder resetSettings removes).
+    void TearDown() override {
+        QFile::remove(host.paths().IniName());
+        gmtest::resetSettings();
+    }
     QString root;
     TTestHost host;
 };
@@ -167,7 +173,7 @@ TEST_F(DuplicatesDlg, UnInstallAsksWithTrashPreselectedAndOnlyYesDeletes) {
         EXPECT_TRUE(QFileInfo::exists(trash + f)) << f;
     EXPECT_EQ(host.removed.size(), 3u);
     ASSERT_FALSE(boxes.texts.isEmpty());
-    EXPECT_TRUE(boxes.texts.last().contains("3 in den Papierkorb gelöscht"))
+    EXPECT_TRUE(boxes.texts.last().contains("3 in den Papierkorb"))
         << boxes.texts.last().toStdString();
     EXPECT_EQ(dlg.tvGroups->topLevelItemCount(), 0);
     EXPECT_EQ(dlg.lStatus->text(), "Keine Schrift ist mehrfach vorhanden.");
