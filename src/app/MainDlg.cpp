@@ -9,9 +9,9 @@
 #include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
+#include "catalogueui/ListViewSorter.h"
 #include "platform/AppPaths.h"
 #include "platform/Shell.h"
 #include "preview/FontFace.h"
@@ -503,6 +503,8 @@ void TMainDlg::setFontListDragEnabled(bool on) {
     QTreeView* list = FontList->lvFonts();
     list->setDragEnabled(on);
     list->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+    // Dropped files are opened whatever the page (the mode above turns drops off).
+    list->viewport()->setAcceptDrops(true);
 }
 
 std::vector<const TFontFileItem*> TMainDlg::selectedFonts() const {
@@ -558,42 +560,41 @@ void TMainDlg::FormCreate() {
     if (QFileInfo::exists(namesList))
         LoadNamesListFile(namesList);
     bool applied = false;
-    try {
-        TZvIni ini(FPaths->IniName());
-        FSettings.read(ini, defLeft);
-        // In the order of the settings table: "ShowFontInfo" adds the file column before the
-        // sorter reads its column, so a list sorted by "Datei" stays sorted by it.
-        applySettings(ini);
-        applied = true;
-        FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
-        FontList->loadFontDirs(ini);
-        WndStateSaver1->LoadFromIni(ini);
-        FSettingsProblem = ini.LoadProblem();
-    } catch (const EZvIniError& e) {
-        FSettingsProblem = e.message() +
+    // An unreadable settings file gives the defaults (and the default folder list).
+    auto useDefaults = [&] {
+        if (!applied) {
+            FSettings = TMainSettings();
+            FSettings.LeftWidth = defLeft;
+            applySettings(TZvIni{QString()});
+        }
+        TZvIni empty{QString()};
+        FontList->loadFontDirs(empty);
+        WndStateSaver1->LoadFromIni(empty);
+    };
+    TZvIni ini(FPaths->IniName());
+    QString unreadable;
+    if (!ini.Open(&unreadable)) {
+        FSettingsProblem = unreadable +
                            QStringLiteral("\nEs gelten die Vorgaben; beim "
                                           "Speichern wird die alte Datei als \"") +
                            QFileInfo(FPaths->IniName()).fileName() + TZvMemIniFile::BackupSuffix() +
                            QStringLiteral("\" aufbewahrt.");
         FSettingsUnreadable = true;
-        if (!applied) {
-            FSettings = TMainSettings();
-            FSettings.LeftWidth = defLeft;
-            applySettings(TZvIni{QString()});
+        useDefaults();
+    } else {
+        try {
+            FSettings.read(ini, defLeft);
+            // In the order of the settings table: "ShowFontInfo" adds the file column before the
+            // sorter reads its column, so a list sorted by "Datei" stays sorted by it.
+            applySettings(ini);
+            applied = true;
+            FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
+            FontList->loadFontDirs(ini);
+            WndStateSaver1->LoadFromIni(ini);
+            FSettingsProblem = ini.LoadProblem();
+        } catch (const std::exception&) {
+            useDefaults();
         }
-        TZvIni empty{QString()};
-        FontList->loadFontDirs(empty);
-        WndStateSaver1->LoadFromIni(empty);
-    } catch (const std::exception&) {
-        // An unreadable settings file gives the defaults (and the default folder list).
-        if (!applied) {
-            FSettings = TMainSettings();
-            FSettings.LeftWidth = defLeft;
-            applySettings(TZvIni{QString()});
-        }
-        TZvIni empty{QString()};
-        FontList->loadFontDirs(empty);
-        WndStateSaver1->LoadFromIni(empty);
     }
 }
 
@@ -643,6 +644,8 @@ bool TMainDlg::WriteToIni(QString* error) {
         }
         FSettingsUnreadable = false;
         TZvIni ini(FPaths->IniName());
+        if (!ini.Open(error))
+            return false;
         FSettings.write(ini);
         Views->WritePageSettings(ini);
         FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
@@ -652,9 +655,6 @@ bool TMainDlg::WriteToIni(QString* error) {
         if (FWindowStateWithSettings && WndStateSaver1->Enabled())
             WndStateSaver1->SaveToIni(ini);
         return ini.Save(error);
-    } catch (const EZvIniError& e) {
-        if (error)
-            *error = e.message();
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
@@ -669,12 +669,27 @@ void TMainDlg::SetTitle() {
     setWindowTitle(QLatin1String(kProductName) + QLatin1Char(' ') + QLatin1String(kProductVersion));
 }
 
-void TMainDlg::startUp() {
-    if (menChooseFontDirAtStart->isChecked())
+void TMainDlg::startUp(const QList<QByteArray>& openedNames) {
+    if (!openedNames.isEmpty())
+        FontList->addOpenedNames(openedNames);
+    if (menChooseFontDirAtStart->isChecked() && openedNames.isEmpty())
         action(QStringLiteral("acAddDir"))->trigger();
     else
         FontList->FillFontList(false);
     TaskIco->setVisible(trayOptionChecked());
+}
+
+void TMainDlg::openFiles(const QList<QByteArray>& names) {
+    FontList->openNames(names);
+}
+
+void TMainDlg::bringToFront() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TMainDlg::showEvent(QShowEvent* event) {

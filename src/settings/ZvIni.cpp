@@ -17,18 +17,6 @@
 
 namespace {
 
-TZvIni::ErrorReporter& errorReporter() {
-    static TZvIni::ErrorReporter reporter;
-    return reporter;
-}
-
-void reportError(const QString& text) {
-    if (errorReporter())
-        errorReporter()(text);
-    else
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
 QString fold(const QString& s) {
     return s.toCaseFolded();
 }
@@ -367,7 +355,18 @@ TZvIni::TZvIni(const QString& fileName) : TCustomIniFile(fileName) {
 
 TZvIni::TZvIni(const QString& fileName, TZvIniFormat format)
     : TCustomIniFile(fileName), FIniFormat(format) {
-    init();
+    Open(nullptr);
+}
+
+bool TZvIni::Open(QString* error) {
+    try {
+        init();
+        return true;
+    } catch (const EZvIniError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
 }
 
 TZvIni::~TZvIni() {
@@ -541,23 +540,29 @@ bool TZvIni::Save(QString* error) {
     return writeNow(error);
 }
 
-void TZvIni::UpdateFile() {
+bool TZvIni::UpdateFile(QString* error) {
     if (FFileName.isEmpty())
-        return;
-    QString error;
-    try {
-        if (FIniFormat != sifRegistry && !QFileInfo(QFileInfo(FFileName).absolutePath()).isDir())
-            return;
-        if (writeNow(&error))
-            return;
-    } catch (const EZvIniError& e) {
-        error = e.message();
+        return true;
+    if (FIniFormat != sifRegistry && !QFileInfo(QFileInfo(FFileName).absolutePath()).isDir()) {
+        if (error)
+            *error = QStringLiteral("Der Ordner der Einstellungsdatei \"%1\" existiert nicht.")
+                         .arg(QDir::toNativeSeparators(FFileName));
+        return false;
     }
-    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationsdatei:\n") + error);
-}
-
-void TZvIni::setErrorReporter(ErrorReporter reporter) {
-    errorReporter() = std::move(reporter);
+    QString why;
+    bool written = false;
+    try {
+        written = writeNow(&why);
+    } catch (const EZvIniError& e) {
+        why = e.message();
+    }
+    if (written)
+        return true;
+    if (error)
+        *error = why;
+    else
+        ReportWriteError(why);
+    return false;
 }
 
 void TZvIni::SaveToStream(QIODevice& stream) const {

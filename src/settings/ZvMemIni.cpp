@@ -517,8 +517,13 @@ bool TZvMemIniFile::Save(QString* error) const {
     return true;
 }
 
-void TZvMemIniFile::UpdateFile() {
-    QString error;
-    if (!Save(&error))
-        throw EZvIniError(error);
+bool TZvMemIniFile::UpdateFile(QString* error) {
+    QString why;
+    if (Save(&why))
+        return true;
+    if (error)
+        *error = why;
+    else
+        ReportWriteError(why);
+    return false;
 }

@@ -180,4 +180,32 @@ TEST(Catalogue, RemovingASourceEmptiesTheList) {
     EXPECT_EQ(s.catalogue.model()->rowCount(), 2);
 }
 
+// Files added to a list that is already shown: their items go into the source unlisted, and an
+// update scan reads and lists just them.
+TEST(Catalogue, AnUpdateScanListsTheNewItemsOfASource) {
+    if (!haveFixtures())
+        GTEST_SKIP() << "fixtures not built";
+    TwoSources s;
+    s.catalogue.removeSource(s.given);
+    s.catalogue.FillFontList(false);
+    ASSERT_TRUE(waitIdle(s.catalogue));
+    ASSERT_EQ(s.catalogue.model()->rowCount(), 2);
+    const std::vector<TFontFileItem*> before = s.catalogue.model()->items();
+
+    TFontSource* opened = s.catalogue.addSource(std::make_unique<TGivenFiles>(QStringList{}));
+    for (const char* name : {"GlyphmoorSans-Bold.ttf", "GlyphmoorSerif-Bold.otf"}) {
+        auto item = std::make_unique<TFontFileItem>(copyFixture(name, s.loose));
+        item->SetFolder(opened);
+        opened->Files().push_back(std::move(item));
+    }
+    s.catalogue.FillFontList(true);
+    ASSERT_TRUE(waitIdle(s.catalogue));
+    const std::vector<TFontFileItem*> after = s.catalogue.model()->items();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the rows stay";
+    EXPECT_EQ(after[2], opened->Files()[0].get());
+    EXPECT_EQ(after[3], opened->Files()[1].get());
+    EXPECT_FALSE(after[2]->FFontName.empty()) << "read by the update scan";
+}
+
 } // namespace
