@@ -449,11 +449,11 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 }
             }
             if (!fromCache) {
-                try {
-                    slot.readOk = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
-                } catch (...) {
+                const TFontReadResult read = item.Read();
+                if (read.status == TFontReadResult::Status::Damaged)
                     slot.failed = true;
-                }
+                else
+                    slot.readOk = read.ok() ? 1 : 2;
             }
             if (!slot.failed && m_sortPlanned && item.HasName())
                 slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));
