@@ -11,23 +11,68 @@
 
 namespace {
 
-// One version text as numbers: whole numbers as they are (0 as -200), any other token as the
-// code of its first character minus 123 ("a" -26 ... "z" -1).
-std::vector<int> versionParts(const QString& text) {
-    std::vector<int> parts;
+// One element of a version text: a whole number (its digits without leading zeros, so that
+// numbers of any length compare), or a value (0 as -200, any other token as the code of its
+// first character minus 123: "a" -26 ... "z" -1).
+struct VersionPart {
+    QString digits; // a whole number of 1 or more; empty for a value
+    int value = -200;
+};
+
+bool fitsInt(const QString& digits) {
+    return digits.size() < 10 || (digits.size() == 10 && digits <= QLatin1String("2147483647"));
+}
+
+// -1, 0, 1 as a is smaller than, equal to or larger than b.
+int compareParts(const VersionPart& a, const VersionPart& b) {
+    if (!a.digits.isEmpty() && !b.digits.isEmpty()) {
+        if (a.digits.size() != b.digits.size())
+            return a.digits.size() < b.digits.size() ? -1 : 1;
+        return a.digits < b.digits ? -1 : (a.digits == b.digits ? 0 : 1);
+    }
+    if (!a.digits.isEmpty() && !fitsInt(a.digits))
+        return 1;
+    if (!b.digits.isEmpty() && !fitsInt(b.digits))
+        return -1;
+    const int va = a.digits.isEmpty() ? a.value : a.digits.toInt();
+    const int vb = b.digits.isEmpty() ? b.value : b.digits.toInt();
+    return va < vb ? -1 : (va == vb ? 0 : 1);
+}
+
+VersionPart versionPart(const QString& token) {
+    VersionPart part;
+    QString digits = token;
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    const bool allDigits =
+        !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (allDigits) {
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        if (digits != QLatin1String("0"))
+            part.digits = digits;
+        return part; // 0 keeps -200
+    }
+    bool ok = false;
+    const int value = token.toInt(&ok); // a signed number such as "-5"
+    if (ok)
+        part.value = value == 0 ? -200 : value;
+    else
+        part.value = int(token.at(0).unicode()) - 123;
+    return part;
+}
+
+std::vector<VersionPart> versionParts(const QString& text) {
+    std::vector<VersionPart> parts;
     const QString t = text + QLatin1Char('.');
     QString token;
     auto endToken = [&] {
         const QString trimmed = token.trimmed();
         token.clear();
-        if (trimmed.isEmpty())
-            return;
-        bool ok = false;
-        const int value = trimmed.toInt(&ok);
-        if (ok)
-            parts.push_back(value == 0 ? -200 : value);
-        else
-            parts.push_back(int(trimmed.at(0).unicode()) - 123);
+        if (!trimmed.isEmpty())
+            parts.push_back(versionPart(trimmed));
     };
     for (qsizetype i = 0; i + 1 < t.size(); ++i) {
         const QChar c = t.at(i);
@@ -84,14 +129,14 @@ bool Ver2GreaterVer1(const QString& ver1, const QString& ver2) {
         return true;
     if (v1 == v2)
         return false;
-    std::vector<int> a = versionParts(v1);
-    std::vector<int> b = versionParts(v2);
+    std::vector<VersionPart> a = versionParts(v1);
+    std::vector<VersionPart> b = versionParts(v2);
     const size_t n = std::max(a.size(), b.size());
-    a.resize(n, -200);
-    b.resize(n, -200);
+    a.resize(n);
+    b.resize(n);
     for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return b[i] > a[i];
+        if (const int c = compareParts(a[i], b[i]); c != 0)
+            return c < 0;
     return false;
 }
 

@@ -52,8 +52,17 @@ TEST(Ver2GreaterVer1, Table) {
         {"4.9", "4.10", true},    {"4.10", "4.9", false},
         {"4.5", "4.4", false},    {"4.5A", "4.5b", true},
         {"4.5B", "4.5b", false},  {"4.5", "5", true},
-        {"4.5", " 4 . 6 ", true}, {"4.5.1", "4.5.99999999999", false}, // too large: a letter
+        {"4.5", " 4 . 6 ", true}, {"4.5.1", "4.5.99999999999", true},
         {"4.5z", "4.5.1", true},  {"4.5", "4.5z", true},
+        // Digit strings of any length compare as numbers.
+        {"4.5", "99999999999999999999", true},
+        {"99999999999999999999", "4.5", false},
+        {"99999999999999999999", "100000000000000000000", true},
+        {"100000000000000000000", "99999999999999999999", false},
+        {"4.2147483647", "4.2147483648", true},
+        {"4.00000000000000000000001", "4.1", false},
+        {"4.5", "4.5.00000000000000000000", false},
+        {"4.5.99999999999", "4.5a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ver2GreaterVer1(c.v1, c.v2), c.greater) << c.v1 << " / " << c.v2;
@@ -265,6 +274,9 @@ TEST(VersionFile, ProgramLines) {
         {{"VKQ=4.5.0"}, "Ihre Version ist <b>aktuell</b>.", false},
         {{"VKQ=4.05"}, "Ihre Version ist <b>aktuell</b>.", false},
         {{"ABC=9.0", "VKQ=4.6"}, kNewVersion46, true},
+        {{"VKQ=99999999999999999999"},
+         QString(kNewVersion46).replace("4.6", "99999999999999999999"),
+         true},
         // The last line's message wins; the newer version found before still opens the dialog.
         {{"VKQ=4.6", "VKQ=4.5"}, "Ihre Version ist <b>aktuell</b>.", true},
         {{"ABC=9.0", "Kommentar"},
