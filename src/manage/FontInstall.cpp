@@ -181,10 +181,10 @@ void acInstallExecute(TManageHost& host) {
     }
     if (!Msg::confirm(
             QStringLiteral(
-                "%1 installieren?\n\nHinweis: Wenn Sie Schriften nicht dauerhaft, sondern nur ab "
-                "und zu für ein bestimmtes Programm benötigen, müssen Sie diese nicht "
-                "installieren. Alle nicht installierten Schriften können automatisch in anderen "
-                "Programmen genutzt werden, solange %2 ausgeführt wird.")
+                "%1 installieren?\n\nHinweis: Schriften, die nicht installiert sind, kann nur "
+                "%2 selbst anzeigen, drucken und exportieren, und das nur, solange es läuft. "
+                "Damit andere Programme eine Schrift nutzen können, muss sie installiert "
+                "sein.")
                 .arg(FontCountText(int(selection.size())), host.programName()),
             parent))
         return;
