@@ -295,7 +295,11 @@ bool ParseNewsLine(const QString& line, TNewsLine& out) {
 TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionFileInput& in) {
     TVersionFileResult r;
     r.newLastMsgID = in.lastMsgID;
-    QString news;
+    struct Shown {
+        TNewsLine line;
+        qsizetype order;
+    };
+    std::vector<Shown> shown;
     bool inNews = false;
     for (const QString& line : lines) {
         if (inNews) {
@@ -307,11 +311,7 @@ TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionF
             }
             if (in.today.addDays(-180) >= n.date)
                 continue;
-            if (in.lastMsgID < n.id)
-                r.update = true;
-            news += QStringLiteral("<li><b>") + n.date.toString(QStringLiteral("dd.MM.yyyy")) +
-                    QStringLiteral("</b><br>") + n.html + QStringLiteral("<br><br>");
-            r.newLastMsgID = std::max(r.newLastMsgID, n.id);
+            shown.push_back({std::move(n), qsizetype(shown.size())});
             continue;
         }
         if (startsWithCi(line, QStringLiteral("MSG"))) {
@@ -349,6 +349,29 @@ TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionF
     if (!r.programFound)
         r.message +=
             QStringLiteral("Das Online-Update unterstützt dieses Programm zur Zeit noch nicht.");
+    // The newest items, shown in the file's order.
+    auto newer = [](const Shown& a, const Shown& b) {
+        if (a.line.date != b.line.date)
+            return a.line.date > b.line.date;
+        if (a.line.id != b.line.id)
+            return a.line.id > b.line.id;
+        return a.order > b.order;
+    };
+    if (shown.size() > size_t(kMaxNewsShown)) {
+        std::nth_element(shown.begin(), shown.begin() + kMaxNewsShown, shown.end(), newer);
+        shown.resize(kMaxNewsShown);
+        std::sort(shown.begin(), shown.end(),
+                  [](const Shown& a, const Shown& b) { return a.order < b.order; });
+    }
+    QString news;
+    for (const Shown& item : shown) {
+        const TNewsLine& n = item.line;
+        if (in.lastMsgID < n.id)
+            r.update = true;
+        news += QStringLiteral("<li><b>") + n.date.toString(QStringLiteral("dd.MM.yyyy")) +
+                QStringLiteral("</b><br>") + n.html + QStringLiteral("<br><br>");
+        r.newLastMsgID = std::max(r.newLastMsgID, n.id);
+    }
     if (!news.isEmpty()) {
         news.chop(8); // the last "<br><br>"
         r.news =
@@ -443,4 +466,55 @@ TUpdateUrls StandardUpdateUrls(const QString& serverBase) {
 QString ReplaceProgCode(const QString& url, const QString& productCode) {
     QString u = url;
     return u.replace(QStringLiteral("##PROG##"), productCode.toLower());
+}
+
+QString WithoutResources(const QString& html) {
+    static const QRegularExpression styleBlock(
+        QStringLiteral("<\\s*style\\b.*?(<\\s*/\\s*style\\s*>|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<\\s*([a-zA-Z][a-zA-Z0-9]*)\\b([^>]*)>"));
+    static const QRegularExpression attr(
+        QStringLiteral("([a-zA-Z-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
+    const QString text = QString(html).remove(styleBlock);
+    QString out;
+    qsizetype pos = 0;
+    auto it = tag.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const QString name = m.captured(1).toLower();
+        if (name == QLatin1String("link") || name == QLatin1String("object") ||
+            name == QLatin1String("embed") || name == QLatin1String("iframe"))
+            continue;
+        // Attributes that load nothing are kept; src, background and styles naming an address
+        // are dropped. An image is replaced by its alt text.
+        QString kept;
+        QString alt;
+        auto a = attr.globalMatch(m.captured(2));
+        while (a.hasNext()) {
+            const QRegularExpressionMatch am = a.next();
+            const QString attrName = am.captured(1).toLower();
+            const QString value = am.captured(2) + am.captured(3) + am.captured(4);
+            if (attrName == QLatin1String("alt"))
+                alt = value;
+            if (attrName == QLatin1String("src") || attrName == QLatin1String("background") ||
+                (attrName == QLatin1String("style") &&
+                 value.contains(QLatin1String("url"), Qt::CaseInsensitive)))
+                continue;
+            kept += QLatin1Char(' ') + am.captured(0);
+        }
+        if (name == QLatin1String("img")) {
+            alt.replace(QLatin1String("&lt;"), QLatin1String("<"))
+                .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                .replace(QLatin1String("&#39;"), QLatin1String("'"))
+                .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            out += alt.toHtmlEscaped();
+            continue;
+        }
+        out += QLatin1Char('<') + m.captured(1) + kept + QLatin1Char('>');
+    }
+    out += text.mid(pos);
+    return out;
 }
