@@ -4,7 +4,7 @@
 // figures (median and spread), processor time of all threads, memory, and the page cache.
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
-#include "app/ProcessFormats.h"
+#include "util/ProcessFormats.h"
 #include "settings/ZvIni.h"
 
 #include <QApplication>

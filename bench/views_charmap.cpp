@@ -13,9 +13,9 @@
 //     DisplayCharMapClipboard) including the full repaint of both grids.
 // Targets: hidden strip <= 1 ms, visible font change <= 16 ms (medians).
 #include "platform/TemporaryFonts.h"
+#include "preview/FontFace.h"
 #include "views/CharMapGrid.h"
 #include "views/CharMapPage.h"
-#include "views/FontFace.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,13 +1,10 @@
 #pragma once
-// The application object's set-up at start: identity, Qt's German texts, icon theme fallback.
+// The window's set-up at start: identity (platform/AppIdentity.h, shared with the command
+// line), Qt's German texts, icon theme fallback.
+#include "platform/AppIdentity.h"
+
 class QTranslator;
 
-// The product's name and version as windows show them.
-inline constexpr char kProductName[] = "Tavelin Glyphmoor";
-inline constexpr char kProductVersion[] = "4.5";
-
-// Organization "Tavelin", application "Glyphmoor", display name "Tavelin Glyphmoor".
-void setApplicationIdentity();
 // Loads Qt's German translation (qtbase_de.qm) into translator and installs it, so standard
 // buttons read "Ja", "Nein", "Abbrechen". False when the file is not there (Qt's English texts
 // stay).

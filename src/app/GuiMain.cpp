@@ -4,9 +4,9 @@
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
 #include "app/MainOnlineUpdate.h"
-#include "app/ProcessFormats.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "util/ProcessFormats.h"
 
 #include <QTranslator>
 

@@ -12,18 +12,18 @@
 #include "catalogueui/FontListPanel.h"
 #include "platform/AppPaths.h"
 #include "platform/Shell.h"
+#include "preview/FontFace.h"
+#include "preview/FontSettings.h"
 #include "settings/PBPathList.h"
-#include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
 #include "settings/ZvMemIni.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "ui/PageFrame.h"
+#include "ui/WndStateSaver.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapPage.h"
 #include "views/ComparePage.h"
-#include "views/FontFace.h"
-#include "views/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
 #include "views/ListPage.h"
@@ -100,6 +100,24 @@ const char* const kShortHintProperty = "gmShortHint";
 
 } // namespace
 
+namespace {
+
+// The parts of the window the command bindings (ManageWiring, OutputWiring) work on.
+TMainWindowParts commandParts(TMainDlg& w) {
+    return TMainWindowParts{
+        w,
+        w.Paths(),
+        w.fontList(),
+        w.views(),
+        [&w]() -> QPrinter& { return w.printer(); },
+        [&w](const QString& text, bool repaintNow) { w.setStatusText(text, repaintNow); },
+        [&w](const QString& name, std::function<void()> handler) {
+            w.setActionHandler(name, std::move(handler));
+        }};
+}
+
+} // namespace
+
 TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_unique<TPBPathList>()) {
     initAppResources();
     setObjectName(QStringLiteral("MainDlg"));
@@ -117,7 +135,7 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     wireViews();
     wireCharMap();
     wireManage();
-    wireOutput(*this);
+    wireOutput(commandParts(*this));
 
     WndStateSaver1 = new TWndStateSaver(this);
     WndStateSaver1->setObjectName(QStringLiteral("WndStateSaver1"));
@@ -451,7 +469,7 @@ void TMainDlg::wireFontList() {
 }
 
 void TMainDlg::wireManage() {
-    FManage = std::make_unique<TManageWiring>(*this, *FontList);
+    FManage = std::make_unique<TManageWiring>(commandParts(*this));
     FManage->bindActions();
 }
 

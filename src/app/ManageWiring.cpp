@@ -1,7 +1,6 @@
 #include "app/ManageWiring.h"
 
 #include "app/AppSetup.h"
-#include "app/MainDlg.h"
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
 #include "manage/ChooseFont.h"
@@ -12,26 +11,26 @@
 
 #include <QTreeView>
 
-TManageWiring::TManageWiring(TMainDlg& window, TFontListPanel& fontList)
-    : m_window(window), m_fontList(fontList) {
+TManageWiring::TManageWiring(const TMainWindowParts& parts)
+    : m_parts(parts), m_fontList(parts.fontList) {
 }
 
 void TManageWiring::bindActions() {
-    m_window.setActionHandler(QStringLiteral("acInstall"), [this] { acInstallExecute(*this); });
-    m_window.setActionHandler(QStringLiteral("acUnInstall"), [this] { acUnInstallExecute(*this); });
-    m_window.setActionHandler(QStringLiteral("acCopyFonts"), [this] { acCopyFontsExecute(*this); });
-    m_window.setActionHandler(QStringLiteral("acCopyFontList"),
-                              [this] { acCopyFontListExecute(*this); });
-    m_window.setActionHandler(QStringLiteral("acSelExtended"),
-                              [this] { acSelExtendedExecute(*this); });
+    m_parts.setActionHandler(QStringLiteral("acInstall"), [this] { acInstallExecute(*this); });
+    m_parts.setActionHandler(QStringLiteral("acUnInstall"), [this] { acUnInstallExecute(*this); });
+    m_parts.setActionHandler(QStringLiteral("acCopyFonts"), [this] { acCopyFontsExecute(*this); });
+    m_parts.setActionHandler(QStringLiteral("acCopyFontList"),
+                             [this] { acCopyFontListExecute(*this); });
+    m_parts.setActionHandler(QStringLiteral("acSelExtended"),
+                             [this] { acSelExtendedExecute(*this); });
 }
 
 QWidget* TManageWiring::window() {
-    return &m_window;
+    return &m_parts.window;
 }
 
 TPBPathList& TManageWiring::paths() {
-    return m_window.Paths();
+    return m_parts.paths;
 }
 
 std::vector<TFontFileItem*> TManageWiring::takeSelection() {
@@ -51,7 +50,7 @@ int TManageWiring::rowOf(const TFontFileItem* item) const {
 }
 
 void TManageWiring::setStatusProgress(const QString& text) {
-    m_window.setStatusText(text, true);
+    m_parts.setStatusText(text, true);
 }
 
 const TFontDirList& TManageWiring::fontDirs() const {

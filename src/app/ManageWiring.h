@@ -1,14 +1,12 @@
 #pragma once
 // The font management commands bound to the main window: an adapter that gives them the window,
 // the settings paths and the font list (TManageHost), and the action handlers.
+#include "app/MainWindowParts.h"
 #include "manage/ManageHost.h"
-
-class TFontListPanel;
-class TMainDlg;
 
 class TManageWiring : public TManageHost {
 public:
-    TManageWiring(TMainDlg& window, TFontListPanel& fontList);
+    explicit TManageWiring(const TMainWindowParts& parts);
 
     // Binds "Installieren...", "Deinstallieren...", "Kopieren...", "Namen kopieren..." and
     // "Erweitert..." to their commands.
@@ -34,6 +32,6 @@ public:
     void setListUpdatesEnabled(bool enabled) override;
 
 private:
-    TMainDlg& m_window;
+    TMainWindowParts m_parts;
     TFontListPanel& m_fontList;
 };

@@ -1,11 +1,11 @@
 #include "app/OutputWiring.h"
 
-#include "app/MainDlg.h"
+#include "app/MainWindowParts.h"
 #include "catalogueui/FontListPanel.h"
 #include "output/HTMLExportDlg.h"
 #include "output/OutputHost.h"
 #include "output/PrintDlg.h"
-#include "views/FontSettings.h"
+#include "preview/FontSettings.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
 
@@ -16,16 +16,17 @@ namespace {
 // The output's view of the main window; lives as long as the window.
 class TMainOutputHost : public QObject, public TOutputHost {
 public:
-    explicit TMainOutputHost(TMainDlg& mainDlg) : QObject(&mainDlg), m_main(mainDlg) {}
+    explicit TMainOutputHost(const TMainWindowParts& parts)
+        : QObject(&parts.window), m_main(parts) {}
 
-    QWidget* window() override { return &m_main; }
-    TPBPathList& paths() override { return m_main.Paths(); }
+    QWidget* window() override { return &m_main.window; }
+    TPBPathList& paths() override { return m_main.paths; }
     std::vector<const TFontFileItem*> takeSelection() override {
-        const std::vector<TFontFileItem*> items = m_main.fontList().takeSelection();
+        const std::vector<TFontFileItem*> items = m_main.fontList.takeSelection();
         return {items.begin(), items.end()};
     }
     std::vector<const TFontFileItem*> allItems() override {
-        TFontListPanel& list = m_main.fontList();
+        TFontListPanel& list = m_main.fontList;
         std::vector<const TFontFileItem*> items;
         items.reserve(size_t(list.rowCount()));
         for (int row = 0; row < list.rowCount(); ++row)
@@ -33,29 +34,28 @@ public:
         return items;
     }
     bool ensureLoaded(const std::vector<const TFontFileItem*>& items) override {
-        return m_main.fontList().ensureLoaded(items);
+        return m_main.fontList.ensureLoaded(items);
     }
     QPrinter& printer() override { return m_main.printer(); }
     TSampleValues sampleValues() override {
-        const TFontSettings f = m_main.views().CurrentFontSettings();
+        const TFontSettings f = m_main.views.CurrentFontSettings();
         TSampleValues v;
-        v.pointSize = m_main.views().PreviewSize();
-        v.text = m_main.views().Single()->PreviewText();
+        v.pointSize = m_main.views.PreviewSize();
+        v.text = m_main.views.Single()->PreviewText();
         v.defaultStyles = TFontStyles(f.StyleDef);
         return v;
     }
 
 private:
-    TMainDlg& m_main;
+    TMainWindowParts m_main;
 };
 
 } // namespace
 
-void wireOutput(TMainDlg& mainDlg) {
-    auto* host = new TMainOutputHost(mainDlg);
-    mainDlg.setActionHandler(QStringLiteral("acPrint"), [host] { acPrintExecute(*host); });
-    mainDlg.setActionHandler(QStringLiteral("acPrinterSetup"),
-                             [host] { acPrinterSetupExecute(*host); });
-    mainDlg.setActionHandler(QStringLiteral("acHTMLExport"),
-                             [host] { acHTMLExportExecute(*host); });
+void wireOutput(const TMainWindowParts& parts) {
+    auto* host = new TMainOutputHost(parts);
+    parts.setActionHandler(QStringLiteral("acPrint"), [host] { acPrintExecute(*host); });
+    parts.setActionHandler(QStringLiteral("acPrinterSetup"),
+                           [host] { acPrinterSetupExecute(*host); });
+    parts.setActionHandler(QStringLiteral("acHTMLExport"), [host] { acHTMLExportExecute(*host); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Binds "Drucken...", "Drucker einrichten..." and "Als HTML-Seite speichern..." of the main
 // window to the output dialogs.
-class TMainDlg;
+struct TMainWindowParts;
 
-void wireOutput(TMainDlg& mainDlg);
+void wireOutput(const TMainWindowParts& parts);

@@ -1,6 +1,6 @@
 // Program entry: scripted commands run without a display, everything else starts the window.
-#include "app/Cli.h"
 #include "app/GuiMain.h"
+#include "cli/gui/Cli.h"
 
 int main(int argc, char** argv) {
     if (auto code = runCommandLine(argc, argv))

@@ -1,7 +1,7 @@
 #include "catalogueui/BadFontsDlg.h"
 
 #include "settings/PBPathList.h"
-#include "settings/WndStateSaver.h"
+#include "ui/WndStateSaver.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

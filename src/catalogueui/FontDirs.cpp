@@ -7,9 +7,9 @@
 #include "platform/AppPaths.h"
 #include "services/ProgressDlg.h"
 #include "settings/PBPathList.h"
-#include "settings/WndStateSaver.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "ui/WndStateSaver.h"
 
 #include <QAction>
 #include <QCheckBox>

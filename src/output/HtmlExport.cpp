@@ -3,7 +3,7 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/LinkedFiles.h"
 #include "output/HtmlPage.h"
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 
 #include <QBuffer>
 #include <QDir>

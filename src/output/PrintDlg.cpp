@@ -4,10 +4,10 @@
 #include "output/PrintReport.h"
 #include "output/PrinterSetup.h"
 #include "platform/Locations.h"
+#include "preview/FontFace.h"
 #include "settings/PBPathList.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
-#include "views/FontFace.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "catalogue/FontDirItem.h"
 #include "output/PrintLayout.h"
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

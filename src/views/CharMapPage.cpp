@@ -1,9 +1,9 @@
 #include "views/CharMapPage.h"
 
+#include "preview/FontFace.h"
 #include "ui/Messages.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
-#include "views/FontFace.h"
 #include "views/UnicodeBitmap.h"
 
 #include <QApplication>

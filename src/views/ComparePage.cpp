@@ -1,7 +1,7 @@
 #include "views/ComparePage.h"
 
 #include "fontfiles/ZVFontInfo.h"
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
 

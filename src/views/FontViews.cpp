@@ -1,8 +1,8 @@
 #include "views/FontViews.h"
 
 #include "catalogue/FontDirItem.h"
-#include "views/FontFace.h"
-#include "views/FontSettings.h"
+#include "preview/FontFace.h"
+#include "preview/FontSettings.h"
 #include "views/InfoPage.h"
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"

@@ -2,8 +2,8 @@
 
 #include "catalogue/FontDirItem.h"
 #include "platform/TemporaryFonts.h"
+#include "preview/FontFace.h"
 #include "ui/Messages.h"
-#include "views/FontFace.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
 

@@ -4,6 +4,7 @@
 // colour button and the size field. The preview's face, size, style, colour and text are the
 // reference the other tabs take over.
 #include "fontfiles/ZVFontInfo.h"
+#include "preview/SampleText.h"
 
 #include <QColor>
 #include <QFont>
@@ -50,13 +51,6 @@ bool SizeKeyAllowed(int key, Qt::KeyboardModifiers modifiers, const QString& tex
 void InstallSizeKeyFilter(QLineEdit* edit);
 // The whole text is an integer without spaces (sign allowed): its value, else nothing.
 bool ParseSizeText(const QString& text, int& value);
-
-// The sample texts of rgText, in order; index 0 is the user's own text.
-inline constexpr int kSampleTextCount = 6;
-QString SampleText(int index, const QString& userText);
-// All characters of the Windows-1252 code page from 0x21 to 0xFF as Unicode characters (the five
-// unassigned positions as the C1 controls of the same number).
-QString AllCharactersText();
 
 class TSinglePage : public QWidget {
     Q_OBJECT

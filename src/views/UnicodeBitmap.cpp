@@ -1,6 +1,6 @@
 #include "views/UnicodeBitmap.h"
 
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 // keyboard, block list, scroll bar, the collected string, the search field, deferred work while
 // hidden, and cells drawn only from the face itself.
 #include "ViewsTestSupport.h"
+#include "preview/FontFace.h"
 #include "ui/Messages.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
 #include "views/CharMapPage.h"
-#include "views/FontFace.h"
 
 #include "common/TestEnv.h"
 

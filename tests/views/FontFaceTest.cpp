@@ -1,14 +1,14 @@
 // Face resolution against the font database, with fonts loaded for this process.
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 #include "ViewsTestSupport.h"
-#include "common/TestEnv.h"
 #include "catalogue/TemporaryFontLoader.h"
+#include "common/TestEnv.h"
 #include "platform/TemporaryFonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace viewstest;

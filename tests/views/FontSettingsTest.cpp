@@ -1,5 +1,5 @@
 // The "Font" settings of the preview tabs: read with their defaults, applied, written back.
-#include "views/FontSettings.h"
+#include "preview/FontSettings.h"
 #include "ViewsTestSupport.h"
 #include "settings/ZvMemIni.h"
 #include "views/FontViews.h"

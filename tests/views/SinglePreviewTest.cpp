@@ -1,6 +1,6 @@
 // The refresh after a selection change and the controls of "Einzelansicht".
 #include "ViewsTestSupport.h"
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
 #include "views/SinglePage.h"

@@ -1,6 +1,5 @@
-#include "app/CliManage.h"
+#include "cli/gui/CliManage.h"
 
-#include "app/AppSetup.h"
 #include "catalogue/FontDirItem.h"
 #include "cli/CliOutput.h"
 #include "fontfiles/FontRegistry.h"
@@ -8,6 +7,7 @@
 #include "manage/FontUnInstall.h"
 #include "manage/ManageHost.h"
 #include "manage/ManageSteps.h"
+#include "platform/AppIdentity.h"
 #include "settings/PBPathList.h"
 #include "ui/Messages.h"
 

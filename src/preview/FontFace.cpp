@@ -1,4 +1,4 @@
-#include "views/FontFace.h"
+#include "preview/FontFace.h"
 
 #include <QCoreApplication>
 #include <QFont>

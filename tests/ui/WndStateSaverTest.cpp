@@ -1,6 +1,6 @@
 // Window geometry: the arithmetic of loading (table), the stored state, and a round trip through
 // the settings file with real (offscreen) windows.
-#include "settings/WndStateSaver.h"
+#include "ui/WndStateSaver.h"
 
 #include "common/TestEnv.h"
 #include "settings/PBPathList.h"

@@ -1,4 +1,4 @@
-#include "app/ProcessFormats.h"
+#include "util/ProcessFormats.h"
 
 namespace {
 

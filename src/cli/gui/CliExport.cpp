@@ -1,4 +1,4 @@
-#include "app/CliExport.h"
+#include "cli/gui/CliExport.h"
 
 #include "catalogue/FontDirItem.h"
 #include "cli/CliOutput.h"
@@ -6,11 +6,11 @@
 #include "output/HtmlPage.h"
 #include "output/OutputFonts.h"
 #include "output/PrintReport.h"
+#include "preview/FontSettings.h"
+#include "preview/SampleText.h"
 #include "settings/PBPathList.h"
 #include "settings/ZvIni.h"
 #include "util/ZVUtil.h"
-#include "views/FontSettings.h"
-#include "views/SinglePage.h"
 
 #include <QCollator>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "views/FontSettings.h"
+#include "preview/FontSettings.h"
 
 #include "settings/CustomIniFile.h"
 #include "settings/SettingFormats.h"

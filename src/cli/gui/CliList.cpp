@@ -1,6 +1,5 @@
-#include "app/CliCommands.h"
+#include "cli/gui/CliList.h"
 
-#include "app/AppSetup.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListViewSorter.h"
@@ -14,14 +13,6 @@
 
 #include <memory>
 #include <vector>
-
-int runVersionCommand(const QStringList& args) {
-    if (!args.isEmpty())
-        return Cli::usageError(QStringLiteral("Die Option --version nimmt keine Argumente."));
-    Cli::writeOut(
-        QStringLiteral("%1 %2\n").arg(QLatin1String(kProductName), QLatin1String(kProductVersion)));
-    return 0;
-}
 
 int runListCommand(const QStringList& args) {
     Cli::TArgs a;

@@ -1,6 +1,6 @@
-#include "app/AppSetup.h"
-#include "app/Cli.h"
-#include "app/ProcessFormats.h"
+#include "cli/gui/Cli.h"
+#include "platform/AppIdentity.h"
+#include "util/ProcessFormats.h"
 
 #include <QApplication>
 

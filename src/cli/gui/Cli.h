@@ -12,3 +12,7 @@ std::optional<int> runCommandLine(int argc, char** argv);
 // The application object of a command that draws fonts: a QApplication on the offscreen
 // platform when no display is set, with the program's identity and German formats.
 std::unique_ptr<QCoreApplication> makeGuiCommandApplication(int& argc, char** argv);
+
+// The manual page glyphmoor.1 (German, roff) built from the same table as the --help text, so the
+// two cannot drift apart; written at build time by glyphmoor_manpage.
+QString commandLineManPage();

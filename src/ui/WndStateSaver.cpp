@@ -1,4 +1,4 @@
-#include "settings/WndStateSaver.h"
+#include "ui/WndStateSaver.h"
 
 #include "settings/PBPathList.h"
 

@@ -1,0 +1,243 @@
+#include "platform/InstanceChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("GLYPHMOOR-OEFFNEN 1\n");
+const QByteArray kAnswer = QByteArrayLiteral("OK\n");
+// A hand-over of 10,000 long paths fits many times; anything larger is not ours.
+constexpr qsizetype kMaxMessage = 64 * 1024 * 1024;
+constexpr quint32 kMaxPath = 64 * 1024;
+constexpr int kConnectMs = 1000;
+constexpr int kAnswerMs = 5000;
+constexpr int kReadMs = 10000;
+
+// Whether the peer of a connected local socket runs as this process's user.
+bool peerIsThisUser(qintptr descriptor) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == getuid();
+}
+
+// The folder of the socket, created private when missing; false when something else is there.
+bool ensurePrivateFolder(const QString& folder, QString* error) {
+    QDir().mkpath(folder);
+    struct stat st{};
+    const QByteArray name = QFile::encodeName(folder);
+    if (lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        *error = QStringLiteral("Der Ordner \"%1\" für die Verbindung zum laufenden Glyphmoor "
+                                "fehlt oder gehört nicht Ihnen.")
+                     .arg(folder);
+        return false;
+    }
+    if ((st.st_mode & 0077) != 0)
+        chmod(name.constData(), 0700);
+    return true;
+}
+
+} // namespace
+
+TInstanceChannel::TInstanceChannel(QObject* parent) : QObject(parent) {}
+
+TInstanceChannel::~TInstanceChannel() {
+    if (m_server)
+        m_server->close(); // removes the socket file
+}
+
+QString TInstanceChannel::socketPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+           QStringLiteral("/glyphmoor/instance");
+}
+
+QByteArray TInstanceChannel::absoluteArgument(const QByteArray& argument) {
+    if (argument.startsWith('/'))
+        return argument;
+    QByteArray folder = QFile::encodeName(QDir::currentPath());
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + argument;
+}
+
+QByteArray TInstanceChannel::encodeMessage(const QList<QByteArray>& paths) {
+    QByteArray message = kMagic;
+    auto putNumber = [&message](quint32 n) {
+        const quint32 big = qToBigEndian(n);
+        message.append(reinterpret_cast<const char*>(&big), sizeof big);
+    };
+    putNumber(static_cast<quint32>(paths.size()));
+    for (const QByteArray& bytes : paths) {
+        putNumber(static_cast<quint32>(bytes.size()));
+        message += bytes;
+    }
+    return message;
+}
+
+bool TInstanceChannel::decodeMessage(const QByteArray& message, QList<QByteArray>* paths) {
+    paths->clear();
+    if (message.size() > kMaxMessage || !message.startsWith(kMagic))
+        return false;
+    qsizetype at = kMagic.size();
+    auto takeNumber = [&](quint32* n) {
+        if (message.size() - at < 4)
+            return false;
+        *n = qFromBigEndian<quint32>(message.constData() + at);
+        at += 4;
+        return true;
+    };
+    quint32 count = 0;
+    if (!takeNumber(&count) || count > (message.size() - at) / 4)
+        return false;
+    QList<QByteArray> result;
+    result.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 len = 0;
+        if (!takeNumber(&len) || len > kMaxPath || len > message.size() - at)
+            return false;
+        const QByteArray bytes = message.mid(at, len);
+        at += len;
+        if (bytes.isEmpty() || bytes.contains('\0'))
+            return false;
+        result << bytes;
+    }
+    if (at != message.size())
+        return false;
+    *paths = result;
+    return true;
+}
+
+bool TInstanceChannel::start(const QList<QByteArray>& paths, Start* result, QString* error) {
+    const QString path = socketPath();
+    if (!ensurePrivateFolder(QFileInfo(path).absolutePath(), error))
+        return false;
+    // Two starts at the same moment: one decides after the other.
+    m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(10000);
+    if (!m_lock->tryLock(3000)) {
+        *error = QStringLiteral("Ein anderes Glyphmoor startet gerade und hält die Sperrdatei "
+                                "\"%1\".")
+                     .arg(m_lock->fileName());
+        m_lock.reset();
+        return false;
+    }
+    bool noWindow = false;
+    const bool handed = handOver(encodeMessage(paths), &noWindow, error);
+    bool ok = handed;
+    if (handed)
+        *result = Start::HandedOver;
+    else if (noWindow) {
+        ok = listen(error);
+        if (ok)
+            *result = Start::Listening;
+    }
+    m_lock->unlock();
+    m_lock.reset();
+    return ok;
+}
+
+bool TInstanceChannel::handOver(const QByteArray& message, bool* noWindow, QString* error) {
+    *noWindow = false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(kConnectMs)) {
+        const auto e = socket.error();
+        // Nobody listens (no socket, or one a crashed window left behind).
+        if (e == QLocalSocket::ServerNotFoundError || e == QLocalSocket::ConnectionRefusedError ||
+            e == QLocalSocket::SocketTimeoutError) {
+            *noWindow = true;
+            return false;
+        }
+        *error = QStringLiteral("Das laufende Glyphmoor ist nicht erreichbar (%1).")
+                     .arg(socket.errorString());
+        return false;
+    }
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        *error = QStringLiteral("Die Verbindung \"%1\" gehört einem anderen Benutzer.")
+                     .arg(socketPath());
+        return false;
+    }
+    socket.write(message);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(kAnswerMs))
+            break;
+    QByteArray answer;
+    while (answer.size() < kAnswer.size() && socket.waitForReadyRead(kAnswerMs))
+        answer += socket.readAll();
+    if (answer != kAnswer) {
+        *error = QStringLiteral("Das laufende Glyphmoor hat die Dateien nicht angenommen.");
+        return false;
+    }
+    return true;
+}
+
+bool TInstanceChannel::listen(QString* error) {
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = socketPath();
+    if (!m_server->listen(path)) {
+        // Nobody answered on it (checked under the lock): a crashed window's socket.
+        QLocalServer::removeServer(path);
+        if (!m_server->listen(path)) {
+            *error = QStringLiteral("Glyphmoor kann die Verbindung \"%1\" nicht anlegen: %2")
+                         .arg(path, m_server->errorString());
+            m_server->deleteLater();
+            m_server = nullptr;
+            return false;
+        }
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &TInstanceChannel::acceptConnection);
+    return true;
+}
+
+void TInstanceChannel::acceptConnection() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A client that stops sending is dropped; the window never waits for it.
+        QPointer<QLocalSocket> guarded(socket);
+        QTimer::singleShot(kReadMs, socket, [guarded] {
+            if (guarded)
+                guarded->abort();
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        readFrom(socket);
+    }
+}
+
+void TInstanceChannel::readFrom(QLocalSocket* socket) {
+    QByteArray buffer = socket->property("gmBuffer").toByteArray() + socket->readAll();
+    if (buffer.size() > kMaxMessage) {
+        socket->abort();
+        return;
+    }
+    QList<QByteArray> paths;
+    if (!decodeMessage(buffer, &paths)) {
+        // Not complete yet (or damaged: then the time limit ends it).
+        socket->setProperty("gmBuffer", buffer);
+        return;
+    }
+    socket->setProperty("gmBuffer", QByteArray());
+    socket->write(kAnswer);
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT filesReceived(paths);
+}
