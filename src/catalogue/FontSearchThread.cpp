@@ -293,6 +293,7 @@ struct TFontSearchThread::TReadBlock {
         const TScanCache::Entry* hit = nullptr;  // the result came from the cache
         char readOk = 0;                         // 1 read, 2 read with another result code
         bool failed = false;                     // the reader raised an error
+        int openError = 0;                       // errno of a file the reader could not open
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
     };
     TFontDirItem* dir = nullptr;
@@ -437,7 +438,10 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
             }
             if (!fromCache) {
                 try {
-                    slot.readOk = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
+                    const int result = item.LoadFromFile();
+                    slot.readOk = result == TZVFontInfo::lfOk ? 1 : 2;
+                    if (IsOpenError(result))
+                        slot.openError = result;
                 } catch (...) {
                     slot.failed = true;
                 }
@@ -541,6 +545,12 @@ void TFontSearchThread::consumeBlocks() {
                 continue;
             if (slot.failed) {
                 m_badFonts << item->FFullFileName;
+                continue;
+            }
+            // A file that cannot be opened (no permission) is named, never left out silently.
+            if (slot.openError != 0) {
+                m_badFonts << item->FFullFileName + QStringLiteral(" – ") +
+                                  LoadResultText(slot.openError);
                 continue;
             }
             item->FInstalled = isInstalled(*item);

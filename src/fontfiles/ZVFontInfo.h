@@ -24,6 +24,9 @@ QString FontTypeText(TFontType type);
 
 // German text of a result code of TZVFontInfo::LoadFromFile (empty for 0).
 QString LoadResultText(int code);
+// True for a result of LoadFromFile that is the errno of a file that exists but cannot be opened
+// (no permission, a link loop, an input or output error), not one of the reader's own results.
+bool IsOpenError(int code);
 
 // UTF-8 field value as QString.
 inline QString fromNarrow(const std::string& s) {
