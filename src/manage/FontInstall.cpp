@@ -42,6 +42,23 @@ QString FontsFolderRightsText(const QString& fontsDir) {
         .arg(fontsDir);
 }
 
+QString NotListedReason(const QString& file, bool fontconfigRead) {
+    if (!fontconfigRead)
+        return QStringLiteral("fontconfig konnte nicht gestartet werden");
+    const QString name = QFileInfo(file).fileName();
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("fontconfig liest keine Datei, deren Name mit einem Punkt beginnt");
+    const QStringList rejectedList = FontRegistry::rejectedFonts();
+    for (const QString& rejected : rejectedList)
+        if (rejected != file && FontRegistry::rejectionCovers(rejected, file, rejectedList))
+            return QStringLiteral("fontconfig blendet die Datei aus, solange \"%1\" deinstalliert "
+                                  "ist")
+                .arg(rejected);
+    return QStringLiteral("fontconfig führt die Datei nach dem Einlesen nicht (sie ist beschädigt "
+                          "oder enthält zu viele Schriften, oder eine fontconfig-Einstellung "
+                          "schließt sie aus)");
+}
+
 QString InstallSummary(const TInstallResult& result) {
     QString text = QStringLiteral("Von %1 ausgewählten Schriften wurde(n) %2 installiert. Die "
                                   "installierten Schriften werden nun eingelesen.")
@@ -125,13 +142,17 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
         return result;
     // One write of the rejection file and one fontconfig refresh for the run.
     QString error;
-    if (!FontRegistry::registerFonts(registerPaths, true, &error)) {
+    if (!FontRegistry::registerFonts(registerPaths, false, &error)) {
         if (error.isEmpty())
             error = QStringLiteral("fontconfig-Datei nicht geschrieben");
         for (const Pending& p : pending)
             result.failed.emplace_back(p.item, error);
         return result;
     }
+    // A font counts as installed only when fontconfig lists its file after the refresh (reading
+    // the fonts afresh is the refresh).
+    bool listedKnown = false;
+    const FontRegistry::InstalledFonts listed = FontRegistry::installedFonts(&listedKnown);
     QSet<QString> known;
     if (dirItem)
         for (const auto& file : dirItem->Files())
@@ -139,6 +160,13 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
     for (const Pending& p : pending) {
         TFontFileItem& item = *p.item;
         const QString target = WithSlash(p.inFontsDir ? item.FFilePath : fontsDir) + item.FFileName;
+        const QString listedFile =
+            QFileInfo(ListedFontFile(item, p.inFontsDir ? item.FFilePath : fontsDir))
+                .canonicalFilePath();
+        if (!listedKnown || listedFile.isEmpty() || !listed.contains(listedFile)) {
+            result.failed.emplace_back(&item, NotListedReason(listedFile, listedKnown));
+            continue;
+        }
         ++result.installed;
         result.installedItems.push_back(&item);
         result.installedFiles << target;

@@ -56,7 +56,12 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
         } else if (info.isFile()) {
             files << info.absoluteFilePath();
         } else {
-            Cli::writeErr(QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.\n").arg(operand));
+            const QString why = Cli::notAFontFileReason(info.absoluteFilePath());
+            Cli::writeErr(why == QLatin1String("Die Datei wurde nicht gefunden.")
+                              ? QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.\n")
+                                    .arg(Cli::escapeLine(operand))
+                              : QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2\n")
+                                    .arg(Cli::escapeLine(operand), why));
             allRead = false;
         }
     }
@@ -70,8 +75,8 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
             ok = false;
         }
         if (!ok) {
-            Cli::writeErr(
-                QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden.\n").arg(file));
+            Cli::writeErr(QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden.\n")
+                              .arg(Cli::escapeLine(file)));
             allRead = false;
             continue;
         }
