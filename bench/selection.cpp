@@ -18,6 +18,7 @@
 #include "catalogue/FontListModel.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/FontMatch.h"
+#include "views/PageRegistry.h"
 
 #include <QItemSelectionModel>
 #include <QTabWidget>
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
     };
 
     if (beforeLoading)
-        pass(QStringLiteral("Einzelansicht, before loading"), pgSingle);
+        pass(QStringLiteral("Einzelansicht, before loading"),
+             ViewPageIndex(QStringLiteral("tsSingle")));
     t.restart();
     while (panel.pendingLoads() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -129,7 +131,9 @@ int main(int argc, char** argv) {
                 "%llu (index %s)\n",
                 static_cast<unsigned long long>(matches.indexed),
                 static_cast<unsigned long long>(matches.forwarded),
-                FontMatch::active() ? "active" : "NOT ACTIVE");
+                !FontMatch::active()   ? "NOT ACTIVE"
+                : FontMatch::enabled() ? "active"
+                                       : "switched off by GLYPHMOOR_FONTMATCH=0");
     bool ok = true;
     for (const TPass& p : passes)
         ok = ok && p.painted.median <= 16 && p.painted.max <= 50;

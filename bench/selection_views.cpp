@@ -18,12 +18,15 @@
 #include "catalogueui/FontListPanel.h"
 #include "platform/TemporaryFonts.h"
 #include "preview/FontSettings.h"
+#include "preview/PreviewState.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
 #include "views/CharMapPage.h"
 #include "views/FontViews.h"
+#include "views/PageRegistry.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
+#include "views/ViewPage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,22 +51,12 @@ namespace {
 class TBenchHost : public TViewHost {
 public:
     QTabWidget* tabs = nullptr;
-    TCharMapPage* charMap = nullptr;
-    bool charMapOn = true;
-    int activePage() const override { return tabs->currentIndex(); }
     double lastCharMapMs = 0; // duration of the last map refresh
-    void updateCharMapFull() override {
-        if (charMap && charMapOn) {
-            QElapsedTimer t;
-            t.start();
-            charMap->UpdateCharMapFull();
-            charMap->DisplayCharMapClipboard();
-            lastCharMapMs = double(t.nsecsElapsed()) / 1e6;
-        }
-    }
-    void charMapSetFontStyle() override {
-        if (charMap && charMapOn)
-            charMap->CharMapSetFontStyle();
+    QString activePage() const override {
+        const int index = tabs->currentIndex();
+        return index >= 0 && index < int(ViewPages().size())
+                   ? QString::fromLatin1(ViewPages()[size_t(index)].id)
+                   : QString();
     }
     void setStatusFontName(const QString&) override {}
     void setErrorLine(const QString&) override {}
@@ -162,17 +155,32 @@ int main(int argc, char** argv) {
     lay->addWidget(tabs, 3);
     TBenchHost host;
     host.tabs = tabs;
-    TFontViews views(host, holders[0], holders[1], holders[2], holders[6]);
-    // The character map as the main window wires it, with the names list built beside the
-    // program.
+    // The names list built beside the program, for the character map.
     LoadNamesListFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../DataNl.dat"));
-    auto* charMap = new TCharMapPage(holders[3]);
-    (new QHBoxLayout(holders[3]))->addWidget(charMap);
-    charMap->SetFontSource([&views] { return views.PreviewFace(); },
-                           [&views] { return views.Single()->CurrentStyles(); });
+    TFontViews views(host);
+    for (int i = 0; i < views.PageCount(); ++i)
+        PlacePage(holders[size_t(i)], views.Page(i)->Widget());
+    TCharMapPage* charMap = views.CharMap();
     charMap->PrepareCharMap(true, false);
     charMap->CharMapClipboard = QStringLiteral("Zeichentabelle");
-    host.charMap = charMap;
+    // The map's refresh switched off and on, timed on its own: it follows the state between
+    // two timing slots.
+    QElapsedTimer mapClock;
+    QMetaObject::Connection mapStart, mapStop;
+    auto followState = [&](bool on) {
+        charMap->SetPreviewState(nullptr);
+        QObject::disconnect(mapStart);
+        QObject::disconnect(mapStop);
+        if (!on)
+            return;
+        mapStart = QObject::connect(&views.State(), &TPreviewState::itemChanged, charMap,
+                                    [&mapClock] { mapClock.start(); });
+        charMap->SetPreviewState(&views.State());
+        mapStop = QObject::connect(&views.State(), &TPreviewState::itemChanged, charMap, [&] {
+            host.lastCharMapMs = double(mapClock.nsecsElapsed()) / 1e6;
+        });
+    };
+    followState(true);
     // GM_BENCH_NO_VIEWS=1: the font list alone, for comparison.
     if (!qEnvironmentVariableIsSet("GM_BENCH_NO_VIEWS"))
         QObject::connect(panel, &TFontListPanel::fontSelected, &views, &TFontViews::UpdateFont);
@@ -236,18 +244,18 @@ int main(int argc, char** argv) {
     for (const auto& item : pool)
         panel->ensureLoaded(&item);
     QApplication::processEvents();
-    host.charMapOn = false;
+    followState(false);
     const TPass noMap = pass("Einzelansicht, ohne Zeichentabelle", 0, 200);
-    host.charMapOn = true;
+    followState(true);
     const TPass single = pass("Einzelansicht", 0, 200);
     const TPass size = pass("Größe", 1, 200);
     views.Single()->SetTextIndex(4); // "Alle Zeichen": the longest sample
     const TPass sizeAll = pass("Größe, Beispieltext \"Alle Zeichen\"", 1, 200);
     // "Info": the grid's rows are fitted to the wrapped values on every refresh.
     const TPass info = pass("Info", 6, 200);
-    host.charMapOn = false;
+    followState(false);
     const TPass infoNoMap = pass("Info, ohne Zeichentabelle", 6, 200);
-    host.charMapOn = true;
+    followState(true);
     // Nothing collected (the start state): the strip needs no measuring in the new face.
     charMap->btnCharmapClipClearClick();
     const TPass infoEmpty = pass("Info, Zeichentabelle ohne gesammelte Zeichen", 6, 200);

@@ -10,7 +10,7 @@
 #include "BenchWindow.h"
 
 #include "catalogue/FontListModel.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "fontfiles/FindFile.h"
 #include "fontfiles/FontRegistry.h"

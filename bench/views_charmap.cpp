@@ -11,19 +11,27 @@
 //     after a font change.
 //   - The map visible: a font change as the window does it (UpdateCharMapFull plus
 //     DisplayCharMapClipboard) including the full repaint of both grids.
-// Targets: hidden strip <= 1 ms, visible font change <= 16 ms (medians).
+//   - The names index: loading DataNl.dat (all planes) and the bytes it holds.
+//   - The coverage of Noto Sans CJK (about 65,000 characters): from the face to the counts per
+//     block (cmap read, ranges, counts) and the counts alone.
+//   - The map visible: switching to another plane (the plane choice), painting included.
+// Targets: hidden strip <= 1 ms, visible font change <= 16 ms, plane switch <= 16 ms (medians);
+// names index <= 8 MB and <= 20 ms; coverage counts of a 50,000-character face <= 5 ms.
 #include "platform/TemporaryFonts.h"
 #include "preview/FontFace.h"
+#include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
 #include "views/CharMapPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -146,6 +154,69 @@ int main(int argc, char** argv) {
         print("danach FontForCellHeight", cold);
     }
 
+    // --- names index ---------------------------------------------------------------------------
+    std::printf("Namensverzeichnis (DataNl.dat, alle Ebenen)\n");
+    const QString namesFile =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../DataNl.dat");
+    {
+        std::vector<double> ms;
+        qint64 bytes = 0;
+        for (int i = 0; i < 15; ++i) {
+            TUnicodeNames names;
+            QElapsedTimer t;
+            t.start();
+            if (!names.LoadNamesListFile(namesFile)) {
+                std::printf("  %s nicht lesbar\n", qPrintable(namesFile));
+                break;
+            }
+            ms.push_back(since(t));
+            bytes = names.memoryBytes();
+        }
+        print("Laden", ms);
+        std::printf("  Speicher %.2f MB\n", double(bytes) / (1024.0 * 1024.0));
+    }
+    LoadNamesListFile(namesFile);
+
+    // --- coverage --------------------------------------------------------------------------------
+    std::printf("Abdeckung einer Schrift mit vielen Zeichen\n");
+    {
+        const QString cjk =
+            QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+        TemporaryFonts::addFont(cjk);
+        const QStringList families = TemporaryFonts::families(cjk);
+        if (families.isEmpty()) {
+            std::printf("  %s fehlt (fonts-noto-cjk)\n", qPrintable(cjk));
+        } else {
+            const QFont font = FontForCellHeight(families.first(), 19);
+            std::vector<double> all, counts, cmap;
+            qint64 characters = 0;
+            for (int i = 0; i < 25; ++i) {
+                QElapsedTimer t;
+                t.start();
+                const TUnicodeCoverage coverage = CharMapFaceCoverage(font);
+                const std::vector<int> perBlock = coverage.AssignedPerBlock();
+                all.push_back(since(t));
+                t.restart();
+                const std::vector<int> again = coverage.AssignedPerBlock();
+                std::vector<bool> sectors;
+                for (const int plane : UnicodePlanesWithBlocks())
+                    sectors = coverage.SectorsTouched(plane);
+                counts.push_back(since(t));
+                t.restart();
+                const QByteArray table = QRawFont::fromFont(font).fontTable("cmap");
+                cmap.push_back(since(t));
+                characters = coverage.count(0, kLastCodePoint);
+                if (again != perBlock || table.isEmpty())
+                    std::printf("  ?\n");
+            }
+            std::printf("  %s: %lld Zeichen\n", qPrintable(families.first()),
+                        qlonglong(characters));
+            print("Schrift bis Zahlen je Block", all);
+            print("  davon cmap-Tabelle holen", cmap);
+            print("Zahlen je Block und Sektoren aller Ebenen", counts);
+        }
+    }
+
     // --- the map -------------------------------------------------------------------------------
     QWidget window;
     window.resize(1000, 760);
@@ -207,6 +278,24 @@ int main(int argc, char** argv) {
             all.push_back(since(t));
         }
         print("mit Zeichnen (Schrift schon gezeigt)", all);
+    }
+    std::printf("Zeichentabelle sichtbar, Wechsel der Ebene mit Zeichnen\n");
+    {
+        QComboBox* planes = map->cbCharmapPlane();
+        std::vector<double> ms;
+        for (int round = 0; round < 10; ++round)
+            for (int i = 0; i < planes->count(); ++i) {
+                current = shownFaces.value((round * planes->count() + i) % shownFaces.size());
+                map->UpdateCharMapFull();
+                QApplication::processEvents();
+                QElapsedTimer t;
+                t.start();
+                planes->setCurrentIndex(i);
+                map->cbCharmapPlaneChange(i);
+                QApplication::processEvents();
+                ms.push_back(since(t));
+            }
+        print("Ebene wechseln", ms);
     }
     return 0;
 }

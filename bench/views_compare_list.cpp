@@ -22,6 +22,7 @@
 #include "views/ComparePage.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
+#include "views/PageRegistry.h"
 #include "views/SinglePage.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     std::printf("%d Zeilen (%zu verschiedene Schriftdateien)\n", kRows, pool.size());
 
     // --- Liste, everything selected ------------------------------------------------------
-    dlg.pages()->setCurrentIndex(pgListe);
+    dlg.pages()->setCurrentIndex(ViewPageIndex(QStringLiteral("tsListe")));
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
@@ -271,8 +272,8 @@ int main(int argc, char** argv) {
         print("+ Geändertes gezeichnet", painted, cpu);
         return std::make_pair(p.median, c);
     };
-    const auto cmp = selection("Vergleich", pgCompare);
-    const auto lst = selection("Liste", pgListe);
+    const auto cmp = selection("Vergleich", ViewPageIndex(QStringLiteral("tsCompare")));
+    const auto lst = selection("Liste", ViewPageIndex(QStringLiteral("tsListe")));
 
     const bool ok = coldF.median <= 50 && warmCompact.first <= 16 && warmNormal.first <= 16 &&
                     cmp.first <= 16 && lst.first <= 16;

@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TUnicodeNames names;
     names.LoadNamesListData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     // The code points the input names first, and a few fixed ones.
-    quint16 codes[] = {0x0000, 0x0041, 0x1F60, 0x4E00, 0xFFFF, 0};
-    if (size >= 2)
-        codes[5] = quint16(data[0] << 8 | data[1]);
-    for (const quint16 code : codes) {
+    char32_t codes[] = {0x0000, 0x0041, 0x1F60, 0x4E00, 0xFFFF, 0x1F600, 0x10FFFF, 0};
+    if (size >= 3)
+        codes[7] = char32_t(data[0] << 16 | data[1] << 8 | data[2]);
+    for (const char32_t code : codes) {
         const TUnicodeInfo info = names.GetUnicodeInfo(code);
         (void)info;
     }

@@ -1,5 +1,7 @@
 #include "app/MainDlg.h"
 
+#include "app/AppGuard.h"
+
 #include "app/AboutDlg.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
@@ -7,9 +9,9 @@
 #include "app/OutputWiring.h"
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
+#include "catalogueui/ListViewSorter.h"
 #include "platform/AppPaths.h"
 #include "platform/Shell.h"
 #include "preview/FontFace.h"
@@ -20,16 +22,13 @@
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "ui/PageFrame.h"
+#include "ui/WindowKeys.h"
 #include "ui/WndStateSaver.h"
 #include "unicode/UnicodeLibrary.h"
-#include "views/CharMapPage.h"
-#include "views/ComparePage.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
-#include "views/ListPage.h"
-#include "views/SinglePage.h"
-#include "views/SizeListPage.h"
-#include "views/StylesListPage.h"
+#include "views/PageRegistry.h"
+#include "views/ViewPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,20 +65,6 @@ static void initAppResources() {
 }
 
 namespace {
-
-struct TPageDef {
-    const char* name;
-    const char* caption;
-};
-constexpr TPageDef kPages[pgCount] = {
-    {"tsSingle", "Einzelansicht"},
-    {"tsSizeList", "Größe"},
-    {"tsStylesList", "Stil"},
-    {"tsCharMap", "Zeichentabelle"},
-    {"tsCompare", "Vergleich"},
-    {"tsListe", "Liste"},
-    {"tsInfo", "Info"},
-};
 
 // Design sizes in pixels.
 constexpr int kSpacer = 10;        // pTop, Panel1, Panel2
@@ -133,7 +118,6 @@ TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent), FPaths(std::make_uniq
     createTray();
     wireFontList();
     wireViews();
-    wireCharMap();
     wireManage();
     wireOutput(commandParts(*this));
 
@@ -160,9 +144,6 @@ TMainDlg::~TMainDlg() {
     delete centralWidget();
     FontList = nullptr;
     pcMain = nullptr;
-    Compare = nullptr;
-    Liste = nullptr;
-    CharMap = nullptr;
     delete Views;
     Views = nullptr;
 }
@@ -217,6 +198,8 @@ void TMainDlg::createMenus() {
     auto* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     auto add = [this](QMenu* m, const char* name) { m->addAction(action(QLatin1String(name))); };
+    // Menu letters D, A, E and X: no control of any page takes them.
+    InstallMenuBarKey(bar);
 
     QMenu* file = bar->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("menFile"));
@@ -233,7 +216,7 @@ void TMainDlg::createMenus() {
     file->addSeparator();
     add(file, "acExit");
 
-    QMenu* sel = bar->addMenu(QStringLiteral("Auswahl"));
+    QMenu* sel = bar->addMenu(QStringLiteral("&Auswahl"));
     sel->setObjectName(QStringLiteral("menSelection"));
     add(sel, "acSelAll");
     add(sel, "acSelNone");
@@ -291,7 +274,7 @@ void TMainDlg::createMenus() {
     SetupSaveExit->setChecked(true);
     settings->addAction(SetupSaveExit);
 
-    QMenu* extras = bar->addMenu(QStringLiteral("&Extras"));
+    QMenu* extras = bar->addMenu(QStringLiteral("E&xtras"));
     extras->setObjectName(QStringLiteral("menExtras"));
     add(extras, "acHelp");
     extras->addSeparator();
@@ -370,9 +353,9 @@ void TMainDlg::createCentral() {
     // The splitter cannot give the left column more than the client width minus the spacers,
     // the splitter and this reserve.
     pcMain->setMinimumWidth(kRightReserve);
-    for (const TPageDef& def : kPages) {
+    for (const TPageDef& def : ViewPages()) {
         auto* page = new TPageFrame;
-        page->setObjectName(QLatin1String(def.name));
+        page->setObjectName(QLatin1String(def.id));
         // Shown until the page's own content is placed into the tab.
         auto* empty = new QLabel(QStringLiteral("Wählen Sie links eine Schrift aus."));
         empty->setObjectName(QStringLiteral("lEmptyPage"));
@@ -382,6 +365,7 @@ void TMainDlg::createCentral() {
         pcMain->addTab(page, QString::fromUtf8(def.caption));
     }
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) { pcMainChange(index); });
+    InstallPageSwitchKeys(pcMain);
 
     Splitter1->addWidget(pLeft);
     Splitter1->addWidget(pcMain);
@@ -474,13 +458,11 @@ void TMainDlg::wireManage() {
 }
 
 void TMainDlg::wireViews() {
-    // The pages are created without a parent and placed into their tabs here.
-    Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
+    // The pages of the table are created without a parent and placed into their tabs here.
+    Views = new TFontViews(*this, this);
     Views->setObjectName(QStringLiteral("Views"));
-    setPage(pgSingle, Views->Single());
-    setPage(pgSizeList, Views->SizeList());
-    setPage(pgStylesList, Views->StylesList());
-    setPage(pgInfo, Views->Info());
+    for (int i = 0; i < Views->PageCount(); ++i)
+        setPage(i, Views->Page(i)->Widget());
     Views->Info()->SetCopyAction(action(QStringLiteral("acCopyFontInfo")), popFontInfo);
     connect(this, &TMainDlg::pageChanged, Views, [this] { Views->pcMainChange(); });
     auto show = [this](const TFontFileItem* item, bool selected) {
@@ -502,64 +484,25 @@ void TMainDlg::wireViews() {
         FSettings.StyleDef = f.StyleDef;
         FSettings.SizeText = Views->SizeText();
     });
-    wireCompareAndList();
 }
 
-void TMainDlg::wireCompareAndList() {
-    Compare = new TComparePage(*this, *Views->Single());
-    setPage(pgCompare, Compare);
-    Liste = new TListPage(*this, *Views->Single());
-    setPage(pgListe, Liste);
-    connect(this, &TMainDlg::aboutToWriteSettings, this, [this] {
-        for (int slot = 2; slot <= TComparePage::kSlots; ++slot) {
-            FSettings.CompareName[slot - 2] = Compare->SlotFace(slot);
-            FSettings.CompareStyle[slot - 2] = Compare->SlotStyle(slot);
-            FSettings.CompareFullName[slot - 2] = Compare->FullName(slot);
-        }
-        FSettings.FileNames = Liste->FileNames();
-        FSettings.Compact = Liste->Compact();
-        FSettings.ListFontSize = Liste->ListFontSize();
-    });
+TComparePage& TMainDlg::comparePage() {
+    return *Views->Compare();
 }
 
-void TMainDlg::applyCompareAndListSettings() {
-    for (int slot = 2; slot <= TComparePage::kSlots; ++slot)
-        Compare->SetSlot(slot, FSettings.CompareName[slot - 2],
-                         TFontStyles(FSettings.CompareStyle[slot - 2]),
-                         FSettings.CompareFullName[slot - 2]);
-    Liste->SetOptions(FSettings.FileNames, FSettings.Compact, FSettings.ListFontSize);
+TListPage& TMainDlg::listPage() {
+    return *Views->List();
 }
 
-void TMainDlg::changeCmpFont() {
-    if (Compare)
-        Compare->ChangeCmpFont(nullptr);
-}
-
-void TMainDlg::layoutCompare() {
-    if (Compare)
-        Compare->makeAbstand();
-}
-
-void TMainDlg::compareActivated() {
-    if (Compare)
-        Compare->CompareActivated();
+TCharMapPage& TMainDlg::charMap() {
+    return *Views->CharMap();
 }
 
 void TMainDlg::setFontListDragEnabled(bool on) {
-    // Rows can be dragged onto the compare slots only while "Vergleich" is the active page.
+    // Rows can be dragged onto a tab (the compare slots) only while it is shown.
     QTreeView* list = FontList->lvFonts();
     list->setDragEnabled(on);
     list->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
-}
-
-void TMainDlg::listTabRefresh() {
-    if (Liste)
-        Liste->ListTabRefresh();
-}
-
-void TMainDlg::listTabActivated() {
-    if (Liste)
-        Liste->ListTabActivated();
 }
 
 std::vector<const TFontFileItem*> TMainDlg::selectedFonts() const {
@@ -574,36 +517,16 @@ bool TMainDlg::isFontListDrag(const QMimeData* data) const {
     return FontList->model()->isOwnRowDrag(data);
 }
 
-void TMainDlg::wireCharMap() {
-    CharMap = new TCharMapPage;
-    setPage(pgCharMap, CharMap);
-    CharMap->SetFontSource([this] { return Views->PreviewFace(); },
-                           [this] { return Views->Single()->CurrentStyles(); });
-    connect(this, &TMainDlg::aboutToWriteSettings, CharMap, [this] {
-        FSettings.ColorizeCharMapBlock = CharMap->ColorizeCharMapBlock();
-        FSettings.CharMapAutoAdd = CharMap->CharMapAutoAdd();
-    });
-}
-
-void TMainDlg::updateCharMapFull() {
-    if (!CharMap)
-        return;
-    CharMap->UpdateCharMapFull();
-    CharMap->DisplayCharMapClipboard();
-}
-
-void TMainDlg::charMapSetFontStyle() {
-    if (CharMap)
-        CharMap->CharMapSetFontStyle();
-}
-
 QString TMainDlg::activePath() const {
     // The single preview keeps the folder of the font it showed last.
     return Views && !Views->ActivePath.isEmpty() ? Views->ActivePath : ActivePath;
 }
 
-int TMainDlg::activePage() const {
-    return pcMain->currentIndex();
+QString TMainDlg::activePage() const {
+    const int index = pcMain->currentIndex();
+    return index >= 0 && index < int(ViewPages().size())
+               ? QString::fromLatin1(ViewPages()[index].id)
+               : QString();
 }
 
 void TMainDlg::setErrorLine(const QString& message) {
@@ -615,12 +538,6 @@ void TMainDlg::setErrorLine(const QString& message) {
 
 bool TMainDlg::terminating() const {
     return FClosed || QCoreApplication::closingDown();
-}
-
-void TMainDlg::updateFontCount() {
-    // The views ask for this from UpdateFont, which only the font list's selection signals start;
-    // the list refreshes its count label itself right after each of them, so counting the
-    // selection here too would walk a large selection twice per change.
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,52 +552,51 @@ void TMainDlg::FormCreate() {
 
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int defLeft = defaultLeftWidth(screen ? screen->availableGeometry().width() : 1024);
+    // The names list beside the program (or installed), before the character map reads its
+    // settings; without it the map shows no names.
+    const QString namesList = AppPaths::dataFile(QStringLiteral("DataNl.dat"));
+    if (QFileInfo::exists(namesList))
+        LoadNamesListFile(namesList);
     bool applied = false;
-    try {
-        TZvIni ini(FPaths->IniName());
-        FSettings.read(ini, defLeft);
-        // In the order of the settings table: "ShowFontInfo" adds the file column before the
-        // sorter reads its column, so a list sorted by "Datei" stays sorted by it.
-        applySettings();
-        applied = true;
-        FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
-        FontList->loadFontDirs(ini);
-        WndStateSaver1->LoadFromIni(ini);
-        FSettingsProblem = ini.LoadProblem();
-    } catch (const EZvIniError& e) {
-        FSettingsProblem = e.message() +
+    // An unreadable settings file gives the defaults (and the default folder list).
+    auto useDefaults = [&] {
+        if (!applied) {
+            FSettings = TMainSettings();
+            FSettings.LeftWidth = defLeft;
+            applySettings(TZvIni{QString()});
+        }
+        TZvIni empty{QString()};
+        FontList->loadFontDirs(empty);
+        WndStateSaver1->LoadFromIni(empty);
+    };
+    TZvIni ini(FPaths->IniName());
+    QString unreadable;
+    if (!ini.Open(&unreadable)) {
+        FSettingsProblem = unreadable +
                            QStringLiteral("\nEs gelten die Vorgaben; beim "
                                           "Speichern wird die alte Datei als \"") +
                            QFileInfo(FPaths->IniName()).fileName() + TZvMemIniFile::BackupSuffix() +
                            QStringLiteral("\" aufbewahrt.");
         FSettingsUnreadable = true;
-        if (!applied) {
-            FSettings = TMainSettings();
-            FSettings.LeftWidth = defLeft;
-            applySettings();
+        useDefaults();
+    } else {
+        try {
+            FSettings.read(ini, defLeft);
+            // In the order of the settings table: "ShowFontInfo" adds the file column before the
+            // sorter reads its column, so a list sorted by "Datei" stays sorted by it.
+            applySettings(ini);
+            applied = true;
+            FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
+            FontList->loadFontDirs(ini);
+            WndStateSaver1->LoadFromIni(ini);
+            FSettingsProblem = ini.LoadProblem();
+        } catch (const std::exception&) {
+            useDefaults();
         }
-        TZvIni empty{QString()};
-        FontList->loadFontDirs(empty);
-        WndStateSaver1->LoadFromIni(empty);
-    } catch (const std::exception&) {
-        // An unreadable settings file gives the defaults (and the default folder list).
-        if (!applied) {
-            FSettings = TMainSettings();
-            FSettings.LeftWidth = defLeft;
-            applySettings();
-        }
-        TZvIni empty{QString()};
-        FontList->loadFontDirs(empty);
-        WndStateSaver1->LoadFromIni(empty);
     }
-    // The names list beside the program (or installed); without it the map shows no names.
-    const QString namesList = AppPaths::dataFile(QStringLiteral("DataNl.dat"));
-    if (QFileInfo::exists(namesList))
-        LoadNamesListFile(namesList);
-    CharMap->PrepareCharMap(FSettings.ColorizeCharMapBlock, FSettings.CharMapAutoAdd);
 }
 
-void TMainDlg::applySettings() {
+void TMainDlg::applySettings(const TCustomIniFile& ini) {
     TFontSettings font;
     font.Color = FSettings.Color;
     font.UserText = FSettings.UserText;
@@ -688,8 +604,9 @@ void TMainDlg::applySettings() {
     font.Size = FSettings.Size;
     font.StyleDef = FSettings.StyleDef;
     Views->ApplyFontSettings(font);
-    applyCompareAndListSettings();
-    pcMain->setCurrentIndex(std::clamp(FSettings.Register, 0, pgCount - 1));
+    // Every tab reads its own keys.
+    Views->ReadPageSettings(ini);
+    pcMain->setCurrentIndex(std::clamp(FSettings.Register, 0, Views->PageCount() - 1));
     IconImSystemTray1->setChecked(FSettings.SysIco);
     if (FSettings.TopWin)
         action(QStringLiteral("acStayOnTop"))->trigger();
@@ -725,7 +642,10 @@ bool TMainDlg::WriteToIni(QString* error) {
         }
         FSettingsUnreadable = false;
         TZvIni ini(FPaths->IniName());
+        if (!ini.Open(error))
+            return false;
         FSettings.write(ini);
+        Views->WritePageSettings(ini);
         FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
         if (FHooks.writeMoreSettings)
             FHooks.writeMoreSettings(ini);
@@ -733,9 +653,6 @@ bool TMainDlg::WriteToIni(QString* error) {
         if (FWindowStateWithSettings && WndStateSaver1->Enabled())
             WndStateSaver1->SaveToIni(ini);
         return ini.Save(error);
-    } catch (const EZvIniError& e) {
-        if (error)
-            *error = e.message();
     } catch (const std::exception& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
@@ -789,8 +706,15 @@ void TMainDlg::FormShow() {
 
 void TMainDlg::closeEvent(QCloseEvent* event) {
     if (!FClosed) {
-        FormClose();
+        // Whatever goes wrong while closing is shown, and the program still ends: a window that
+        // is gone while the process runs on cannot be closed again.
         FClosed = true;
+        runGuarded(
+            [this] {
+                FormClose();
+                return true;
+            },
+            false);
     }
     event->accept();
     Q_EMIT closed();
@@ -936,11 +860,11 @@ bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Places for the other parts
 
-QWidget* TMainDlg::pagePlaceholder(TMainPage page) const {
+QWidget* TMainDlg::pagePlaceholder(int page) const {
     return pcMain->widget(page);
 }
 
-void TMainDlg::setPage(TMainPage page, QWidget* content) {
+void TMainDlg::setPage(int page, QWidget* content) {
     auto* holder = qobject_cast<TPageFrame*>(pagePlaceholder(page));
     if (holder && content)
         holder->setContent(content);

@@ -33,18 +33,6 @@ class TManageWiring;
 class TPBPathList;
 class TWndStateSaver;
 
-// Indices of the tab pages of pcMain.
-enum TMainPage {
-    pgSingle = 0,
-    pgSizeList = 1,
-    pgStylesList = 2,
-    pgCharMap = 3,
-    pgCompare = 4,
-    pgListe = 5,
-    pgInfo = 6,
-    pgCount = 7
-};
-
 // Calls into parts that are wired in from outside; an empty one does nothing.
 struct TMainDlgHooks {
     // FormShow: the automatic update check.
@@ -74,22 +62,22 @@ public:
     TMainDlgHooks& hooks() { return FHooks; }
     TPBPathList& Paths() { return *FPaths; }
     TFontListPanel& fontList() { return *FontList; }
-    // The tabs "Einzelansicht", "Größe", "Stil" and "Info".
+    // The tabs (the pages of views/PageRegistry) and the preview state they share.
     TFontViews& views() { return *Views; }
-    // The tabs "Vergleich" and "Liste".
-    TComparePage& comparePage() { return *Compare; }
-    TListPage& listPage() { return *Liste; }
-    // The tab "Zeichentabelle".
-    TCharMapPage& charMap() { return *CharMap; }
+    // The tabs "Vergleich", "Liste" and "Zeichentabelle".
+    TComparePage& comparePage();
+    TListPage& listPage();
+    TCharMapPage& charMap();
     // The action named like the table ("acInstall") or a menu item ("SetupSaveExit");
     // nullptr for an unknown name.
     QAction* action(const QString& name) const;
     // Runs when the action is executed (handlers of later parts); replaces an earlier one.
     void setActionHandler(const QString& actionName, std::function<void()> handler);
-    // The placeholder widget of a tab page (objectName "tsSingle" ...).
-    QWidget* pagePlaceholder(TMainPage page) const;
+    // The placeholder widget of a tab page (objectName "tsSingle" ...), by its position in the
+    // page table (ViewPageIndex).
+    QWidget* pagePlaceholder(int page) const;
     // Puts a page's widget into its tab (the tab takes ownership; the empty-state text goes).
-    void setPage(TMainPage page, QWidget* content);
+    void setPage(int page, QWidget* content);
     QTabWidget* pages() const { return pcMain; }
     // The settings as read; pages take their values from here and put them back on
     // aboutToWriteSettings.
@@ -115,24 +103,15 @@ public:
     bool stayOnTop() const { return FTopMost; }
     bool trayOptionChecked() const;
     // TViewHost: what the font views ask of the window.
-    int activePage() const override;
+    QString activePage() const override;
     void setErrorLine(const QString& message) override;
     void layoutBottomLine() override { layoutBottom(); }
     bool terminating() const override;
-    void updateFontCount() override;
-    // The compare and list tabs, forwarded to their pages and to the font list.
-    void changeCmpFont() override;
-    void layoutCompare() override;
-    void compareActivated() override;
     void setFontListDragEnabled(bool on) override;
-    void listTabRefresh() override;
-    void listTabActivated() override;
     QString statusFontName() const override { return FStatusFontName; }
     std::vector<const TFontFileItem*> selectedFonts() const override;
     bool ensureFontsLoaded(const std::vector<const TFontFileItem*>& items) override;
     bool isFontListDrag(const QMimeData* data) const override;
-    void updateCharMapFull() override;
-    void charMapSetFontStyle() override;
 
     // Width of the left column (the stored one until the window has been laid out).
     int leftWidth() const;
@@ -166,12 +145,9 @@ private:
     void createTray();
     void wireFontList();
     void wireViews();
-    void wireCompareAndList();
-    void applyCompareAndListSettings();
-    void wireCharMap();
     void wireManage();
     void FormCreate();
-    void applySettings();
+    void applySettings(const TCustomIniFile& ini);
     void FormShow();
     void FormClose();
     void setTopMost(bool on);
@@ -213,10 +189,7 @@ private:
     QWidget* pLeft = nullptr;
     TFontListPanel* FontList = nullptr;
     TFontViews* Views = nullptr;
-    TComparePage* Compare = nullptr;
-    TListPage* Liste = nullptr;
     QString FStatusFontName;
-    TCharMapPage* CharMap = nullptr;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* pcMain = nullptr;
     QWidget* pBottom = nullptr;

@@ -9,15 +9,6 @@ namespace {
 
 const QString kMain = QStringLiteral("Main");
 const QString kFont = QStringLiteral("Font");
-const QString kCompare = QStringLiteral("Compare");
-const QString kCharMap = QStringLiteral("CharMap");
-const QString kList = QStringLiteral("List");
-const QString kArial = QStringLiteral("Arial");
-
-QString slotKey(const char* stem, int index) {
-    return QLatin1String(stem) + QString::number(index + 2);
-}
-
 } // namespace
 
 int defaultLeftWidth(int workAreaWidth) {
@@ -28,11 +19,6 @@ int clampFontSize(int size) {
     return std::clamp(size, 1, 999);
 }
 
-TMainSettings::TMainSettings() {
-    CompareName.fill(kArial);
-    CompareFullName.fill(kArial);
-}
-
 void TMainSettings::read(const TCustomIniFile& ini, int defLeftWidth) {
     LeftWidth = ini.ReadInteger(kMain, QStringLiteral("LeftWidth"), defLeftWidth);
     Color = SettingFormats::bgrToColor(ini.ReadString(kFont, QStringLiteral("Color"), QString()),
@@ -40,19 +26,7 @@ void TMainSettings::read(const TCustomIniFile& ini, int defLeftWidth) {
     UserText = ini.ReadString(kFont, QStringLiteral("Usertext"), QStringLiteral("Beispieltext"));
     Text = ini.ReadInteger(kFont, QStringLiteral("Text"), 0);
     Size = clampFontSize(ini.ReadInteger(kFont, QStringLiteral("Size"), 20));
-    ListFontSize = clampFontSize(ini.ReadInteger(kMain, QStringLiteral("ListFontSize"), 20));
     StyleDef = SettingFormats::idToStyle(ini.ReadString(kFont, QStringLiteral("StyleDef"), {}));
-    for (int i = 0; i < 4; ++i)
-        CompareName[i] = ini.ReadString(kCompare, slotKey("Name", i), kArial);
-    for (int i = 0; i < 4; ++i)
-        CompareStyle[i] =
-            SettingFormats::idToStyle(ini.ReadString(kCompare, slotKey("Style", i), {}));
-    for (int i = 0; i < 4; ++i)
-        CompareFullName[i] = ini.ReadString(kCompare, slotKey("FullName", i), kArial);
-    ColorizeCharMapBlock = ini.ReadBool(kCharMap, QStringLiteral("ColorizeCharMapBlock"), false);
-    CharMapAutoAdd = ini.ReadBool(kCharMap, QStringLiteral("CharMapAutoAdd"), false);
-    FileNames = ini.ReadBool(kList, QStringLiteral("FileNames"), true);
-    Compact = ini.ReadBool(kList, QStringLiteral("Compact"), false);
     Register = ini.ReadInteger(kMain, QStringLiteral("Register"), 0);
     SysIco = ini.ReadBool(kMain, QStringLiteral("SysIco"), false);
     TopWin = ini.ReadBool(kMain, QStringLiteral("TopWin"), false);
@@ -69,12 +43,6 @@ void TMainSettings::write(TCustomIniFile& ini) const {
     ini.WriteString(kFont, QStringLiteral("Size"),
                     SizeText.isEmpty() ? QString::number(clampFontSize(Size)) : SizeText);
     ini.WriteString(kFont, QStringLiteral("StyleDef"), SettingFormats::styleToId(StyleDef));
-    for (int i = 0; i < 4; ++i)
-        ini.WriteString(kCompare, slotKey("Name", i), CompareName[i]);
-    for (int i = 0; i < 4; ++i)
-        ini.WriteString(kCompare, slotKey("Style", i), SettingFormats::styleToId(CompareStyle[i]));
-    for (int i = 0; i < 4; ++i)
-        ini.WriteString(kCompare, slotKey("FullName", i), CompareFullName[i]);
     ini.WriteInteger(kMain, QStringLiteral("Register"), Register);
     ini.WriteBool(kMain, QStringLiteral("SysIco"), SysIco);
     ini.WriteBool(kMain, QStringLiteral("TopWin"), TopWin);
@@ -82,9 +50,4 @@ void TMainSettings::write(TCustomIniFile& ini) const {
     ini.WriteBool(kMain, QStringLiteral("ShowFontInfo"), ShowFontInfo);
     ini.WriteInteger(kMain, QStringLiteral("LeftWidth"), LeftWidth);
     ini.WriteBool(kMain, QStringLiteral("ChooseFontDirAtStart"), ChooseFontDirAtStart);
-    ini.WriteInteger(kMain, QStringLiteral("ListFontSize"), clampFontSize(ListFontSize));
-    ini.WriteBool(kCharMap, QStringLiteral("ColorizeCharMapBlock"), ColorizeCharMapBlock);
-    ini.WriteBool(kCharMap, QStringLiteral("CharMapAutoAdd"), CharMapAutoAdd);
-    ini.WriteBool(kList, QStringLiteral("FileNames"), FileNames);
-    ini.WriteBool(kList, QStringLiteral("Compact"), Compact);
 }

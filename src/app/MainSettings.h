@@ -1,12 +1,9 @@
 #pragma once
 // The main window's settings: read once when the window is created, written together by
-// WriteToIni. Values of controls that other pages own (single preview, compare slots, list and
-// character map options) are kept here, so a value is written back unchanged when no page has
-// taken it over yet.
+// WriteToIni. The "Font" values of the preview are kept here too (the command line reads them
+// alike); every tab reads and writes its own keys (TViewPage::ReadSettings).
 #include <QColor>
 #include <QString>
-
-#include <array>
 
 class TCustomIniFile;
 
@@ -19,7 +16,6 @@ struct TMainSettings {
     bool ShowFontInfo = true;
     bool SaveExit = true;
     bool ChooseFontDirAtStart = false;
-    int ListFontSize = 20;
     // "Font"
     QColor Color = Qt::black;
     QString UserText = QStringLiteral("Beispieltext");
@@ -28,18 +24,6 @@ struct TMainSettings {
     // The size field's text as it stands, written instead of Size when not empty.
     QString SizeText;
     int StyleDef = 0; // style flags: bold 1, italic 2, underline 4, strike-out 8
-    // "Compare": slots 2 to 5 (index 0 is slot 2)
-    std::array<QString, 4> CompareName;
-    std::array<int, 4> CompareStyle{};
-    std::array<QString, 4> CompareFullName;
-    // "CharMap"
-    bool ColorizeCharMapBlock = false;
-    bool CharMapAutoAdd = false;
-    // "List"
-    bool FileNames = true;
-    bool Compact = false;
-
-    TMainSettings();
 
     // Reads every key in the order of the settings table; absent or unusable values give the
     // defaults. defaultLeftWidth is the width used when "LeftWidth" is absent.
@@ -50,5 +34,5 @@ struct TMainSettings {
 
 // 350 pixels on a work area wider than 800 pixels, else 175.
 int defaultLeftWidth(int workAreaWidth);
-// Preview and list sizes are held in 1...999 by their up-down controls.
+// The preview size is held in 1...999 by its up-down control.
 int clampFontSize(int size);

@@ -5,9 +5,8 @@
 #include "output/HTMLExportDlg.h"
 #include "output/OutputHost.h"
 #include "output/PrintDlg.h"
-#include "preview/FontSettings.h"
+#include "preview/PreviewState.h"
 #include "views/FontViews.h"
-#include "views/SinglePage.h"
 
 #include <QObject>
 
@@ -38,11 +37,11 @@ public:
     }
     QPrinter& printer() override { return m_main.printer(); }
     TSampleValues sampleValues() override {
-        const TFontSettings f = m_main.views.CurrentFontSettings();
+        const TPreviewState& state = m_main.views.State();
         TSampleValues v;
-        v.pointSize = m_main.views.PreviewSize();
-        v.text = m_main.views.Single()->PreviewText();
-        v.defaultStyles = TFontStyles(f.StyleDef);
+        v.pointSize = state.Size();
+        v.text = state.Text();
+        v.defaultStyles = state.DefaultStyles();
         return v;
     }
 

@@ -23,6 +23,21 @@ bool TFontFileItem::HasName() const {
     return !FFontName.empty() || !FFamily.empty() || !FIdentifier.empty();
 }
 
+const TFontDirItem* TFontFileItem::Folder() const {
+    return FFolder ? FFolder->asFolder() : nullptr;
+}
+
+TFontSource::~TFontSource() = default;
+
+TFontSource::TScanPlan TFontDirItem::scanPlan() const {
+    TScanPlan plan;
+    if (FActive && !FDirectory.isEmpty() && QFileInfo(FDirectory).isDir()) {
+        plan.folder = FDirectory;
+        plan.subFolders = FSubDirs;
+    }
+    return plan;
+}
+
 std::unique_ptr<TFontDirItem> TFontDirItem::CloneSettings() const {
     auto copy = std::make_unique<TFontDirItem>();
     copy->FSubDirs = FSubDirs;

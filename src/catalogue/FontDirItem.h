@@ -1,7 +1,8 @@
 #pragma once
-// The catalogue tree: the configured font folders (TFontDirItem), each owning the font files
-// found in it by the last scan (TFontFileItem), plus the folder list's persistence in the
-// settings file and the rules that keep the user's fonts folder in the list.
+// The catalogue tree: the sources of the list (TFontSource: today the configured font folders,
+// TFontDirItem), each owning the font files found in it by the last scan (TFontFileItem), plus
+// the folder list's persistence in the settings file and the rules that keep the user's fonts
+// folder in the list.
 #include "fontfiles/ZVFontInfo.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 
 class TCustomIniFile;
 class TFontDirItem;
+class TFontSource;
 
 // One font file: the information read from it plus its full path and two flags.
 class TFontFileItem : public TZVFontInfo {
@@ -33,9 +35,11 @@ public:
     // At least one of full name, family and identifier is known: the item gets a row.
     bool HasName() const;
 
-    // The folder item whose file list holds this item (set by the scan; not owned).
-    const TFontDirItem* Folder() const { return FFolder; }
-    void SetFolder(const TFontDirItem* folder) { FFolder = folder; }
+    // The source whose file list holds this item (set by the scan; not owned), and that
+    // source as a folder item (null for a source of another kind).
+    const TFontSource* Source() const { return FFolder; }
+    const TFontDirItem* Folder() const;
+    void SetFolder(const TFontSource* source) { FFolder = source; }
 
     QString FFullFileName; // full path; for a Type 1 pair the ".pfm" file
     bool FInstalled = false;
@@ -43,18 +47,50 @@ public:
     // Set by the scan when the folder walk showed that the file itself is no symbolic link
     // (spares a look at the file when its canonical path is needed).
     bool FNoLink = false;
-    const TFontDirItem* FFolder = nullptr;
+    // The source (named for the folders, the first kind of source).
+    const TFontSource* FFolder = nullptr;
 };
 
 using TFontFileList = std::vector<std::unique_ptr<TFontFileItem>>;
 
+// Where the rows of the list come from: a configured folder, and next the files opened from the
+// command line, a font set or the installed fonts. A source owns the items the scan made of its
+// files and says what a scan looks through; the scan, the scan cache, the temporary loading and
+// the list treat every source alike.
+class TFontSource {
+public:
+    TFontSource() = default;
+    virtual ~TFontSource();
+    TFontSource(const TFontSource&) = delete;
+    TFontSource& operator=(const TFontSource&) = delete;
+
+    // What a full scan looks through. Called on the scan's walk thread while the source is not
+    // changed (the scan is stopped before any change of the sources).
+    struct TScanPlan {
+        QString folder; // a folder to walk with the scan's file masks (empty: none)
+        bool subFolders = false;
+        QStringList files; // files given one by one, read as they are (no file mask)
+    };
+    virtual TScanPlan scanPlan() const = 0;
+    // The fonts loaded for this process for its items stay loaded for the program's run (Qt's
+    // font database does not see what fontconfig gains meanwhile: the user's fonts folder).
+    virtual bool keepsTemporaryFonts() const { return false; }
+    // This source as a folder item, null for a source of another kind.
+    virtual const TFontDirItem* asFolder() const { return nullptr; }
+
+    TFontFileList& Files() { return FFiles; }
+    const TFontFileList& Files() const { return FFiles; }
+    // Frees all file items.
+    void ClearFiles() { FFiles.clear(); }
+
+    TFontFileList FFiles;
+};
+
 // One configured folder.
-class TFontDirItem {
+class TFontDirItem : public TFontSource {
 public:
     TFontDirItem() = default;
-    ~TFontDirItem() = default;
-    TFontDirItem(const TFontDirItem&) = delete;
-    TFontDirItem& operator=(const TFontDirItem&) = delete;
+    ~TFontDirItem() override = default;
 
     bool SubDirs() const { return FSubDirs; }
     void SetSubDirs(bool v) { FSubDirs = v; }
@@ -71,15 +107,17 @@ public:
     // such copies.
     std::unique_ptr<TFontDirItem> CloneSettings() const;
 
-    // Frees all file items.
-    void ClearFiles() { FFiles.clear(); }
+    // An active folder that exists: walked, with its sub-folders when SubDirs is on.
+    TScanPlan scanPlan() const override;
+    bool keepsTemporaryFonts() const override { return FWinFontDir; }
+    const TFontDirItem* asFolder() const override { return this; }
+
     // Section values "Directory", "SubDirs", "Active" (defaults: empty, false, false).
     void LoadFromIni(const TCustomIniFile& ini, const QString& section);
     void SaveToIni(TCustomIniFile& ini, const QString& section) const;
 
     bool FSubDirs = false;
     QString FDirectory;
-    TFontFileList FFiles;
     bool FWinFontDir = false; // derived, never stored
     bool FActive = false;
 };

@@ -2,7 +2,7 @@
 // The rows of the font list: one per listed font file item, in a plain vector of pointers (the
 // items are owned by the folder list). Columns: "Name", "Typ" and, while the file column is on,
 // "Datei".
-#include "catalogue/ListViewSorter.h"
+#include "catalogue/ListSorter.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

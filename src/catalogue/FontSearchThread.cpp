@@ -1,6 +1,6 @@
 #include "catalogue/FontSearchThread.h"
 
-#include "catalogue/ListViewSorter.h"
+#include "catalogue/ListSorter.h"
 #include "fontfiles/FindFile.h"
 #include "fontfiles/FontRegistry.h"
 #include "platform/AppPaths.h"
@@ -40,9 +40,22 @@ void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
         *stats = thread.stats();
 }
 
+std::vector<TFontSource*> TFontSearchThread::sourcesOf(TFontDirList& list) {
+    std::vector<TFontSource*> sources;
+    sources.reserve(list.size());
+    for (auto& dir : list)
+        sources.push_back(dir.get());
+    return sources;
+}
+
 TFontSearchThread::TFontSearchThread(TFontDirList& list, bool update, const QString& fontExt,
                                      FoundHandler onFound, QObject* parent)
-    : QThread(parent), m_list(list), m_update(update), m_fontExt(fontExt),
+    : TFontSearchThread(sourcesOf(list), update, fontExt, std::move(onFound), parent) {
+}
+
+TFontSearchThread::TFontSearchThread(std::vector<TFontSource*> sources, bool update,
+                                     const QString& fontExt, FoundHandler onFound, QObject* parent)
+    : QThread(parent), m_list(std::move(sources)), m_update(update), m_fontExt(fontExt),
       m_onFound(std::move(onFound)) {
     // The walk and the readers: one reader per processor (the scan thread itself mostly waits).
     m_readPool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1) + 1);
@@ -272,11 +285,11 @@ void TFontSearchThread::prepareSortOrder() {
     texts.reserve(before);
     for (std::size_t i = 0; i < before; ++i)
         texts.push_back(m_sortKeyText(*m_sortRows[i]));
-    std::vector<QCollatorSortKey> keys = TListViewSorter::SortKeys(m_sortLocale, texts);
+    std::vector<QCollatorSortKey> keys = TListSorter::SortKeys(m_sortLocale, texts);
     keys.insert(keys.end(), std::make_move_iterator(m_handedKeys.begin()),
                 std::make_move_iterator(m_handedKeys.end()));
     m_handedKeys.clear();
-    m_sortOrder = TListViewSorter::SortOrder(keys, m_sortDescending);
+    m_sortOrder = TListSorter::SortOrder(keys, m_sortDescending);
     m_sortPrepared = true;
     m_stats.sortMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
@@ -284,7 +297,7 @@ void TFontSearchThread::prepareSortOrder() {
 struct TFontSearchThread::TReadBlock {
     struct Slot {
         // A file the walk found: the reader makes its item, the scan thread adds it to the
-        // folder item (an update scan's slots name items of the folder instead).
+        // source (an update scan's slots name items of the source instead).
         QString path;
         bool noLink = false;
         std::unique_ptr<TFontFileItem> found;
@@ -296,7 +309,7 @@ struct TFontSearchThread::TReadBlock {
         int openError = 0;                       // errno of a file the reader could not open
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
     };
-    TFontDirItem* dir = nullptr;
+    TFontSource* dir = nullptr;
     std::vector<Slot> files;
     // Unreadable entries the walk met before these files, in walk order.
     QStringList badBefore;
@@ -320,7 +333,7 @@ void TFontSearchThread::submitBlock(std::unique_ptr<TReadBlock> block) {
         m_queueCv.notify_all();
 }
 
-void TFontSearchThread::submitItems(TFontDirItem* dir) {
+void TFontSearchThread::submitItems(TFontSource* dir) {
     auto block = std::make_unique<TReadBlock>();
     block->dir = dir;
     for (const auto& file : dir->FFiles) {
@@ -341,7 +354,7 @@ void TFontSearchThread::submitItems(TFontDirItem* dir) {
     submitBlock(std::move(block));
 }
 
-void TFontSearchThread::submitFound(TFontDirItem* dir, std::vector<TFoundFile>& found) {
+void TFontSearchThread::submitFound(TFontSource* dir, std::vector<TFoundFile>& found) {
     auto block = std::make_unique<TReadBlock>();
     block->dir = dir;
     block->badBefore.swap(m_walkBad);
@@ -447,7 +460,7 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 }
             }
             if (!slot.failed && m_sortPlanned && item.HasName())
-                slot.sortKey = TListViewSorter::SortKey(m_sortLocale, m_sortKeyText(item));
+                slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));
         } catch (...) {
             // Out of memory and the like: the file counts as unreadable, the scan goes on.
             slot.failed = true;
@@ -575,18 +588,27 @@ void TFontSearchThread::consumeBlocks() {
 }
 
 void TFontSearchThread::walkFolders() {
-    for (auto& dirPtr : m_list) {
+    for (TFontSource* dir : m_list) {
         if (Terminated())
             break;
-        TFontDirItem* dir = dirPtr.get();
-        if (!dir->FActive || dir->FDirectory.isEmpty() || !QFileInfo(dir->FDirectory).isDir())
+        const TFontSource::TScanPlan plan = dir->scanPlan();
+        if (!plan.files.isEmpty()) {
+            // Files given one by one: read as they are, in their order (with the pair rule).
+            std::vector<TFoundFile> given;
+            given.reserve(static_cast<std::size_t>(plan.files.size()));
+            for (const QString& path : plan.files)
+                given.push_back({path, false});
+            dropPairedPfbOf(given, 0, [](const TFoundFile& f) -> const QString& { return f.path; });
+            submitFound(dir, given);
+        }
+        if (plan.folder.isEmpty())
             continue;
         TFindFile finder;
         finder.setExternalAbortFlag(&m_terminated);
         finder.setFileMask(m_fontExt);
-        finder.setFolderDepth(dir->FSubDirs ? -1 : 0);
+        finder.setFolderDepth(plan.subFolders ? -1 : 0);
         try {
-            finder.setLocation(dir->FDirectory);
+            finder.setLocation(plan.folder);
         } catch (const std::exception&) {
             continue; // vanished meanwhile
         }
@@ -675,11 +697,11 @@ void TFontSearchThread::run() {
                 // it, so that a stop right after the start is not held up. Nobody refers to
                 // them any more (the rows went before the scan started).
                 auto old = std::make_shared<std::vector<TFontFileList>>();
-                for (auto& dirPtr : m_list)
-                    old->push_back(std::move(dirPtr->FFiles));
+                for (TFontSource* source : m_list)
+                    old->push_back(std::move(source->FFiles));
                 releaseLater(std::move(old));
-                for (auto& dirPtr : m_list)
-                    dirPtr->ClearFiles();
+                for (TFontSource* source : m_list)
+                    source->ClearFiles();
                 // The walk runs on a thread of the scan's own pool (started first, so it never
                 // waits for the readers it feeds).
                 m_walk = QtConcurrent::run(&m_readPool, [this] {
@@ -691,10 +713,10 @@ void TFontSearchThread::run() {
                     producerDone();
                 });
             } else {
-                for (auto& dirPtr : m_list) {
+                for (TFontSource* source : m_list) {
                     if (Terminated())
                         break;
-                    submitItems(dirPtr.get());
+                    submitItems(source);
                 }
                 producerDone();
             }

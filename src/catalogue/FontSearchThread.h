@@ -1,6 +1,7 @@
 #pragma once
-// The background scan: walks the active folders, reads each font file and hands the readable
-// ones to the GUI thread in small batches; the GUI thread waits for each hand-over's end.
+// The background scan: walks what the sources name (the active folders, files given one by one),
+// reads each font file and hands the readable ones to the GUI thread in small batches; the GUI
+// thread waits for each hand-over's end.
 #include "catalogue/FontDirItem.h"
 #include "catalogue/ScanCache.h"
 
@@ -34,8 +35,13 @@ class TFontSearchThread : public QThread {
 public:
     using FoundHandler = std::function<void(const std::vector<TFontFileItem*>&)>;
 
+    // The sources in list order; each keeps the items made of its files.
+    TFontSearchThread(std::vector<TFontSource*> sources, bool update, const QString& fontExt,
+                      FoundHandler onFound, QObject* parent = nullptr);
     TFontSearchThread(TFontDirList& list, bool update, const QString& fontExt, FoundHandler onFound,
                       QObject* parent = nullptr);
+    // The folder items as sources.
+    static std::vector<TFontSource*> sourcesOf(TFontDirList& list);
     ~TFontSearchThread() override;
 
     // Stop request: checked between directory entries, between files and before hand-overs.
@@ -112,7 +118,7 @@ public:
     // The end-of-scan order, prepared on the scan thread so that the GUI thread only applies
     // it. rowsBefore: the list's rows before the scan (an update scan keeps them); the rows the
     // scan hands over follow them. keyText gives an item's text in the sort column; the order
-    // is the sorter's stable order of these texts by TListViewSorter::makeCollator(locale).
+    // is the sorter's stable order of these texts by TListSorter::makeCollator(locale).
     // keyText runs on the reader threads too, right after an item has been read (before its
     // installed state is known): it may look only at what the reader fills and at the path.
     // Call before start.
@@ -140,8 +146,8 @@ private:
     // A few files of one folder, read by one reader task; the walk hands them to the readers
     // in walk order and the scan thread takes them up in the same order.
     struct TReadBlock;
-    // Full scan: walks each active folder (on a pool thread) and hands each folder's files to
-    // the readers as soon as the folder has been listed.
+    // Full scan: walks each source's folder or takes its files (on a pool thread) and hands each
+    // folder's files to the readers as soon as the folder has been listed.
     void walkFolders();
     // A file the walk found.
     struct TFoundFile {
@@ -149,13 +155,13 @@ private:
         bool noLink = false;
     };
     // Producer side (any thread; the blocks keep the order of the calls): the files the walk
-    // found in a folder of the folder item go to the readers in blocks...
-    void submitFound(TFontDirItem* dir, std::vector<TFoundFile>& found);
-    // ...or, for an update scan, the folder item's unlisted items.
-    void submitItems(TFontDirItem* dir);
+    // found for the source (in one of its folders) go to the readers in blocks...
+    void submitFound(TFontSource* dir, std::vector<TFoundFile>& found);
+    // ...or, for an update scan, the source's unlisted items.
+    void submitItems(TFontSource* dir);
     void submitBlock(std::unique_ptr<TReadBlock> block);
-    // Scan thread: the items the readers made for a block's files join their folder item's
-    // list, in walk order.
+    // Scan thread: the items the readers made for a block's files join their source's list, in
+    // walk order.
     void adoptFound(TReadBlock& block);
     // Producer side: no further blocks will come.
     void producerDone();
@@ -179,7 +185,7 @@ private:
     // Scan thread: the end-of-scan order of the sort plan.
     void prepareSortOrder();
 
-    TFontDirList& m_list;
+    std::vector<TFontSource*> m_list;
     bool m_update;
     QString m_fontExt;
     FoundHandler m_onFound;

@@ -1,11 +1,12 @@
 #include "catalogue/ScanCache.h"
 
 #include "platform/Locations.h"
+#include "platform/OwnFiles.h"
+#include "platform/Registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <string_view>
@@ -20,12 +21,16 @@ namespace {
 // entry the path, the key and the reader's fields in their declared order (narrow texts as
 // indexes into the table).
 constexpr char kMagic[8] = {'G', 'M', 'S', 'C', 'A', 'N', '\r', '\n'};
-constexpr quint32 kVersion = 3;
+constexpr quint32 kVersion = 4;
 // Texts are stored as the host's UTF-16 code units: the layout is little-endian.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the scan cache layout is little-endian");
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 // Far more than any font collection; a count beyond it marks a damaged file.
 constexpr quint32 kMaxEntries = 10'000'000;
+// The least a stored text and a stored entry take in the payload: counts are checked against
+// the payload's size before anything is allocated for them.
+constexpr std::size_t kMinTextBytes = 4;
+constexpr std::size_t kMinEntryBytes = 4 + 6 * 8 + 1 + 4 + TScanCache::kNarrowFields * 4 + 4 + 4;
 
 // FNV-1a over 64-bit words (the tail bytewise): finds damage, fast enough for megabytes.
 quint64 fnv1a(const char* data, std::size_t n) {
@@ -126,6 +131,7 @@ TScanFileKey ScanFileKey(const QString& path) {
     key.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     key.inode = static_cast<quint64>(st.st_ino);
     key.device = static_cast<quint64>(st.st_dev);
+    key.ctimeNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     return key;
 }
 
@@ -172,10 +178,9 @@ void TScanCache::apply(const Entry& e, TZVFontInfo& info) const {
 bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
     auto aborted = [abort] { return abort && abort->load(std::memory_order_relaxed); };
     clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray all;
+    if (OwnFiles::readRegular(file, kMaxFileBytes, &all) != OwnFiles::ReadStatus::Read)
         return false;
-    const QByteArray all = f.readAll();
     if (static_cast<std::size_t>(all.size()) < kHeaderSize ||
         std::memcmp(all.constData(), kMagic, sizeof kMagic) != 0)
         return false;
@@ -190,9 +195,13 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
         fnv1a(payload, available) != hash)
         return false;
 
+    // A hash proves no more than that the file is whole: counts that its size cannot hold mark
+    // a damaged or forged file, and must not become allocations.
+    if (count > available / kMinEntryBytes)
+        return false;
     TReader in(payload, available);
     const quint32 textCount = in.num<quint32>();
-    if (!in.ok || textCount > kMaxEntries * kNarrowFields)
+    if (!in.ok || textCount > kMaxEntries * kNarrowFields || textCount > available / kMinTextBytes)
         return false;
     std::vector<std::string> texts;
     texts.reserve(textCount);
@@ -211,6 +220,7 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
         e.key.mtimeNs = in.num<qint64>();
         e.key.inode = in.num<quint64>();
         e.key.device = in.num<quint64>();
+        e.key.ctimeNs = in.num<qint64>();
         e.fileSize = in.num<qint64>();
         // The file name and folder as the reader derives them from an absolute path are not
         // stored (flag 1); any other form is (flag 0).
@@ -351,6 +361,7 @@ bool TScanCacheWriter::save(const QString& file) const {
         out.num<qint64>(r.key.mtimeNs);
         out.num<quint64>(r.key.inode);
         out.num<quint64>(r.key.device);
+        out.num<qint64>(r.key.ctimeNs);
         out.num<qint64>(r.fileSize);
         const qsizetype slash = r.path.lastIndexOf(QLatin1Char('/'));
         const bool derived = r.path.startsWith(QLatin1Char('/')) &&
@@ -376,12 +387,6 @@ bool TScanCacheWriter::save(const QString& file) const {
 
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(head.bytes) != head.bytes.size() || f.write(out.bytes) != out.bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // Atomically, and never through a link or into anything but a regular file.
+    return Registry::writeFileAtomically(file, head.bytes + out.bytes);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the reader found in each font file, kept between runs so that a later scan reads only the
 // files that changed. An entry is used only while the file's path, size, modification time,
-// inode and device are those it was read with. The file lives in
+// change time, inode and device are those it was read with. The file lives in
 // $XDG_CACHE_HOME/Tavelin/Glyphmoor/ and is never trusted blindly: a file that is damaged,
 // truncated, of another program or of another format version is ignored (and replaced by the
 // next scan's).
@@ -18,12 +18,14 @@
 #include <vector>
 
 // The identity of a file's contents as the file system reports it (symbolic links followed, as
-// the reader follows them).
+// the reader follows them). The change time catches a file rewritten in place whose size and
+// modification time were kept (a tool that restores the old time): it cannot be set back.
 struct TScanFileKey {
     qint64 size = -1;
     qint64 mtimeNs = 0;
     quint64 inode = 0;
     quint64 device = 0;
+    qint64 ctimeNs = 0;
     bool valid() const { return size >= 0; }
     bool operator==(const TScanFileKey&) const = default;
 };
@@ -39,6 +41,8 @@ bool ScanCacheable(const QString& path);
 class TScanCache {
 public:
     static constexpr int kNarrowFields = 18;
+    // Far above the cache of any collection of fonts (about 300 bytes per font file).
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
     struct Entry {
         QString path;
         TScanFileKey key;
@@ -55,7 +59,8 @@ public:
     static QString defaultFile();
 
     // Reads the cache file. Returns false, with the cache empty, when it is missing or cannot be
-    // trusted (damaged, truncated, foreign, other version). Not thread-safe.
+    // trusted (damaged, truncated, foreign, other version, counts or lengths that the file's size
+    // cannot hold, not a regular file, larger than kMaxFileBytes). Not thread-safe.
     // abort: checked now and then; when it is set the load gives up (false, empty).
     bool load(const QString& file, const std::atomic<bool>* abort = nullptr);
     // The stored entry for path when its key still holds; null otherwise. Safe to call from
@@ -88,7 +93,8 @@ public:
     void addOlder(const TScanCache& cache, const TScanCache::Entry& entry);
     int size() const;
     // Writes the cache file atomically (a temporary file renamed over the old one); the folder
-    // is created. Returns false when it could not be written.
+    // is created. Returns false when it could not be written, and when something other than a
+    // regular file (a link, a device, a folder) stands in its place: that is left alone.
     bool save(const QString& file) const;
 
 private:

@@ -24,7 +24,7 @@ bool TTemporaryFontLoader::isLoaded(const TFontFileItem* item) const {
         return false;
     if (m_loaded.count(item))
         return true;
-    return item->FFolder && item->FFolder->FWinFontDir && m_kept.count(resourceOf(*item));
+    return item->FFolder && item->FFolder->keepsTemporaryFonts() && m_kept.count(resourceOf(*item));
 }
 
 bool TTemporaryFontLoader::ensureLoaded(const TFontFileItem* item) {
@@ -37,7 +37,7 @@ bool TTemporaryFontLoader::ensureLoaded(const TFontFileItem* item) {
     if (m_failed.count(item))
         return false;
     const QString resource = resourceOf(*item);
-    const bool keep = item->FFolder && item->FFolder->FWinFontDir;
+    const bool keep = item->FFolder && item->FFolder->keepsTemporaryFonts();
     if (keep && m_kept.count(resource))
         return true;
     bool ok = false;

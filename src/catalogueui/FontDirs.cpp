@@ -489,14 +489,14 @@ bool acAddDirExecute(QWidget* owner, TFontListPanel& panel, TPBPathList& paths) 
     dlg.FillFontList(items);
     // Stops the scan and removes the temporary fonts before the old items go.
     panel.replaceFontDirs(std::move(items));
-    try {
-        TZvIni ini(paths.IniName());
+    TZvIni ini(paths.IniName());
+    QString error;
+    if (!ini.Open(&error)) {
+        Msg::error(error, owner);
+    } else {
         panel.saveFontDirs(ini);
-        QString error;
         if (!ini.Save(&error))
             Msg::error(error, owner);
-    } catch (const EZvIniError& e) {
-        Msg::error(e.message(), owner);
     }
     // Also when writing failed: the folders are in effect for this run.
     panel.FillFontList(false);

@@ -82,6 +82,11 @@ bool TFontListDelegate::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
+    // The view is watched for its look only. QStyledItemDelegate's filter is meant for editors:
+    // on the view itself it took Tab and Backtab for "commit and close this editor", so the
+    // focus never left the list.
+    if (watched == parent())
+        return false;
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 

@@ -1,12 +1,10 @@
 #include "catalogueui/FontListPanel.h"
 
 #include "catalogue/FontListModel.h"
-#include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
-#include "catalogue/TemporaryFontLoader.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
 #include "catalogueui/FontListDelegate.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/WidestText.h"
 #include "fontfiles/SafeText.h"
 #include "ui/DialogHelpers.h"
@@ -33,8 +31,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 #include <atomic>
+#include <numeric>
 
 namespace {
 
@@ -61,11 +59,9 @@ struct TFontListPanel::TColumnFit {
     std::atomic<bool> cancel{false};
 };
 
-TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
-    m_fontExt = DefaultFontExt();
+TFontListPanel::TFontListPanel(QWidget* parent)
+    : QWidget(parent), m_catalogue(std::make_unique<TCatalogue>()) {
     m_addDirCaption = QStringLiteral("Ordner einlesen...");
-    m_loader = std::make_unique<TTemporaryFontLoader>(this);
-    m_loader->setBackgroundDone([this] { Q_EMIT temporaryFontsLoaded(); });
     m_fitPool = std::make_unique<QThreadPool>();
     m_fitPool->setMaxThreadCount(1);
 
@@ -108,8 +104,7 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     // The search keys are made when the field gets the focus, before the first keystroke.
     m_eFilter->installEventFilter(this);
 
-    m_model = new TFontListModel(this);
-    m_model->setObjectName(QStringLiteral("lvFontsModel"));
+    m_model = m_catalogue->model();
     m_lvFonts = new QTreeView(this);
     m_lvFonts->setObjectName(QStringLiteral("lvFonts"));
     m_lvFonts->setRootIsDecorated(false);
@@ -210,6 +205,31 @@ TFontListPanel::TFontListPanel(QWidget* parent) : QWidget(parent) {
     m_sorter->setImageIndexAZ(20);
     m_sorter->setImageIndexZA(21);
     m_sorter->setToggleDirection(true);
+    m_catalogue->setSorter(m_sorter);
+
+    TCatalogue* cat = m_catalogue.get();
+    connect(cat, &TCatalogue::scanStarting, this, [this](bool update) {
+        EnableThreadActions(false);
+        if (!update)
+            m_lvFonts->setUpdatesEnabled(false); // while the rows are emptied
+    });
+    connect(cat, &TCatalogue::scanStarted, this, [this] { onScanStarted(); });
+    connect(cat, &TCatalogue::itemsAppended, this,
+            [this](const std::vector<TFontFileItem*>& items) { onItemsAppended(items); });
+    // The column texts were copied batch by batch as the rows came (or, after an update scan,
+    // are copied now, before the re-sort: in the scan's order the items are reached about as
+    // they lie in memory, which halves the copying for a large list).
+    connect(cat, &TCatalogue::listComplete, this, [this] {
+        fitColumns();
+        dropScanTexts();
+    });
+    connect(cat, &TCatalogue::scanEnded, this, [this] {
+        UpdLblFontCnt();
+        EnableThreadActions(true);
+    });
+    connect(cat, &TCatalogue::scanFinished, this, &TFontListPanel::scanFinished);
+    connect(cat, &TCatalogue::badFontsFound, this, &TFontListPanel::showBadFontsDialog);
+    connect(cat, &TCatalogue::temporaryFontsLoaded, this, &TFontListPanel::temporaryFontsLoaded);
 
     EnableThreadActions(true);
     UpdLblFontCnt();
@@ -219,136 +239,28 @@ TFontListPanel::~TFontListPanel() {
     m_destroying = true;
     dropColumnFit();
     m_fitPool->waitForDone();
-    try {
-        if (m_thread) {
-            m_thread->Terminate();
-            m_thread->waitServing();
-            m_thread.reset();
-        }
-        m_stoppedThreads.clear(); // each waits for its thread's end
-        m_loader->removeAll();
-        // The rows go before the folder list frees their items: QWidget's own destructor runs
-        // after the members are gone and may still lay out (and so read) the list while it
-        // hides a top-level panel.
-        m_model->clear();
-    } catch (...) {
-    }
+    // The rows go before the sources free their items: QWidget's own destructor runs after the
+    // members are gone and may still lay out (and so read) the list while it hides a top-level
+    // panel.
+    m_catalogue->shutDown();
 }
 
-// --- folder list ---------------------------------------------------------------------------
-
-void TFontListPanel::loadFontDirs(const TCustomIniFile& ini, const TFontDirLoadOptions& options) {
-    TerminateFontSearchThread(false);
-    RemoveFonts();
-    m_model->clear();
-    LoadFontDirList(m_fontDirList, ini, options);
-}
-
-void TFontListPanel::saveFontDirs(TCustomIniFile& ini) const {
-    SaveFontDirList(m_fontDirList, ini);
-}
+// --- folder list and scan ------------------------------------------------------------------
 
 void TFontListPanel::replaceFontDirs(TFontDirList newItems) {
-    TerminateFontSearchThread();
-    RemoveFonts();
-    m_model->clear();
-    m_fontDirList = std::move(newItems);
+    m_catalogue->replaceFontDirs(std::move(newItems));
     UpdLblFontCnt();
 }
 
-// --- scan ------------------------------------------------------------------------------------
-
-void TFontListPanel::FillFontList(bool update) {
-    TerminateFontSearchThread();
-    EnableThreadActions(false);
-    m_loader->pauseBackground();
-    auto thread = std::make_unique<TFontSearchThread>(
-        m_fontDirList, update, m_fontExt,
-        [this](const std::vector<TFontFileItem*>& items) { EvFontFound(items); });
-    if (!update) {
-        RemoveFonts();
-        m_lvFonts->setUpdatesEnabled(false);
-        m_model->clear();
-        m_lvFonts->setUpdatesEnabled(true);
-    }
-    // The end-of-scan sort is prepared on the scan thread for the sorter's current column and
-    // direction; the end handler checks that they still hold and only applies the order.
-    const int sortColumn = m_sorter->SortColumn();
-    thread->setSortPlan(
-        m_model->items(),
-        [sortColumn](const TFontFileItem& item) {
-            return TFontListModel::itemText(item, sortColumn);
-        },
-        m_sorter->collationLocale(), !m_sorter->SortAscendingNow());
-    m_planSortColumn = sortColumn;
-    m_planSortAscending = m_sorter->SortAscendingNow();
-    m_planSortLocale = m_sorter->collationLocale();
+void TFontListPanel::onScanStarted() {
+    m_lvFonts->setUpdatesEnabled(true);
     m_firstBatchSized = false;
     dropScanTexts();
     m_scanTexts.valid = m_model->rowCount() == 0;
     m_scanTexts.columns = m_model->columnCount();
     m_scanTexts.texts.resize(static_cast<std::size_t>(m_scanTexts.columns));
-    m_endHandled = false;
-    const quint64 generation = ++m_scanGeneration;
-    auto ended = [this, generation] {
-        // The end of a scan that nobody waits for: its end handler runs here, as soon as the
-        // list is complete (the thread may still be writing the scan cache).
-        if (generation != m_scanGeneration || m_endHandled || !m_thread)
-            return;
-        m_thread->waitListDone();
-        EvFontSearchThreadTerminate(true);
-    };
-    connect(thread.get(), &TFontSearchThread::listDone, this, ended);
-    connect(thread.get(), &QThread::finished, this, [this, generation, ended] {
-        ended();
-        // The cache's figure is known only now.
-        if (generation == m_scanGeneration && m_thread)
-            m_lastStats.insert(QStringLiteral("cacheSave"), m_thread->stats().cacheSaveMs);
-    });
-    thread->setCacheFile(m_scanCacheDefault ? TScanCache::defaultFile() : m_scanCacheFile);
-    m_thread = std::move(thread);
     UpdLblFontCnt();
     Q_EMIT scanStarted();
-    m_thread->start(QThread::NormalPriority);
-}
-
-void TFontListPanel::TerminateFontSearchThread(bool showBadFonts) {
-    if (!m_thread)
-        return;
-    m_thread->Terminate();
-    // A list cut short by the stop is complete as soon as its rows are sorted; the thread's
-    // last steps (the scan cache's reading giving up) touch no item and end in the background.
-    // A scan that was complete before may still be writing the cache from the items: it is
-    // waited for.
-    m_thread->waitListDone();
-    if (!m_thread->listEndedByStop())
-        m_thread->waitServing();
-    if (!m_endHandled)
-        EvFontSearchThreadTerminate(showBadFonts);
-    if (m_thread->isServing()) {
-        // Called from inside a row handler of this very scan (a nested event loop): the thread
-        // object is still on the stack, so it goes once control is back in the event loop.
-        m_thread.release()->deleteLater();
-        return;
-    }
-    if (!m_thread->isFinished())
-        parkStoppedThread(std::move(m_thread));
-    m_thread.reset();
-}
-
-void TFontListPanel::parkStoppedThread(std::unique_ptr<TFontSearchThread> thread) {
-    // Threads parked before that have ended go now (their end may have come before the
-    // connection below was made).
-    std::erase_if(m_stoppedThreads, [](const auto& t) { return t->isFinished(); });
-    TFontSearchThread* t = thread.get();
-    m_stoppedThreads.push_back(std::move(thread));
-    connect(t, &QThread::finished, this, [this, t] {
-        std::erase_if(m_stoppedThreads, [t](const auto& p) { return p.get() == t; });
-    });
-}
-
-bool TFontListPanel::isScanning() const {
-    return m_thread && !m_endHandled;
 }
 
 namespace {
@@ -363,10 +275,9 @@ void appendColumnTexts(const std::vector<TFontFileItem*>& items, const std::vect
 }
 } // namespace
 
-void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
+void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
     if (m_destroying)
         return;
-    m_model->appendItems(items);
     if (m_scanTexts.valid) {
         m_scanTexts.rows.insert(m_scanTexts.rows.end(), items.begin(), items.end());
         std::vector<int> all(static_cast<std::size_t>(m_scanTexts.columns));
@@ -379,10 +290,10 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
     }
     // A handler may stop this scan or even start a new one, which frees these items: stop
     // looking at them as soon as the scan is no longer the same.
-    const quint64 generation = m_scanGeneration;
+    const quint64 generation = m_catalogue->scanGeneration();
     for (TFontFileItem* item : items) {
         Q_EMIT fontFound(item);
-        if (generation != m_scanGeneration || m_destroying)
+        if (generation != m_catalogue->scanGeneration() || m_destroying)
             return;
     }
     UpdLblFontCnt();
@@ -394,71 +305,12 @@ void TFontListPanel::EvFontFound(const std::vector<TFontFileItem*>& items) {
     }
 }
 
-void TFontListPanel::EvFontSearchThreadTerminate(bool showBadFonts) {
-    m_endHandled = true;
-    QStringList bad;
-    if (m_thread) {
-        bad = m_thread->badFonts();
-        const auto& st = m_thread->stats();
-        // A stopped scan's cache may still be being read: its figure is not known.
-        const double cacheLoadMs = m_thread->listEndedByStop() ? 0.0 : st.cacheLoadMs;
-        m_lastStats = {{QStringLiteral("scan"), st.searchMs},
-                       {QStringLiteral("waitGui"), st.waitGuiMs},
-                       {QStringLiteral("cpu"), st.cpuMs},
-                       {QStringLiteral("systemCpu"), st.systemCpuMs},
-                       {QStringLiteral("installed"), st.installedMs},
-                       {QStringLiteral("sort"), st.sortMs},
-                       {QStringLiteral("handOvers"), st.handOvers},
-                       {QStringLiteral("cacheLoad"), cacheLoadMs},
-                       {QStringLiteral("filesRead"), st.filesRead},
-                       {QStringLiteral("filesFromCache"), st.filesFromCache}};
-    }
-    m_badFonts += bad;
-    // The order prepared by the scan thread fits when the rows are exactly the ones it saw and
-    // the sorter's column, direction and locale are still those of the plan; else the sort
-    // runs here.
-    const bool prepared = m_thread && m_thread->sortPrepared() &&
-                          m_thread->sortRows() == m_model->items() &&
-                          m_sorter->SortColumn() == m_planSortColumn &&
-                          m_sorter->SortAscendingNow() == m_planSortAscending &&
-                          m_sorter->collationLocale() == m_planSortLocale;
-    m_lastStats.insert(QStringLiteral("sortPrepared"), prepared);
-    // The column texts were copied batch by batch as the rows came (or, after an update scan,
-    // are copied now, before the re-sort: in the scan's order the items are reached about as
-    // they lie in memory, which halves the copying for a large list).
-    fitColumns();
-    dropScanTexts();
-    if (prepared)
-        m_sorter->DoSortPrepared(m_thread->sortOrder());
-    else
-        resort();
-    UpdLblFontCnt();
-    EnableThreadActions(true);
-    // The rest of the temporary fonts loads in the background, in list order.
-    std::vector<TFontFileItem*> toLoad;
-    toLoad.reserve(m_model->items().size());
-    for (TFontFileItem* item : m_model->items())
-        if (!item->FInstalled)
-            toLoad.push_back(item);
-    m_loader->queue(toLoad);
-    m_loader->startBackground();
-    Q_EMIT scanFinished();
-    const QStringList files = m_badFonts;
-    m_badFonts.clear();
-    if (showBadFonts && !files.isEmpty())
-        showBadFontsDialog(files);
-}
-
 void TFontListPanel::showBadFontsDialog(const QStringList& files) {
     TBadFontsDlg dlg(this);
     if (m_paths)
         dlg.restoreState(*m_paths);
     dlg.setFiles(files);
     dlg.run();
-}
-
-void TFontListPanel::RemoveFonts() {
-    m_loader->removeAll();
 }
 
 void TFontListPanel::btnTerminateFontThreadClick() {
@@ -488,24 +340,6 @@ void TFontListPanel::layoutFontNr(bool running) {
         row->setContentsMargins(0, 2, 0, 2);
         m_pFontNr->setFixedHeight(m_lblFontCnt->sizeHint().height() + 4);
     }
-}
-
-// --- temporary fonts -------------------------------------------------------------------------
-
-bool TFontListPanel::ensureLoaded(const TFontFileItem* item) {
-    return m_loader->ensureLoaded(item);
-}
-
-bool TFontListPanel::ensureLoaded(const std::vector<const TFontFileItem*>& items) {
-    return m_loader->ensureLoaded(items);
-}
-
-int TFontListPanel::pendingLoads() const {
-    return m_loader->pending();
-}
-
-void TFontListPanel::setBackgroundLoading(bool on) {
-    m_loader->setBackground(on);
 }
 
 // --- rows and selection --------------------------------------------------------------------------
@@ -586,10 +420,9 @@ int TFontListPanel::rowOf(const TFontFileItem* item) const {
 void TFontListPanel::removeItems(const std::vector<const TFontFileItem*>& items) {
     if (items.empty())
         return;
-    m_loader->forget(items);
     // The rows go without the per-row event; one selection signal follows.
     ++m_selectionEventsDetached;
-    m_model->removeItems(items);
+    m_catalogue->removeItems(items);
     --m_selectionEventsDetached;
     m_selectionCacheValid = false;
     UpdLblFontCnt();
@@ -895,7 +728,8 @@ void TFontListPanel::fitColumns() {
         // widest row is found again by its item).
         fit->rows = m_scanTexts.rows;
         for (int c : sizedColumns)
-            fit->texts[static_cast<std::size_t>(c)] = m_scanTexts.texts[static_cast<std::size_t>(c)];
+            fit->texts[static_cast<std::size_t>(c)] =
+                m_scanTexts.texts[static_cast<std::size_t>(c)];
     } else {
         appendColumnTexts(fit->rows, sizedColumns, fit->texts);
     }

@@ -1,10 +1,11 @@
 #pragma once
 // The left column of the main window: the row with the font count label, the busy animation
-// "Ani" and "Abbrechen...", above the font list "lvFonts". The panel owns the folder list, the
-// scan thread and the list of unreadable files of the current scan; the main window embeds it
-// into "pLeft" and binds its actions to the public commands below. The views read the current
-// and selected items and follow the signals.
-#include "catalogue/FontDirItem.h"
+// "Ani" and "Abbrechen...", the filter field and the font list "lvFonts". The panel is a view on
+// its catalogue (TCatalogue: the sources, the scan, the temporary fonts and the rows); it adds
+// the filter, the selection and its cache, the column widths, the sorter's header binding and
+// the dialogs of a scan. The main window embeds it into "pLeft" and binds its actions to the
+// public commands below. The views read the current and selected items and follow the signals.
+#include "catalogue/Catalogue.h"
 
 #include <QHash>
 #include <QList>
@@ -29,9 +30,7 @@ class TCustomIniFile;
 class TFontListModel;
 class TListViewSorter;
 class TPBPathList;
-class TFontSearchThread;
 class TBusyAnimation;
-class TTemporaryFontLoader;
 
 class TFontListPanel : public QWidget {
     Q_OBJECT
@@ -40,47 +39,42 @@ public:
     // Stops a running scan (without the unreadable-files dialog).
     ~TFontListPanel() override;
 
-    // --- folder list -----------------------------------------------------------------------
-    TFontDirList& FontDirList() { return m_fontDirList; }
-    const TFontDirList& FontDirList() const { return m_fontDirList; }
-    // Start-up load of the folder list (clears it first).
-    void loadFontDirs(const TCustomIniFile& ini, const TFontDirLoadOptions& options = {});
-    // Writes the folder sections (erases "FontDirs" first).
-    void saveFontDirs(TCustomIniFile& ini) const;
-    // Replaces the folder list by the given items (the old items and their files are freed).
-    // Stops the scan, removes the temporary fonts and empties the list first.
-    void replaceFontDirs(TFontDirList newItems);
+    // The catalogue this panel shows (owned by the panel).
+    TCatalogue& catalogue() { return *m_catalogue; }
+    const TCatalogue& catalogue() const { return *m_catalogue; }
 
-    // --- scan ------------------------------------------------------------------------------
-    // Starts a scan: full (update false) or update (only items not yet listed).
-    void FillFontList(bool update);
-    // Stops a running scan and waits for it; only the scan's hand-overs are served meanwhile.
-    // The end handler runs before this returns (its unreadable-files dialog is shown after the
-    // wait when showBadFonts is true). Afterwards the scan touches no item any more (a thread
-    // cut short may still be ending in the background: it is waited for when the panel goes).
-    void TerminateFontSearchThread(bool showBadFonts = true);
-    // Removes the fonts loaded for this process (not those of the user's fonts folder).
-    void RemoveFonts();
-    bool isScanning() const;
-    // File masks of the scan, ";"-separated.
-    const QString& FontExt() const { return m_fontExt; }
-    void setFontExt(const QString& ext) { m_fontExt = ext; }
-    // Unreadable files of the running scan (emptied by the end handler).
-    const QStringList& BadFonts() const { return m_badFonts; }
+    // --- the catalogue's commands, as the window and the tests call them --------------------
+    TFontDirList& FontDirList() { return m_catalogue->FontDirList(); }
+    const TFontDirList& FontDirList() const { return m_catalogue->FontDirList(); }
+    void loadFontDirs(const TCustomIniFile& ini, const TFontDirLoadOptions& options = {}) {
+        m_catalogue->loadFontDirs(ini, options);
+    }
+    void saveFontDirs(TCustomIniFile& ini) const { m_catalogue->saveFontDirs(ini); }
+    // Also renews the count label.
+    void replaceFontDirs(TFontDirList newItems);
+    void FillFontList(bool update) { m_catalogue->FillFontList(update); }
+    // The end's unreadable-files dialog is shown after the wait when showBadFonts is true.
+    void TerminateFontSearchThread(bool showBadFonts = true) {
+        m_catalogue->TerminateFontSearchThread(showBadFonts);
+    }
+    void RemoveFonts() { m_catalogue->RemoveFonts(); }
+    bool isScanning() const { return m_catalogue->isScanning(); }
+    const QString& FontExt() const { return m_catalogue->FontExt(); }
+    void setFontExt(const QString& ext) { m_catalogue->setFontExt(ext); }
+    const QStringList& BadFonts() const { return m_catalogue->BadFonts(); }
+    // Views call it before drawing an item.
+    bool ensureLoaded(const TFontFileItem* item) { return m_catalogue->ensureLoaded(item); }
+    bool ensureLoaded(const std::vector<const TFontFileItem*>& items) {
+        return m_catalogue->ensureLoaded(items);
+    }
+    int pendingLoads() const { return m_catalogue->pendingLoads(); }
+    QVariantMap lastScanStats() const { return m_catalogue->lastScanStats(); }
+    void setScanCacheFile(const QString& file) { m_catalogue->setScanCacheFile(file); }
+    void setBackgroundLoading(bool on) { m_catalogue->setBackgroundLoading(on); }
+
     // Cancel button "Abbrechen...": asks, then stops. caption: the "Ordner einlesen..." action.
     void btnTerminateFontThreadClick();
     void setAddDirCaption(const QString& caption) { m_addDirCaption = caption; }
-
-    // --- temporary fonts -------------------------------------------------------------------
-    // Loads the item's face for this process if it is not installed and not loaded yet (GUI
-    // thread). Views call it before drawing an item. Returns false when loading failed.
-    bool ensureLoaded(const TFontFileItem* item);
-    // Loads every one of the items that is neither installed nor loaded yet, all before any face
-    // is looked up, so the face list is built again once (views, printouts and exports that
-    // show many fonts call it before drawing). True when all could be loaded.
-    bool ensureLoaded(const std::vector<const TFontFileItem*>& items);
-    // Temporary loads still waiting (background loading after a scan).
-    int pendingLoads() const;
 
     // --- rows and selection ------------------------------------------------------------------
     QTreeView* lvFonts() const { return m_lvFonts; }
@@ -168,19 +162,6 @@ public:
 
     // Settings paths for the unreadable-files dialog's size (none: the dialog's default size).
     void setPaths(TPBPathList* paths) { m_paths = paths; }
-    // Figures of the last finished scan: "scan", "waitGui", "cpu" (the scan thread's processor
-    // time), "installed", "sort", "cacheLoad" and "cacheSave" (ms), "handOvers", "filesRead",
-    // "filesFromCache", and "sortPrepared" (the end-of-scan order prepared by the scan thread
-    // was applied).
-    QVariantMap lastScanStats() const { return m_lastStats; }
-    // The scan cache file of later scans; empty: no cache. By default the user's cache folder
-    // ($XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin, looked up at each scan's start).
-    void setScanCacheFile(const QString& file) {
-        m_scanCacheFile = file;
-        m_scanCacheDefault = false;
-    }
-    // Background loading of the temporary fonts after a scan (on by default).
-    void setBackgroundLoading(bool on);
 
 Q_SIGNALS:
     // A row's selection changed by the user (lvFontsSelectItem): the views run UpdateFont.
@@ -208,39 +189,23 @@ protected:
 
 private:
     void EnableThreadActions(bool enable);
-    void EvFontFound(const std::vector<TFontFileItem*>& items);
-    void EvFontSearchThreadTerminate(bool showBadFonts);
+    void onItemsAppended(const std::vector<TFontFileItem*>& items);
+    void onScanStarted();
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void emitSelectionDisplay();
     void replaceSelection(const std::vector<char>& marks);
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
-    // Keeps a stopped scan's thread object until its thread has ended (it touches no item).
-    void parkStoppedThread(std::unique_ptr<TFontSearchThread> thread);
     const std::vector<TFontFileItem*>& selectionCache() const;
     struct TColumnFit;
     void applyColumnFit();
     void dropColumnFit();
 
-    TFontDirList m_fontDirList;
-    QStringList m_badFonts;
-    QString m_fontExt;
+    std::unique_ptr<TCatalogue> m_catalogue;
     QString m_addDirCaption;
-    std::unique_ptr<TFontSearchThread> m_thread;
-    std::vector<std::unique_ptr<TFontSearchThread>> m_stoppedThreads;
-    std::unique_ptr<TTemporaryFontLoader> m_loader;
     TListViewSorter* m_sorter = nullptr;
     TPBPathList* m_paths = nullptr;
-    bool m_endHandled = true;
     bool m_destroying = false;
-    QVariantMap m_lastStats;
-    QString m_scanCacheFile;
-    bool m_scanCacheDefault = true;
-    quint64 m_scanGeneration = 0;
-    // The sorter's state the running scan prepares its end-of-scan order for.
-    int m_planSortColumn = 0;
-    bool m_planSortAscending = true;
-    QLocale m_planSortLocale;
     bool m_firstBatchSized = false;
     // The column texts of the rows a full scan handed over, copied batch by batch as they come,
     // so that the column fitting at the scan's end does not copy them all in one go. Valid while

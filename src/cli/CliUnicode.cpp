@@ -1,4 +1,5 @@
-// `glyphmoor --unicode WERT...`: for each code point (hex, with or without "U+") the lines
+// `glyphmoor --unicode WERT...`: for each code point of U+0000...U+10FFFF except the surrogates
+// (hex, with or without "U+") the lines
 // "Zeichen: U+XXXX", "Block: ...", "Unterblock: ..." and the names-list entry, one item a line,
 // exactly as the character map's information box shows them; an empty line between two.
 #include "cli/CliUnicode.h"
@@ -29,15 +30,22 @@ int runUnicodeCommand(const QStringList& args) {
     bool first = true;
     for (const QString& arg : split.operands) {
         char32_t code = 0;
-        if (!ParseCodePointText(arg, code) || code > 0xFFFF) {
-            Cli::writeErr(
-                QStringLiteral("\"%1\" ist kein Unicode-Wert von U+0000 bis U+FFFF.\n").arg(arg));
+        if (!ParseCodePointText(arg, code)) {
+            Cli::writeErr(QStringLiteral("\"%1\" ist kein Unicode-Wert von U+0000 bis U+10FFFF.\n")
+                              .arg(Cli::escapeLine(arg)));
+            status = 1;
+            continue;
+        }
+        if (!IsUnicodeScalar(code)) {
+            Cli::writeErr(QStringLiteral("\"%1\" ist kein Zeichen: U+D800 bis U+DFFF sind für "
+                                         "UTF-16-Surrogatpaare reserviert.\n")
+                              .arg(Cli::escapeLine(arg)));
             status = 1;
             continue;
         }
         QString block, subBlock;
         QStringList lines;
-        GetUnicodeInfo(quint16(code), block, subBlock, lines);
+        GetUnicodeInfo(code, block, subBlock, lines);
         QString text = first ? QString() : QStringLiteral("\n");
         const QString hex = QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
         text += QStringLiteral("Zeichen: U+") + hex + QLatin1Char('\n');

@@ -1,6 +1,7 @@
 #include "fontfiles/FontRegistry.h"
 
 #include "platform/Locations.h"
+#include "platform/OwnFiles.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -222,23 +223,42 @@ RejectionFile parseRejectionFile(const QByteArray& bytes) {
     return out;
 }
 
+// Far above any list of rejected fonts (about 100 bytes per font).
+constexpr qint64 kMaxRejectionFileBytes = qint64(64) << 20;
+
 RejectionFile loadRejectionFile() {
-    QFile f(rejectConfFile());
-    if (!f.exists())
+    QByteArray bytes;
+    QString why;
+    switch (OwnFiles::readRegular(rejectConfFile(), kMaxRejectionFileBytes, &bytes, &why)) {
+    case OwnFiles::ReadStatus::Missing:
         return {};
-    if (!f.open(QIODevice::ReadOnly)) {
-        RejectionFile out;
-        out.error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-                        .arg(rejectConfFile(), f.errorString());
-        return out;
+    case OwnFiles::ReadStatus::Read:
+        return parseRejectionFile(bytes);
+    case OwnFiles::ReadStatus::TooLarge:
+        why = QStringLiteral("Sie ist größer als %1 MiB").arg(kMaxRejectionFileBytes >> 20);
+        break;
+    case OwnFiles::ReadStatus::NotRegular:
+    case OwnFiles::ReadStatus::Failed:
+        break;
     }
-    return parseRejectionFile(f.readAll());
+    // Not read, so never written over (the caller refuses while error is set).
+    RejectionFile out;
+    out.error =
+        QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(rejectConfFile(), why);
+    return out;
 }
 
 bool writeRejections(const QStringList& paths, const QStringList& kept, QString* error) {
     const QString file = rejectConfFile();
+    QString why;
     if (paths.isEmpty() && kept.isEmpty()) {
         // Nothing rejected: the file is not needed.
+        if (!OwnFiles::checkPlace(file, &why)) {
+            if (error)
+                *error = QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden: %2.")
+                             .arg(file, why);
+            return false;
+        }
         if (!QFileInfo::exists(file) || QFile::remove(file))
             return true;
         if (error)
@@ -269,16 +289,29 @@ std::mutex& confMutex() {
 // never loads (its conf.d reads only names starting with a digit and ending in ".conf").
 class ConfLock {
 public:
-    ConfLock()
-        : FLock(QFileInfo(rejectConfFile()).absolutePath() +
-                QStringLiteral("/.glyphmoor-uninstalled.lock")) {
+    ConfLock() : FLock(lockFileName()) {
         QDir().mkpath(QFileInfo(rejectConfFile()).absolutePath());
+        // A link, FIFO or device in the lock file's place is left alone: QLockFile would read
+        // it (endlessly, or waiting for a writer) and remove it as a stale lock.
+        if (!OwnFiles::checkPlace(lockFileName(), &FPlaceProblem))
+            return;
         FLock.setStaleLockTime(10000);
         FLocked = FLock.tryLock(lockTimeoutMs());
+    }
+    static QString lockFileName() {
+        return QFileInfo(rejectConfFile()).absolutePath() +
+               QStringLiteral("/.glyphmoor-uninstalled.lock");
     }
     // Without the lock nothing may be written: another process may be between reading and
     // writing the file, and one of the two would lose the other's entries.
     bool locked(QString* error) const {
+        if (!FPlaceProblem.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Die Sperrdatei \"%1\" kann nicht verwendet werden: %2. "
+                                        "Bitte entfernen Sie sie.")
+                             .arg(lockFileName(), FPlaceProblem);
+            return false;
+        }
         if (!FLocked && error)
             *error = QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Glyphmoor "
                                     "geändert. Bitte versuchen Sie es gleich noch einmal.")
@@ -288,6 +321,7 @@ public:
 
 private:
     bool FLocked = false;
+    QString FPlaceProblem;
     std::lock_guard<std::mutex> FGuard{confMutex()};
     QLockFile FLock;
 };

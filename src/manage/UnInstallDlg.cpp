@@ -130,12 +130,13 @@ void TUnInstallDlg::FormCreate() {
                              .arg(FontRegistry::fontsDir()));
     int action = 0;
     if (FPaths) {
-        try {
-            TZvIni ini(FPaths->IniName());
+        TZvIni ini(FPaths->IniName());
+        QString error;
+        if (!ini.Open(&error)) {
+            Msg::error(error, this);
+        } else {
             CB_MRULoad(cbMoveDir, ini, QLatin1String(kMoveDirSection), QString(), true);
             action = ini.ReadInteger(QLatin1String(kSection), QStringLiteral("Action"), 0);
-        } catch (const EZvIniError& e) {
-            Msg::error(e.message(), this);
         }
     }
     (action == 1 ? cbDelete : action == 2 ? cbMove : cbNoAction)->setChecked(true);
@@ -211,16 +212,15 @@ void TUnInstallDlg::Button1Click() {
     }
     CB_MRUAdd(cbMoveDir, kMaxMoveDirs);
     if (FPaths) {
-        try {
-            TZvIni ini(FPaths->IniName());
+        TZvIni ini(FPaths->IniName());
+        QString error;
+        if (ini.Open(&error)) {
             ini.WriteInteger(QLatin1String(kSection), QStringLiteral("Action"), int(action()));
             CB_MRUSave(cbMoveDir, ini, QLatin1String(kMoveDirSection));
-            QString error;
-            if (!ini.Save(&error))
-                Msg::error(error, this);
-        } catch (const EZvIniError& e) {
-            Msg::error(e.message(), this);
+            ini.Save(&error);
         }
+        if (!error.isEmpty())
+            Msg::error(error, this);
     }
     accept();
 }

@@ -4,10 +4,17 @@
 #include "output/PrintLayout.h"
 #include "preview/FontFace.h"
 
+#include "platform/PendingFile.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,15 +73,18 @@ QString PrinterDisplayName(const QPrinter& printer) {
     return printer.printerName();
 }
 
-QString PrintReport(QPrinter& printer, const TPrintJob& job,
-                    const std::function<void(int done)>& progress) {
+namespace {
+
+// shownFile: the PDF file as the user named it (the printer writes a temporary file meanwhile).
+QString printPages(QPrinter& printer, const TPrintJob& job,
+                   const std::function<void(int done)>& progress, const QString& shownFile) {
     printer.setDocName(PrintLayout::jobName(job.programName, job.title));
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (printer.outputFormat() == QPrinter::PdfFormat)
             return QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden. Der Druck "
                                   "wurde nicht ausgeführt.")
-                .arg(printer.outputFileName());
+                .arg(shownFile);
         return QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden. Der Druck wurde "
                               "nicht ausgeführt.")
             .arg(printer.printerName());
@@ -137,4 +147,67 @@ QString PrintReport(QPrinter& printer, const TPrintJob& job,
     if (!ended)
         return QStringLiteral("Der Druck konnte nicht abgeschlossen werden.");
     return {};
+}
+
+// Qt's PDF engine does not report failed writes: a PDF counts as written when its end is there
+// and its cross-reference table lies where the end says (so no part before it went missing).
+bool pdfComplete(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 64)
+        return false;
+    const qint64 size = f.size();
+    f.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray tail = f.readAll();
+    if (tail.size() != std::min<qint64>(size, 1024) || !tail.trimmed().endsWith("%%EOF"))
+        return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= size || !f.seek(xref))
+        return false;
+    const QByteArray head = f.read(4);
+    // A cross-reference table ("xref") or stream ("N 0 obj").
+    return head == "xref" || (!head.isEmpty() && head[0] >= '0' && head[0] <= '9');
+}
+
+QString pdfWriteError(const QString& pdf, const QString& why) {
+    return QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden: %2. Der Druck "
+                          "wurde nicht ausgeführt; eine vorhandene Datei dieses Namens bleibt "
+                          "unverändert.")
+        .arg(QDir::toNativeSeparators(pdf), why);
+}
+
+// Into a temporary file beside the PDF, which replaces it only when the document is complete.
+QString printPdf(QPrinter& printer, const TPrintJob& job,
+                 const std::function<void(int done)>& progress) {
+    const QString pdf = QFileInfo(printer.outputFileName()).absoluteFilePath();
+    TPendingFile out(pdf);
+    QString why;
+    if (!out.create(&why))
+        return pdfWriteError(pdf, why);
+    printer.setOutputFileName(out.path());
+    QString error = printPages(printer, job, progress, pdf);
+    printer.setOutputFileName(pdf);
+    if (!error.isEmpty())
+        return error;
+    if (!pdfComplete(out.path())) {
+        why = out.probeWriteError();
+        return pdfWriteError(pdf, why.isEmpty() ? QStringLiteral("Sie wurde nicht vollständig "
+                                                                 "geschrieben")
+                                                : why);
+    }
+    if (!out.commit(&why))
+        return pdfWriteError(pdf, why);
+    return {};
+}
+
+} // namespace
+
+QString PrintReport(QPrinter& printer, const TPrintJob& job,
+                    const std::function<void(int done)>& progress) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return printPdf(printer, job, progress);
+    return printPages(printer, job, progress, printer.outputFileName());
 }

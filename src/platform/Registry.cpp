@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Locations.h"
+#include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,10 +138,6 @@ bool isWritable(const QString& fileName) {
     return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
 }
 
-Root preferredRoot() {
-    return isWritable(rootFile(Root::Machine)) ? Root::Machine : Root::User;
-}
-
 QString normalizeKey(const QString& key) {
     QString k = key;
     k.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -157,23 +154,29 @@ int RegistryFile::Key::find(const QString& name) const {
 }
 
 RegistryFile::RegistryFile(const QString& fileName) : FFileName(fileName) {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.exists())
+    if (fileName.isEmpty())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        FLoadError = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-                         .arg(QDir::toNativeSeparators(fileName), fileErrorText(file));
+    QByteArray bytes;
+    QString why;
+    switch (OwnFiles::readRegular(fileName, MaxFileBytes, &bytes, &why)) {
+    case OwnFiles::ReadStatus::Missing:
         return;
-    }
-    if (file.size() > MaxFileBytes) {
+    case OwnFiles::ReadStatus::Read:
+        parse(bytes);
+        return;
+    case OwnFiles::ReadStatus::TooLarge:
         // Not read, so never written back (save() refuses while loadError() is set).
         FLoadError = QStringLiteral("Die Datei \"%1\" ist größer als %2 MiB und wird nicht "
                                     "gelesen; sie bleibt unverändert.")
                          .arg(QDir::toNativeSeparators(fileName))
                          .arg(MaxFileBytes / (1024 * 1024));
         return;
+    case OwnFiles::ReadStatus::NotRegular:
+    case OwnFiles::ReadStatus::Failed:
+        FLoadError = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                         .arg(QDir::toNativeSeparators(fileName), why);
+        return;
     }
-    parse(file.readAll());
 }
 
 void RegistryFile::parse(const QByteArray& bytes) {
@@ -374,6 +377,11 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, QStri
     };
     if (fileName.isEmpty())
         return fail(QStringLiteral("kein Dateiname"));
+    // Never through a link, never into a device, a FIFO or a folder (QSaveFile would follow a
+    // link and replace its target).
+    QString placeProblem;
+    if (!OwnFiles::checkPlace(fileName, &placeProblem))
+        return fail(placeProblem);
     // Qt reports a file on a read-only disk as a write error: ask the system first, so the
     // message names the real reason.
     const QFileInfo info(fileName);
@@ -398,6 +406,28 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, QStri
     if (!file.commit())
         return fail(fileErrorText(file));
     return true;
+}
+
+UserRegistry::UserRegistry() : UserRegistry(rootFile(Root::Machine), rootFile(Root::User)) {
+}
+
+UserRegistry::UserRegistry(const QString& machineFile, const QString& userFile)
+    : FMachine(machineFile), FUser(userFile) {
+}
+
+std::optional<QString> UserRegistry::value(const QString& key, const QString& name) const {
+    if (auto v = FUser.value(key, name))
+        return v;
+    return FMachine.value(key, name);
+}
+
+QString UserRegistry::readString(const QString& key, const QString& name,
+                                 const QString& def) const {
+    return value(key, name).value_or(def);
+}
+
+void UserRegistry::setValue(const QString& key, const QString& name, const QString& value) {
+    FUser.setValue(key, name, value);
 }
 
 } // namespace Registry

@@ -2,16 +2,17 @@
 // The registry of this platform: a small key-value store over INI files.
 //
 // Machine root: "Tavelin/registry.ini" in the first folder of $XDG_CONFIG_DIRS (default
-// /etc/xdg), usable for writing only by its owner. User root: $XDG_CONFIG_HOME/Tavelin/
-// registry.ini. "Under the machine root when allowed, else under the user's" means the machine
-// file when it is writable, else the user file.
+// /etc/xdg), where an administrator may put values for every user. User root: $XDG_CONFIG_HOME/
+// Tavelin/registry.ini. The program never writes the machine file, also not as root (it would
+// write into /etc): `UserRegistry` reads a value from the user's file, else from the machine's,
+// and writes only the user's file.
 //
 // Key paths use "/" or "\" between their parts ("Software/Tavelin/Glyphmoor"); key and value
 // names compare without regard to case. Values are strings. The file is UTF-8, one section per
 // key ("[Software/Tavelin/Glyphmoor/SettingsDir]"), "name=value" lines with "\\", "\n", "\r"
 // (and "\=" in names) escaped, and is written atomically.
 //
-//   Registry::RegistryFile reg(Registry::rootFile(Registry::preferredRoot()));
+//   Registry::UserRegistry reg;
 //   bool perInstance = reg.readString("Software/Tavelin/Glyphmoor/SettingsDir",
 //                                     "SettingsPerInstance", "0") == "1";
 #include <QHash>
@@ -30,8 +31,6 @@ QString rootFile(Root root);
 // The file could be written: it is writable (or does not exist yet and could be created) and its
 // folder lets it be replaced.
 bool isWritable(const QString& fileName);
-// Machine when its file is writable, else User.
-Root preferredRoot();
 
 // Replaces a file atomically (temporary file in the same folder, flushed and synced, then
 // renamed), so a crash or a full disk never leaves a truncated file; the old file stays as it
@@ -93,6 +92,30 @@ private:
     std::vector<Key> FKeys;
     QHash<QString, int> FIndex; // case-folded normalized path -> entry in FKeys
     bool FModified = false;
+};
+
+// The values as the program sees them: the user's file over the machine's. A value the user's
+// file holds wins; one it lacks comes from the machine file (an administrator's "Server" or
+// "Interval"); what is written goes into the user's file only.
+class UserRegistry {
+public:
+    // The two root files of this desktop.
+    UserRegistry();
+    // Other files (tests).
+    UserRegistry(const QString& machineFile, const QString& userFile);
+
+    std::optional<QString> value(const QString& key, const QString& name) const;
+    QString readString(const QString& key, const QString& name, const QString& def) const;
+    void setValue(const QString& key, const QString& name, const QString& value);
+    bool modified() const { return FUser.modified(); }
+    // Writes the user's file; false with a German text in *error.
+    bool save(QString* error = nullptr) { return FUser.save(error); }
+    const RegistryFile& userFile() const { return FUser; }
+    const RegistryFile& machineFile() const { return FMachine; }
+
+private:
+    RegistryFile FMachine;
+    RegistryFile FUser;
 };
 
 } // namespace Registry

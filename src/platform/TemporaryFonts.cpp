@@ -1,7 +1,5 @@
 #include "platform/TemporaryFonts.h"
 
-#include "platform/FontMatch.h"
-
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHash>
@@ -9,10 +7,6 @@
 
 namespace TemporaryFonts {
 namespace {
-
-// Every program that draws fonts has this file; the reference links the program's own
-// FcFontMatch (platform/FontMatch.cpp) into it.
-[[maybe_unused]] const bool g_fontMatchLinked = (FontMatch::counts(), true);
 
 struct Loaded {
     int id = -1;

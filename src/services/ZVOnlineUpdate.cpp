@@ -15,11 +15,7 @@
 
 namespace {
 
-QString registryFileName() {
-    return Registry::rootFile(Registry::preferredRoot());
-}
-
-void saveOrReport(Registry::RegistryFile& reg, QWidget* parent) {
+void saveOrReport(Registry::UserRegistry& reg, QWidget* parent) {
     if (!reg.modified())
         return;
     QString error;
@@ -43,7 +39,7 @@ void TZVOnlineUpdate::CheckForUpdatesAsync(bool checkAlways, QObject* context, T
     const QString key = registryKey();
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    Registry::RegistryFile reg(registryFileName());
+    Registry::UserRegistry reg;
 
     const QDate firstCheck = ReadStoredDate(reg.readString(key, QStringLiteral("FirstCheck"), {}));
     if (!firstCheck.isValid())
@@ -162,7 +158,7 @@ void TZVOnlineUpdate::checkDone(const TCheckAnswer& a, QPointer<QObject> context
                                 const TDone& done) {
     // Written after every check, failed or not, so a failing server is asked again only after
     // the next interval.
-    Registry::RegistryFile reg(registryFileName());
+    Registry::UserRegistry reg;
     reg.setValue(registryKey(), QStringLiteral("LastCheck"),
                  StoredDateTimeText(QDateTime::currentDateTime()));
     saveOrReport(reg, dialogParent);
@@ -189,7 +185,7 @@ TShowDlg TZVOnlineUpdate::CheckForUpdates(QString& msg, bool checkAlways, int& n
 void TZVOnlineUpdate::Execute(bool showAlways) {
     if (showAlways) {
         ++FManualRuns;
-        Registry::RegistryFile reg(registryFileName());
+        Registry::UserRegistry reg;
         const int lastMsgID =
             ReadStoredInt(reg.readString(registryKey(), QStringLiteral("LastMsgID"), {}), 0);
         showDialog(TShowDlg::sdUpdate, QString(), lastMsgID);
@@ -222,7 +218,7 @@ void TZVOnlineUpdate::showWhenNoModal(TShowDlg result, const QString& message, i
 }
 
 void TZVOnlineUpdate::showDialog(TShowDlg, const QString& message, int newLastMsgID) {
-    Registry::RegistryFile reg(registryFileName());
+    Registry::UserRegistry reg;
     TOnlineUpdateDlg dlg(*this, dialogParent);
     dlg.setAutoUpdateInterval(
         StrToAutoUpdateInterval(reg.readString(registryKey(), QStringLiteral("Interval"), {}),
@@ -230,7 +226,7 @@ void TZVOnlineUpdate::showDialog(TShowDlg, const QString& message, int newLastMs
     dlg.setNewLastMsgID(newLastMsgID);
     dlg.setUpdMessage(message);
     dlg.run();
-    Registry::RegistryFile after(registryFileName());
+    Registry::UserRegistry after;
     after.setValue(registryKey(), QStringLiteral("Interval"),
                    AutoUpdateIntervalToStr(dlg.autoUpdateInterval()));
     after.setValue(registryKey(), QStringLiteral("LastMsgID"), QString::number(dlg.newLastMsgID()));

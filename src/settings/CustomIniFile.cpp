@@ -1,6 +1,7 @@
 #include "settings/CustomIniFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 bool TCustomIniFile::SectionExists(const QString& section) const {
@@ -202,3 +203,25 @@ QDateTime toDateTime(const QString& text) {
 }
 
 } // namespace SettingValues
+
+namespace {
+
+TCustomIniFile::ErrorReporter& errorReporter() {
+    static TCustomIniFile::ErrorReporter reporter;
+    return reporter;
+}
+
+} // namespace
+
+void TCustomIniFile::setErrorReporter(ErrorReporter reporter) {
+    errorReporter() = std::move(reporter);
+}
+
+void TCustomIniFile::ReportWriteError(const QString& text) {
+    const QString message =
+        QStringLiteral("Fehler beim Speichern der Konfigurationsdatei:\n") + text;
+    if (errorReporter())
+        errorReporter()(message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}

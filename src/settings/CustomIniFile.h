@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
 #include <stdexcept>
 
 // A settings file that exists but cannot be read, or a store used in a way it does not support.
@@ -24,6 +25,14 @@ private:
 
 class TCustomIniFile {
 public:
+    // Where UpdateFile's failures go when the caller takes no text. The settings layer has no
+    // windows; the program's start-up installs a reporter that shows the text in an error box.
+    // Without one the text goes to standard error. An empty function restores that default.
+    using ErrorReporter = std::function<void(const QString& text)>;
+    static void setErrorReporter(ErrorReporter reporter);
+    // "Fehler beim Speichern der Konfigurationsdatei:" + line break + text, to the reporter.
+    static void ReportWriteError(const QString& text);
+
     explicit TCustomIniFile(const QString& fileName) : FFileName(fileName) {}
     virtual ~TCustomIniFile() = default;
     TCustomIniFile(const TCustomIniFile&) = delete;
@@ -45,8 +54,10 @@ public:
     virtual QStringList ReadSectionValues(const QString& section) const = 0;
     virtual void EraseSection(const QString& section) = 0;
     virtual void DeleteKey(const QString& section, const QString& name) = 0;
-    // Writes the store to its file now.
-    virtual void UpdateFile() = 0;
+    // Writes the store to its file now; never throws. Every store: false with a German text in
+    // *error when writing failed (the old file then stays as it was); without error the text goes
+    // to the error reporter instead (ReportError).
+    virtual bool UpdateFile(QString* error = nullptr) = 0;
     // An empty name never exists.
     virtual bool ValueExists(const QString& section, const QString& name) const;
 

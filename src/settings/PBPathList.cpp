@@ -277,11 +277,8 @@ void TPBPathList::SetSubDirDocSettings(const QString& subDir) {
 }
 
 void TPBPathList::LoadFromReg(const QString& keyPath, bool /*portable*/) {
-    // The machine file when it may be written, else the user's.
-    Registry::RegistryFile machine(Registry::rootFile(Registry::preferredRoot()));
-    const bool useMachine = machine.loadError().isEmpty();
-    Registry::RegistryFile user(useMachine ? QString() : Registry::rootFile(Registry::Root::User));
-    const Registry::RegistryFile& reg = useMachine ? machine : user;
+    // The user's values over the machine's (an administrator may set the location for all).
+    const Registry::UserRegistry reg;
     const QString key = Registry::normalizeKey(keyPath);
     auto regKey = [&](const QString& section) { return key + QLatin1Char('/') + section; };
 

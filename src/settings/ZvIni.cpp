@@ -1,5 +1,6 @@
 #include "settings/ZvIni.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Registry.h"
 #include "settings/ZvMemIni.h"
 
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-TZvIni::ErrorReporter& errorReporter() {
-    static TZvIni::ErrorReporter reporter;
-    return reporter;
-}
-
-void reportError(const QString& text) {
-    if (errorReporter())
-        errorReporter()(text);
-    else
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
 
 QString fold(const QString& s) {
     return s.toCaseFolded();
@@ -73,17 +62,24 @@ public:
 
     explicit TZvXmlIni(const QString& fileName) : FFileName(fileName) {
         root.tag = QStringLiteral("ini");
-        QFile file(fileName);
-        if (fileName.isEmpty() || !file.exists())
+        if (fileName.isEmpty())
             return;
-        if (!file.open(QIODevice::ReadOnly))
-            throw EZvIniError(TZvMemIniFile::ReadErrorText(fileName, file.errorString()));
-        if (file.size() > TZvMemIniFile::MaxLoadBytes) {
+        QByteArray bytes;
+        QString why;
+        switch (OwnFiles::readRegular(fileName, TZvMemIniFile::MaxLoadBytes, &bytes, &why)) {
+        case OwnFiles::ReadStatus::Missing:
+            return;
+        case OwnFiles::ReadStatus::Read:
+            load(bytes);
+            return;
+        case OwnFiles::ReadStatus::TooLarge:
             // Not read, so never written back.
             FLoadProblem = TZvMemIniFile::TooLargeText(fileName);
             return;
+        case OwnFiles::ReadStatus::NotRegular:
+        case OwnFiles::ReadStatus::Failed:
+            throw EZvIniError(TZvMemIniFile::UnreadableText(fileName, why));
         }
-        load(file.readAll());
     }
     const QString& loadProblem() const { return FLoadProblem; }
 
@@ -359,7 +355,18 @@ TZvIni::TZvIni(const QString& fileName) : TCustomIniFile(fileName) {
 
 TZvIni::TZvIni(const QString& fileName, TZvIniFormat format)
     : TCustomIniFile(fileName), FIniFormat(format) {
-    init();
+    Open(nullptr);
+}
+
+bool TZvIni::Open(QString* error) {
+    try {
+        init();
+        return true;
+    } catch (const EZvIniError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
 }
 
 TZvIni::~TZvIni() {
@@ -533,23 +540,29 @@ bool TZvIni::Save(QString* error) {
     return writeNow(error);
 }
 
-void TZvIni::UpdateFile() {
+bool TZvIni::UpdateFile(QString* error) {
     if (FFileName.isEmpty())
-        return;
-    QString error;
-    try {
-        if (FIniFormat != sifRegistry && !QFileInfo(QFileInfo(FFileName).absolutePath()).isDir())
-            return;
-        if (writeNow(&error))
-            return;
-    } catch (const EZvIniError& e) {
-        error = e.message();
+        return true;
+    if (FIniFormat != sifRegistry && !QFileInfo(QFileInfo(FFileName).absolutePath()).isDir()) {
+        if (error)
+            *error = QStringLiteral("Der Ordner der Einstellungsdatei \"%1\" existiert nicht.")
+                         .arg(QDir::toNativeSeparators(FFileName));
+        return false;
     }
-    reportError(QStringLiteral("Fehler beim Speichern der Konfigurationsdatei:\n") + error);
-}
-
-void TZvIni::setErrorReporter(ErrorReporter reporter) {
-    errorReporter() = std::move(reporter);
+    QString why;
+    bool written = false;
+    try {
+        written = writeNow(&why);
+    } catch (const EZvIniError& e) {
+        why = e.message();
+    }
+    if (written)
+        return true;
+    if (error)
+        *error = why;
+    else
+        ReportWriteError(why);
+    return false;
 }
 
 void TZvIni::SaveToStream(QIODevice& stream) const {

@@ -30,7 +30,7 @@ class TZvIni : public TCustomIniFile {
 public:
     // sifUnicode; the file is loaded by the first operation.
     explicit TZvIni(const QString& fileName);
-    // The given form; the file is loaded at once.
+    // The given form; the file is loaded at once (a file that cannot be read: see Open).
     TZvIni(const QString& fileName, TZvIniFormat format);
     // Writes back when SaveAtFree, a file name and Changed(); a write error is swallowed here
     // (call Save() first to see it). Never throws.
@@ -57,21 +57,24 @@ public:
     void WriteFloat(const QString& section, const QString& name, double value) override;
 
     // Writes the store now if the file name is not empty and its folder exists; on success
-    // Changed() is cleared. A failure is reported as "Fehler beim Speichern der
-    // Konfigurationsdatei:" + line break + the error's text through the error reporter (the
-    // program installs one that shows an error box), Changed() stays set.
-    void UpdateFile() override;
-
-    // Where UpdateFile's failures go. The settings layer has no windows; the program's start-up
-    // installs a reporter that shows the text in an error box. Without one the text goes to
-    // standard error. An empty function restores that default.
-    using ErrorReporter = std::function<void(const QString& text)>;
-    static void setErrorReporter(ErrorReporter reporter);
+    // Changed() is cleared. A failure (Changed() stays set) as every store reports it (see
+    // TCustomIniFile::UpdateFile): the text in *error, or without error "Fehler beim Speichern
+    // der Konfigurationsdatei:" + line break + the text through the error reporter (the program
+    // installs one that shows an error box). A missing folder is no error box: false, and the
+    // text only in *error. True without a file name (a store in memory).
+    bool UpdateFile(QString* error = nullptr) override;
 
     // Explicit save: writes the whole store if Changed() (and a file name is set), atomically.
     // Returns false and puts a German error text into *error when writing fails; the old file
     // then stays intact and Changed() stays set. Returns true when there was nothing to write.
     bool Save(QString* error = nullptr);
+
+    // Loads the file if not done yet; never throws. False with a German text in *error when the
+    // file exists but cannot be read at all (a folder, a device, no permission): the store must
+    // then not be used, and the old file is never replaced. Inside settings every other
+    // operation throws EZvIniError for such a file; the areas above call Open first instead of
+    // catching.
+    bool Open(QString* error = nullptr);
 
     // Loads the file if not done yet; empty, or a German text when it was not read whole or not
     // decoded cleanly (see TZvMemIniFile::LoadProblem). A file that cannot be opened at all

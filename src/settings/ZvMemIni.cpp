@@ -1,5 +1,6 @@
 #include "settings/ZvMemIni.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -220,6 +221,11 @@ QString TZvMemIniFile::ReadErrorText(const QString& fileName, const QString& det
         .arg(QDir::toNativeSeparators(fileName), why);
 }
 
+QString TZvMemIniFile::UnreadableText(const QString& fileName, const QString& why) {
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+        .arg(QDir::toNativeSeparators(fileName), why);
+}
+
 void TZvMemIniFile::Section::reindex() {
     // The first line with a name wins: insert from the back.
     index.clear();
@@ -259,20 +265,22 @@ TZvMemIniFile::TZvMemIniFile(const QString& fileName, std::optional<TZvTextEncod
     : TCustomIniFile(fileName), FEncoding(encoding.value_or(TZvTextEncoding::Ansi)) {
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.exists())
+    QByteArray bytes;
+    QString why;
+    switch (OwnFiles::readRegular(fileName, MaxLoadBytes, &bytes, &why)) {
+    case OwnFiles::ReadStatus::Missing:
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZvIniError(ReadErrorText(fileName, file.errorString()));
-    if (file.size() > MaxLoadBytes) {
+    case OwnFiles::ReadStatus::Read:
+        break;
+    case OwnFiles::ReadStatus::TooLarge:
         // Not read, so never written back: a part of it would be lost.
         FLoadProblem = TooLargeText(fileName);
         FSaveRefused = true;
         return;
+    case OwnFiles::ReadStatus::NotRegular: // a device, FIFO or folder: neither read nor replaced
+    case OwnFiles::ReadStatus::Failed:
+        throw EZvIniError(UnreadableText(fileName, why));
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size() || file.error() != QFileDevice::NoError)
-        throw EZvIniError(ReadErrorText(fileName, file.errorString()));
     std::optional<TZvTextEncoding> detected = encoding;
     bool decodeError = false;
     const QString text = DecodeBytes(bytes, detected, &decodeError);
@@ -509,8 +517,13 @@ bool TZvMemIniFile::Save(QString* error) const {
     return true;
 }
 
-void TZvMemIniFile::UpdateFile() {
-    QString error;
-    if (!Save(&error))
-        throw EZvIniError(error);
+bool TZvMemIniFile::UpdateFile(QString* error) {
+    QString why;
+    if (Save(&why))
+        return true;
+    if (error)
+        *error = why;
+    else
+        ReportWriteError(why);
+    return false;
 }

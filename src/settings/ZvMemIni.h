@@ -41,9 +41,8 @@ public:
     void EraseSection(const QString& section) override;
     void DeleteKey(const QString& section, const QString& name) override;
     bool ValueExists(const QString& section, const QString& name) const override;
-    // Writes the file (throws EZvIniError with a German text when writing fails; the old file
-    // then stays as it was).
-    void UpdateFile() override;
+    // Writes the file (see TCustomIniFile::UpdateFile; the old file stays as it was on failure).
+    bool UpdateFile(QString* error = nullptr) override;
 
     void Clear();
     // The text form: per section "[name]", its lines, one empty line.
@@ -59,6 +58,8 @@ public:
 
     // German text for a settings file that exists but cannot be read.
     static QString ReadErrorText(const QString& fileName, const QString& detail);
+    // The same with the reason as the file layer gives it ("Es ist ein Gerät").
+    static QString UnreadableText(const QString& fileName, const QString& why);
     // The German text for a settings file above MaxLoadBytes, which is neither read nor written.
     static QString TooLargeText(const QString& fileName);
 

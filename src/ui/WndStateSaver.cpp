@@ -131,27 +131,21 @@ void TWndStateSaver::LoadWndState() {
     if (FIniName.isEmpty())
         return;
     FLoaded = true;
-    try {
-        TZvIni ini(FIniName, FIniFormat);
+    TZvIni ini(FIniName, FIniFormat);
+    // An unreadable settings file leaves the designed geometry; the window's own reading of its
+    // settings reports the file.
+    if (ini.Open())
         LoadFromIni(ini);
-    } catch (const EZvIniError&) {
-        // An unreadable settings file leaves the designed geometry; the window's own reading of
-        // its settings reports the file.
-    }
 }
 
 bool TWndStateSaver::SaveWndState(QString* error) {
     if (FIniName.isEmpty() || !FEnabled || !window())
         return true;
-    try {
-        TZvIni ini(FIniName, FIniFormat);
-        SaveToIni(ini);
-        return ini.Save(error);
-    } catch (const EZvIniError& e) {
-        if (error)
-            *error = e.message();
+    TZvIni ini(FIniName, FIniFormat);
+    if (!ini.Open(error))
         return false;
-    }
+    SaveToIni(ini);
+    return ini.Save(error);
 }
 
 void TWndStateSaver::LoadFromIni(TCustomIniFile& ini) {

@@ -6,96 +6,62 @@
 #include <algorithm>
 #include <cstring>
 
-const std::array<TUnicodeBlock, kUnicodeBlockCount> UnicodeBlocks = {{
-    {0x0000, 0x007F, "Basic Latin"},
-    {0x0080, 0x00FF, "Latin-1 Supplement"},
-    {0x0100, 0x017F, "Latin Extended-A"},
-    {0x0180, 0x024F, "Latin Extended-B"},
-    {0x0250, 0x02AF, "IPA Extensions"},
-    {0x02B0, 0x02FF, "Spacing Modifier Letters"},
-    {0x0300, 0x036F, "Combining Diacritical Marks"},
-    {0x0370, 0x03FF, "Greek"},
-    {0x0400, 0x04FF, "Cyrillic"},
-    {0x0530, 0x058F, "Armenian"},
-    {0x0590, 0x05FF, "Hebrew"},
-    {0x0600, 0x06FF, "Arabic"},
-    {0x0700, 0x074F, "Syriac"},
-    {0x0780, 0x07BF, "Thaana"},
-    {0x0900, 0x097F, "Devanagari"},
-    {0x0980, 0x09FF, "Bengali"},
-    {0x0A00, 0x0A7F, "Gurmukhi"},
-    {0x0A80, 0x0AFF, "Gujarati"},
-    {0x0B00, 0x0B7F, "Oriya"},
-    {0x0B80, 0x0BFF, "Tamil"},
-    {0x0C00, 0x0C7F, "Telugu"},
-    {0x0C80, 0x0CFF, "Kannada"},
-    {0x0D00, 0x0D7F, "Malayalam"},
-    {0x0D80, 0x0DFF, "Sinhala"},
-    {0x0E00, 0x0E7F, "Thai"},
-    {0x0E80, 0x0EFF, "Lao"},
-    {0x0F00, 0x0FFF, "Tibetan"},
-    {0x1000, 0x109F, "Myanmar"},
-    {0x10A0, 0x10FF, "Georgian"},
-    {0x1100, 0x11FF, "Hangul Jamo"},
-    {0x1200, 0x137F, "Ethiopic"},
-    {0x13A0, 0x13FF, "Cherokee"},
-    {0x1400, 0x167F, "Unified Canadian Aboriginal Syllabics"},
-    {0x1680, 0x169F, "Ogham"},
-    {0x16A0, 0x16FF, "Runic"},
-    {0x1780, 0x17FF, "Khmer"},
-    {0x1800, 0x18AF, "Mongolian"},
-    {0x1E00, 0x1EFF, "Latin Extended Additional"},
-    {0x1F00, 0x1FFF, "Greek Extended"},
-    {0x2000, 0x206F, "General Punctuation"},
-    {0x2070, 0x209F, "Superscripts and Subscripts"},
-    {0x20A0, 0x20CF, "Currency Symbols"},
-    {0x20D0, 0x20FF, "Combining Marks for Symbols"},
-    {0x2100, 0x214F, "Letterlike Symbols"},
-    {0x2150, 0x218F, "Number Forms"},
-    {0x2190, 0x21FF, "Arrows"},
-    {0x2200, 0x22FF, "Mathematical Operators"},
-    {0x2300, 0x23FF, "Miscellaneous Technical"},
-    {0x2400, 0x243F, "Control Pictures"},
-    {0x2440, 0x245F, "Optical Character Recognition"},
-    {0x2460, 0x24FF, "Enclosed Alphanumerics"},
-    {0x2500, 0x257F, "Box Drawing"},
-    {0x2580, 0x259F, "Block Elements"},
-    {0x25A0, 0x25FF, "Geometric Shapes"},
-    {0x2600, 0x26FF, "Miscellaneous Symbols"},
-    {0x2700, 0x27BF, "Dingbats"},
-    {0x2800, 0x28FF, "Braille Patterns"},
-    {0x2E80, 0x2EFF, "CJK Radicals Supplement"},
-    {0x2F00, 0x2FDF, "Kangxi Radicals"},
-    {0x2FF0, 0x2FFF, "Ideographic Description Characters"},
-    {0x3000, 0x303F, "CJK Symbols and Punctuation"},
-    {0x3040, 0x309F, "Hiragana"},
-    {0x30A0, 0x30FF, "Katakana"},
-    {0x3100, 0x312F, "Bopomofo"},
-    {0x3130, 0x318F, "Hangul Compatibility Jamo"},
-    {0x3190, 0x319F, "Kanbun"},
-    {0x31A0, 0x31BF, "Bopomofo Extended"},
-    {0x3200, 0x32FF, "Enclosed CJK Letters and Months"},
-    {0x3300, 0x33FF, "CJK Compatibility"},
-    {0x3400, 0x4DB5, "CJK Unified Ideographs Extension A"},
-    {0x4E00, 0x9FFF, "CJK Unified Ideographs"},
-    {0xA000, 0xA48F, "Yi Syllables"},
-    {0xA490, 0xA4CF, "Yi Radicals"},
-    {0xAC00, 0xD7A3, "Hangul Syllables"},
-    {0xD800, 0xDB7F, "High Surrogates"},
-    {0xDB80, 0xDBFF, "High Private Use Surrogates"},
-    {0xDC00, 0xDFFF, "Low Surrogates"},
-    {0xE000, 0xF8FF, "Private Use"},
-    {0xF900, 0xFAFF, "CJK Compatibility Ideographs"},
-    {0xFB00, 0xFB4F, "Alphabetic Presentation Forms"},
-    {0xFB50, 0xFDFF, "Arabic Presentation Forms-A"},
-    {0xFE20, 0xFE2F, "Combining Half Marks"},
-    {0xFE30, 0xFE4F, "CJK Compatibility Forms"},
-    {0xFE50, 0xFE6F, "Small Form Variants"},
-    {0xFE70, 0xFEFE, "Arabic Presentation Forms-B"},
-    {0xFEFF, 0xFEFF, "Specials"},
-    {0xFF00, 0xFFEF, "Halfwidth and Fullwidth Forms"},
-    {0xFFF0, 0xFFFF, "Specials"},
-}};
+namespace {
+#include "UnicodeBlocksData.inc"
+} // namespace
+
+const std::span<const TUnicodeBlock> UnicodeBlocks(kBlockRows);
+
+std::span<const TCodeRange> UnicodeAssignedRanges() {
+    return kAssignedRanges;
+}
+
+QString UnicodeDataVersion() {
+    return QString::fromLatin1(kUnicodeDataVersion);
+}
+
+std::span<const int> UnicodePlanesWithBlocks() {
+    static const std::vector<int> planes = [] {
+        std::vector<int> out;
+        for (const TUnicodeBlock& b : UnicodeBlocks)
+            for (int p = int(b.StartCode >> 16); p <= int(b.StopCode >> 16); ++p)
+                if (out.empty() || out.back() < p)
+                    out.push_back(p);
+        return out;
+    }();
+    return planes;
+}
+
+QString UnicodePlaneName(int plane) {
+    switch (plane) {
+    case 0:
+        return QStringLiteral("Mehrsprachige Basisebene");
+    case 1:
+        return QStringLiteral("Ergänzende mehrsprachige Ebene");
+    case 2:
+        return QStringLiteral("Ergänzende ideografische Ebene");
+    case 3:
+        return QStringLiteral("Tertiäre ideografische Ebene");
+    case 14:
+        return QStringLiteral("Ergänzende Ebene für besondere Zwecke");
+    case 15:
+        return QStringLiteral("Private Nutzung A");
+    case 16:
+        return QStringLiteral("Private Nutzung B");
+    default:
+        return QString();
+    }
+}
+
+int FirstUnicodeBlockOfPlane(int plane) {
+    const char32_t start = char32_t(plane) << 16;
+    const auto it =
+        std::lower_bound(UnicodeBlocks.begin(), UnicodeBlocks.end(), start,
+                         [](const TUnicodeBlock& b, char32_t code) { return b.StopCode < code; });
+    if (it == UnicodeBlocks.end() || int(it->StartCode >> 16) > plane)
+        return -1;
+    return int(it - UnicodeBlocks.begin());
+}
 
 namespace {
 
@@ -204,6 +170,8 @@ TUnicodeNames::TUnicodeNames() : m_index(kCodePoints) {
 
 void TUnicodeNames::InitializeUnicodeIndices() {
     std::fill(m_index.begin(), m_index.end(), TUnicodeIndex());
+    m_far.clear();
+    m_farBlocks.clear();
 }
 
 bool TUnicodeNames::LoadNamesListFile(const QString& fileName, qint64 maxBytes) {
@@ -302,14 +270,56 @@ QString TUnicodeNames::NamesListLine(int line) const {
     return p ? QString::fromUtf8(p, length) : QString();
 }
 
-void TUnicodeNames::storeCount(int cp, int count) {
-    m_index[size_t(cp)].Count = quint16(std::min(count, 0xFFFF));
+TUnicodeIndex* TUnicodeNames::entryFor(char32_t code) {
+    if (code < char32_t(kCodePoints))
+        return &m_index[size_t(code)];
+    // The file lists its characters in ascending order: the new one goes at the end.
+    if (m_far.empty() || m_far.back().code < code) {
+        m_far.push_back({code, TUnicodeIndex()});
+        return &m_far.back().e;
+    }
+    auto it = std::lower_bound(m_far.begin(), m_far.end(), code,
+                               [](const TFarEntry& f, char32_t c) { return f.code < c; });
+    if (it == m_far.end() || it->code != code)
+        it = m_far.insert(it, {code, TUnicodeIndex()});
+    return &it->e;
+}
+
+const TUnicodeIndex* TUnicodeNames::findEntry(char32_t code) const {
+    if (code < char32_t(kCodePoints))
+        return &m_index[size_t(code)];
+    const auto it = std::lower_bound(m_far.begin(), m_far.end(), code,
+                                     [](const TFarEntry& f, char32_t c) { return f.code < c; });
+    return it != m_far.end() && it->code == code ? &it->e : nullptr;
+}
+
+TUnicodeIndex TUnicodeNames::index(char32_t code) const {
+    if (code < char32_t(kCodePoints))
+        return m_index[size_t(code)];
+    TUnicodeIndex e;
+    if (code > kLastCodePoint)
+        return e;
+    if (const TUnicodeIndex* found = findEntry(code))
+        e = *found;
+    // The last header whose range holds the code, as a later header overwrites an earlier one.
+    for (auto it = m_farBlocks.rbegin(); it != m_farBlocks.rend(); ++it)
+        if (it->first <= code && code <= it->last) {
+            e.BlockName = it->line;
+            break;
+        }
+    return e;
 }
 
 void TUnicodeNames::SetUnicodeIndices() {
-    int cp = -1; // the character whose entry is being read
-    int n = 0;   // lines of that entry so far
+    m_far.clear();
+    m_farBlocks.clear();
+    TUnicodeIndex* cur = nullptr; // the entry of the character being read
+    int n = 0;                    // lines of that entry so far
     qint32 sh = -1, nt = -1;
+    auto storeCount = [&cur, &n] {
+        if (cur)
+            cur->Count = quint16(std::min(n, 0xFFFF));
+    };
     const int lines = lineCount();
     for (int i = 0; i < lines; ++i) {
         qsizetype length = 0;
@@ -318,39 +328,39 @@ void TUnicodeNames::SetUnicodeIndices() {
             continue;
         const char c = p[0];
         if (c == '\t') {
-            if (cp >= 0)
+            if (cur)
                 ++n;
         } else if (isUpperHexDigit(c)) {
-            if (cp >= 0)
-                storeCount(cp, n);
-            // The code point is the hex run up to the first TAB; only four digits make an entry
-            // (five and six digits lie beyond this index).
+            storeCount();
+            // The code point is the hex run up to the first TAB, written as the names list
+            // writes it: four digits up to FFFF, five or six above (no leading zero).
             const char* tab = findTab(p, p + length);
             const qsizetype run = tab ? tab - p : length;
-            bool entry = run == 4;
+            bool entry = run >= 4 && run <= 6 && (run == 4 || p[0] != '0');
             for (qsizetype k = 0; entry && k < run; ++k)
                 entry = isUpperHexDigit(p[k]);
-            if (entry) {
-                cp = parseHexField(p, 4);
-                TUnicodeIndex& e = m_index[size_t(cp)];
-                e.Description = i;
-                e.SubBlockName = sh;
-                e.SubBlockAdd = nt;
+            const qint32 code = entry ? parseHexField(p, run) : -1;
+            if (code >= 0 && char32_t(code) <= kLastCodePoint) {
+                // Beyond U+FFFF the vector may grow: the pointer is taken after the insert.
+                cur = entryFor(char32_t(code));
+                cur->Description = i;
+                cur->SubBlockName = sh;
+                cur->SubBlockAdd = nt;
+                cur->Count = 0;
                 n = 1;
             } else {
-                cp = -1;
+                cur = nullptr;
                 n = 0;
             }
         } else if (c == '@') {
             // A notice right after a character's lines belongs to that character.
-            if (cp >= 0 && startsWith(p, length, "@+\t")) {
+            if (cur && startsWith(p, length, "@+\t")) {
                 ++n;
                 continue;
             }
             // Every other "@" line ends the entry: its annotations are not the character's.
-            if (cp >= 0)
-                storeCount(cp, n);
-            cp = -1;
+            storeCount();
+            cur = nullptr;
             n = 0;
             if (startsWith(p, length, "@@@\t") || startsWith(p, length, "@@@+\t")) {
                 // title, subtitle
@@ -358,11 +368,14 @@ void TUnicodeNames::SetUnicodeIndices() {
                 THeaderFields f;
                 if (splitHeader(p, length, f)) {
                     const qint32 first = parseHexField(f.start, f.startLength);
-                    qint32 last = parseHexField(f.end, f.endLength);
-                    if (first >= 0 && first < kCodePoints && last >= 0) {
-                        last = std::min(last, kCodePoints - 1);
-                        for (qint32 code = first; code <= last; ++code)
+                    const qint32 last = parseHexField(f.end, f.endLength);
+                    if (first >= 0 && last >= first && char32_t(first) <= kLastCodePoint) {
+                        const qint32 bmpLast = std::min(last, kCodePoints - 1);
+                        for (qint32 code = first; code <= bmpLast; ++code)
                             m_index[size_t(code)].BlockName = i;
+                        if (last >= kCodePoints)
+                            m_farBlocks.push_back({char32_t(std::max(first, qint32(kCodePoints))),
+                                                   std::min(char32_t(last), kLastCodePoint), i});
                     }
                 }
                 sh = -1;
@@ -374,16 +387,19 @@ void TUnicodeNames::SetUnicodeIndices() {
                 nt = i;
             }
         }
+        // A pointer into m_far stays valid only until the next insert; entryFor is the only
+        // place that inserts, and it runs right before `cur` is set again.
     }
-    if (cp >= 0)
-        storeCount(cp, n);
+    storeCount();
+    m_far.shrink_to_fit();
+    m_farBlocks.shrink_to_fit();
 }
 
-void TUnicodeNames::GetUnicodeInfo(quint16 Code, QString& BlockText, QString& SubBlockText,
+void TUnicodeNames::GetUnicodeInfo(char32_t Code, QString& BlockText, QString& SubBlockText,
                                    QStringList& Lines) const {
     Lines.clear();
     SubBlockText.clear();
-    const TUnicodeIndex& e = m_index[Code];
+    const TUnicodeIndex e = index(Code);
     BlockText = QStringLiteral("<unknown>");
     qsizetype length = 0;
     if (const char* p = lineData(e.BlockName, length)) {
@@ -410,45 +426,71 @@ void TUnicodeNames::GetUnicodeInfo(quint16 Code, QString& BlockText, QString& Su
     }
 }
 
-TUnicodeInfo TUnicodeNames::GetUnicodeInfo(quint16 Code) const {
+TUnicodeInfo TUnicodeNames::GetUnicodeInfo(char32_t Code) const {
     TUnicodeInfo info;
     GetUnicodeInfo(Code, info.BlockText, info.SubBlockText, info.Lines);
     return info;
+}
+
+QString TUnicodeNames::CharacterName(char32_t code) const {
+    const TUnicodeIndex* e = code <= kLastCodePoint ? findEntry(code) : nullptr;
+    if (!e || e->Description < 0 || e->Count == 0)
+        return QString();
+    qsizetype length = 0;
+    const char* p = lineData(e->Description, length);
+    const char* tab = findTab(p, p + length);
+    return tab ? QString::fromUtf8(tab + 1, p + length - tab - 1) : QString();
+}
+
+bool TUnicodeNames::nameMatches(const TUnicodeIndex& e, const QByteArray& needle) const {
+    if (e.Description < 0 || e.Count == 0)
+        return false;
+    const int last = std::min(lineCount(), e.Description + int(e.Count));
+    for (int line = e.Description; line < last; ++line) {
+        qsizetype length = 0;
+        const char* p = lineData(line, length);
+        const char* tab = findTab(p, p + length);
+        if (!tab)
+            continue;
+        const char* body = tab + 1;
+        const qsizetype bodyLength = p + length - body;
+        // The name, and the alias lines ("= ...").
+        const bool alias = bodyLength >= 2 && body[0] == '=' && body[1] == ' ';
+        if (line != e.Description && !alias)
+            continue;
+        if (containsFolded(body, bodyLength, needle))
+            return true;
+    }
+    return false;
 }
 
 int TUnicodeNames::FindByName(const QString& text, int after) const {
     const QByteArray needle = text.trimmed().toUtf8().toUpper();
     if (needle.isEmpty() || !loaded())
         return -1;
-    const int from = std::clamp(after + 1, 0, kCodePoints);
-    for (int step = 0; step < kCodePoints; ++step) {
-        const int code = (from + step) % kCodePoints;
-        const TUnicodeIndex& e = m_index[size_t(code)];
-        if (e.Description < 0 || e.Count == 0)
-            continue;
-        const int last = std::min(lineCount(), e.Description + int(e.Count));
-        for (int line = e.Description; line < last; ++line) {
-            qsizetype length = 0;
-            const char* p = lineData(line, length);
-            const char* tab = findTab(p, p + length);
-            if (!tab)
-                continue;
-            const char* body = tab + 1;
-            const qsizetype bodyLength = p + length - body;
-            // The name, and the alias lines ("= ...").
-            const bool alias = bodyLength >= 2 && body[0] == '=' && body[1] == ' ';
-            if (line != e.Description && !alias)
-                continue;
-            if (containsFolded(body, bodyLength, needle))
-                return code;
-        }
-    }
-    return -1;
+    // The plane of U+0000...U+FFFF by its table, the other planes by their entries; from the
+    // code after `after` to the end, then from U+0000 up to `after`.
+    const char32_t from = after < 0 ? 0 : char32_t(after) + 1;
+    auto searchRange = [&](char32_t lo, char32_t hi) -> int { // [lo, hi)
+        for (char32_t code = lo; code < std::min(hi, char32_t(kCodePoints)); ++code)
+            if (nameMatches(m_index[size_t(code)], needle))
+                return int(code);
+        auto it = std::lower_bound(m_far.begin(), m_far.end(), lo,
+                                   [](const TFarEntry& f, char32_t c) { return f.code < c; });
+        for (; it != m_far.end() && it->code < hi; ++it)
+            if (nameMatches(it->e, needle))
+                return int(it->code);
+        return -1;
+    };
+    const int found = searchRange(from, kLastCodePoint + 1);
+    return found >= 0 ? found : searchRange(0, from);
 }
 
 qint64 TUnicodeNames::memoryBytes() const {
     return qint64(m_text.capacity()) + qint64(m_lineStart.capacity() * sizeof(quint32)) +
-           qint64(m_index.capacity() * sizeof(TUnicodeIndex));
+           qint64(m_index.capacity() * sizeof(TUnicodeIndex)) +
+           qint64(m_far.capacity() * sizeof(TFarEntry)) +
+           qint64(m_farBlocks.capacity() * sizeof(TFarBlock));
 }
 
 bool ParseCodePointText(const QString& text, char32_t& code) {
@@ -472,13 +514,16 @@ bool ParseCodePointText(const QString& text, char32_t& code) {
     return true;
 }
 
-int FindCharacter(const TUnicodeNames& names, const QString& text, int after) {
+int FindCharacter(const TUnicodeNames& names, const QString& text, int after, char32_t maxCode) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return -1;
-    // One character: that character itself (also a digit or a hex letter).
+    auto shown = [maxCode](char32_t code) { return code <= maxCode ? int(code) : -1; };
+    // One character: that character itself (also a digit, a hex letter or a surrogate pair).
     if (t.size() == 1)
-        return t[0].unicode();
+        return shown(t[0].unicode());
+    if (t.size() == 2 && t[0].isHighSurrogate() && t[1].isLowSurrogate())
+        return shown(QChar::surrogateToUcs4(t[0], t[1]));
     char32_t code = 0;
     const bool hex = ParseCodePointText(t, code);
     const bool marked = t.startsWith(QLatin1String("U+"), Qt::CaseInsensitive) ||
@@ -488,11 +533,11 @@ int FindCharacter(const TUnicodeNames& names, const QString& text, int after) {
         digit = digit || ch.isDigit();
     // "U+20AC" and "20AC" name the code point; "FACE" or "BEEF" are words first.
     if (hex && (marked || digit))
-        return code <= 0xFFFF ? int(code) : -1;
+        return shown(code);
     const int found = names.FindByName(t, after);
-    if (found >= 0)
+    if (found >= 0 && char32_t(found) <= maxCode)
         return found;
-    return hex && code <= 0xFFFF ? int(code) : -1;
+    return hex ? shown(code) : -1;
 }
 
 TUnicodeNames& UnicodeNames() {
@@ -512,15 +557,16 @@ void SetUnicodeIndices() {
     UnicodeNames().SetUnicodeIndices();
 }
 
-void GetUnicodeInfo(quint16 Code, QString& BlockText, QString& SubBlockText, QStringList& Lines) {
+void GetUnicodeInfo(char32_t Code, QString& BlockText, QString& SubBlockText, QStringList& Lines) {
     UnicodeNames().GetUnicodeInfo(Code, BlockText, SubBlockText, Lines);
 }
 
-int UnicodeBlockOf(quint16 code) {
-    for (int row = 0; row < kUnicodeBlockCount; ++row) {
-        const TUnicodeBlock& b = UnicodeBlocks[size_t(row)];
-        if (b.StartCode >= code || b.StopCode >= code)
-            return (b.StartCode <= code && code <= b.StopCode) ? row : -1;
-    }
-    return -1;
+int UnicodeBlockOf(char32_t code) {
+    // The first row whose end is not below the code (the rows are sorted and disjoint).
+    const auto it =
+        std::lower_bound(UnicodeBlocks.begin(), UnicodeBlocks.end(), code,
+                         [](const TUnicodeBlock& b, char32_t c) { return b.StopCode < c; });
+    if (it == UnicodeBlocks.end() || it->StartCode > code)
+        return -1;
+    return int(it - UnicodeBlocks.begin());
 }

@@ -13,6 +13,15 @@ TCharMapGrid::TCharMapGrid(int cellSize, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TCharMapGrid::setCellSize(int cellSize) {
+    cellSize = std::max(1, cellSize);
+    if (cellSize == m_cellSize)
+        return;
+    m_cellSize = cellSize;
+    updateGeometry();
+    update();
+}
+
 QSize TCharMapGrid::sizeHint() const {
     const int side = 2 + kCells * pitch() + 1;
     return {side, side};

@@ -18,6 +18,8 @@ public:
     explicit TCharMapGrid(int cellSize, QWidget* parent = nullptr);
 
     int cellSize() const { return m_cellSize; }
+    // A larger or smaller cell (the tab's size decides); the grid's size follows its hint.
+    void setCellSize(int cellSize);
     // The current data cell, 1...16 each.
     int Col() const { return m_col; }
     int Row() const { return m_row; }

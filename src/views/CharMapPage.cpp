@@ -1,11 +1,14 @@
 #include "views/CharMapPage.h"
 
 #include "preview/FontFace.h"
+#include "preview/PreviewState.h"
+#include "settings/CustomIniFile.h"
 #include "ui/Messages.h"
 #include "unicode/UnicodeLibrary.h"
 #include "views/CharMapGrid.h"
 #include "views/UnicodeBitmap.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,22 +23,92 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
 namespace {
 
-// The panel as laid out for the tab, with the search row above it.
+// The panel as laid out for the tab at its base size (606 by 538 pixels with the search row above
+// it); a larger tab gets larger cells in steps of kCellStep pixels.
 constexpr int kSearchRow = 30;
-constexpr int kPanelWidth = 606;
-constexpr int kPanelHeight = 508 + kSearchRow;
 constexpr int kSectorCell = 12;
 constexpr int kCharCell = 19;
+constexpr int kCellStep = 5;
+constexpr int kMaxCharCell = 64;
 constexpr int kPreviewSize = 102;
 constexpr int kStripWidth = 335;
 constexpr int kStripHeight = 24;
+
+// Where the controls go for one cell size; all of it follows from the two grids' sides.
+struct TPanelGeometry {
+    int charCell, sectorCell, preview;
+    int left, grid;      // sides of the sector and the character grid
+    int right;           // x of the right column
+    int width, height;   // the panel
+    int unicodeY, infoY; // the left column below the sector grid
+};
+
+TPanelGeometry panelGeometry(int charCell) {
+    TPanelGeometry g{};
+    g.charCell = charCell;
+    g.sectorCell = charCell == kCharCell ? kSectorCell : (charCell * kSectorCell + 9) / kCharCell;
+    g.preview = charCell == kCharCell ? kPreviewSize : (charCell * kPreviewSize + 9) / kCharCell;
+    g.left = 2 + TCharMapGrid::kCells * (g.sectorCell + 1) + 1;
+    g.grid = 2 + TCharMapGrid::kCells * (g.charCell + 1) + 1;
+    g.right = g.left + 16;
+    g.width = g.right + g.grid + 6 + 17;
+    g.unicodeY = kSearchRow + 69 + g.left + 11;
+    g.infoY = g.unicodeY + std::max(124, g.preview + 8 + 14);
+    const int rightBottom = kSearchRow + 69 + g.grid + 16 + 55 + 25;
+    g.height = std::max(rightBottom, g.infoY + 80);
+    return g;
+}
+
+// The block list: each block's name, with the face's coverage behind it in the list and in the
+// closed box (the items' own texts stay the names, so typing a name's first letters finds it).
+class TBlockDelegate : public QStyledItemDelegate {
+public:
+    TBlockDelegate(std::function<QString(int)> suffix, QObject* parent)
+        : QStyledItemDelegate(parent), m_suffix(std::move(suffix)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text += m_suffix(index.row());
+    }
+
+private:
+    std::function<QString(int)> m_suffix;
+};
+
+class TBlockCombo : public QComboBox {
+public:
+    explicit TBlockCombo(QWidget* parent) : QComboBox(parent) {}
+    void setSuffix(std::function<QString(int)> suffix) {
+        m_suffix = suffix;
+        setItemDelegate(new TBlockDelegate(std::move(suffix), this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() >= 0 && m_suffix)
+            opt.currentText += m_suffix(currentIndex());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
+private:
+    std::function<QString(int)> m_suffix;
+};
 
 // Sets a flag false for a scope and true again however the scope ends.
 struct TFlagDown {
@@ -128,6 +201,30 @@ QString WithoutLoneSurrogates(const QString& text) {
     return out;
 }
 
+TUnicodeCoverage CharMapFaceCoverage(const QFont& font) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    TUnicodeCoverage coverage;
+    if (!raw.isValid() || TUnicodeCoverage::FromCmapTable(raw.fontTable("cmap"), coverage))
+        return coverage;
+    // No 'cmap' (a Type 1 font): the assigned characters of the Basic Multilingual Plane,
+    // asked one by one.
+    std::vector<TCodeRange> ranges;
+    for (const TCodeRange& r : UnicodeAssignedRanges()) {
+        if (r.first > 0xFFFF)
+            break;
+        for (char32_t c = r.first; c <= std::min(r.last, char32_t(0xFFFF)); ++c)
+            if (raw.supportsCharacter(c))
+                ranges.push_back({c, c});
+    }
+    return TUnicodeCoverage(std::move(ranges));
+}
+
+QString CharMapCoverageText(int covered, int assigned) {
+    if (assigned <= 0)
+        return QString();
+    return QStringLiteral(" – %1 von %2").arg(covered).arg(assigned);
+}
+
 TCharMapPage::TCharMapPage(QWidget* parent, const TUnicodeNames* names)
     : QWidget(parent), m_names(names ? *names : UnicodeNames()) {
     setObjectName(QStringLiteral("CharMapPage"));
@@ -139,6 +236,7 @@ TCharMapPage::TCharMapPage(QWidget* parent, const TUnicodeNames* names)
     connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
         m_glyphsValid = false;
         m_stripFontValid = false;
+        m_coverageValid = false;
     });
 }
 
@@ -152,46 +250,56 @@ void TCharMapPage::createControls() {
     m_scrollArea->setAlignment(Qt::AlignCenter);
     m_panel = new QWidget;
     m_panel->setObjectName(QStringLiteral("pCharmap"));
-    m_panel->setFixedSize(kPanelWidth, kPanelHeight);
     m_scrollArea->setWidget(m_panel);
     QWidget* p = m_panel;
-    const int y0 = kSearchRow;
     // The fixed layout is laid out for small captions: at most 9 points.
     QFont panelFont = font();
     if (panelFont.pointSizeF() > 9)
         panelFont.setPointSizeF(9);
     m_panel->setFont(panelFont);
 
-    // Search row: a name part or a code point.
+    // Search row: the plane above the block list, a name part or a code point on the right.
+    m_plane = new QComboBox(p);
+    m_plane->setObjectName(QStringLiteral("cbCharmapPlane"));
+    m_plane->setToolTip(QStringLiteral("Unicode-Ebene, deren 256 Sektoren die Sektortabelle "
+                                       "zeigt"));
+    for (const int plane : UnicodePlanesWithBlocks())
+        m_plane->addItem(QStringLiteral("Ebene %1: %2").arg(plane).arg(UnicodePlaneName(plane)),
+                         plane);
+    connect(m_plane, &QComboBox::activated, this, [this](int i) { cbCharmapPlaneChange(i); });
     m_search = new QLineEdit(p);
     m_search->setObjectName(QStringLiteral("edCharmapSearch"));
     m_search->setPlaceholderText(QStringLiteral("Name oder U+20AC"));
     m_search->setToolTip(QStringLiteral("Springt zum ersten Zeichen, dessen Name den Text "
                                         "enthält, oder zum angegebenen Unicode-Wert"));
     m_search->setClearButtonEnabled(true);
-    m_search->setGeometry(0, 0, 148, 24);
     m_searchNext = new QPushButton(QStringLiteral("Weiter"), p);
     m_searchNext->setObjectName(QStringLiteral("btnCharmapSearchNext"));
-    m_searchNext->setGeometry(152, 0, 72, 24);
     connect(m_search, &QLineEdit::textEdited, this, [this] { edCharmapSearchChange(); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { btnCharmapSearchNextClick(); });
     connect(m_searchNext, &QPushButton::clicked, this, [this] { btnCharmapSearchNextClick(); });
 
-    caption(QStringLiteral("Block"), p, 0, y0 + 0, "lCharmapBlockList");
-    m_block = new QComboBox(p);
+    m_blockCaption = caption(QStringLiteral("Block"), p, 0, 0, "lCharmapBlockList");
+    auto* blocks = new TBlockCombo(p);
+    m_block = blocks;
     m_block->setObjectName(QStringLiteral("cbCharmapBlock"));
     m_block->setEditable(false);
     m_block->setMaxVisibleItems(25);
-    m_block->setGeometry(0, y0 + 19, 224, 24);
     for (const TUnicodeBlock& b : UnicodeBlocks)
         m_block->addItem(QString::fromLatin1(b.BlockName));
+    blocks->setSuffix([this](int row) {
+        const std::vector<int>& covered = BlockCoverage();
+        return row >= 0 && size_t(row) < covered.size()
+                   ? CharMapCoverageText(covered[size_t(row)],
+                                         UnicodeBlocks[size_t(row)].AssignedCount)
+                   : QString();
+    });
     // Only a choice of the user runs the change handler, never a selection set from code.
     connect(m_block, &QComboBox::activated, this, [this](int i) { cbCharmapBlockChange(i); });
 
-    m_sectorCaption = caption(QStringLiteral("Sektor 00"), p, 0, y0 + 50, "lCharmapSector");
+    m_sectorCaption = caption(QStringLiteral("Sektor 00"), p, 0, 0, "lCharmapSector");
     m_sector = new TCharMapGrid(kSectorCell, p);
     m_sector->setObjectName(QStringLiteral("gridCharmapSector"));
-    m_sector->setGeometry(0, y0 + 69, 224, 224);
     m_sector->setDrawCell([this](QPainter& c, int col, int row, const QRect& r, bool cur) {
         gridCharmapSectorDrawCell(c, col, row, r, cur);
     });
@@ -199,19 +307,15 @@ void TCharMapPage::createControls() {
         [this](int key, Qt::KeyboardModifiers m) { return gridCharmapSectorKeyDown(key, m); });
     connect(m_sector, &TCharMapGrid::userMoved, this, [this] { gridCharmapSectorClick(); });
 
-    caption(QStringLiteral("Unicode"), p, 0, y0 + 304, "lCharmapUnicode");
-    QLabel* hexCaption = caption(QStringLiteral("Hex"), p, 0, y0 + 323, "lCharmapHexCaption");
-    QLabel* decCaption = caption(QStringLiteral("Dezimal"), p, 0, y0 + 342, "lCharmapDecCaption");
-    // Values at 46 pixels, or right after a caption that is wider in this font.
-    const int valueX = std::max(46, std::max(hexCaption->width(), decCaption->width()) + 4);
-    m_hexValue = caption(QStringLiteral("0041"), p, valueX, y0 + 323, "lCharmapHex");
-    m_hexValue->setFixedWidth(104 - valueX);
+    m_unicodeCaption = caption(QStringLiteral("Unicode"), p, 0, 0, "lCharmapUnicode");
+    m_hexCaption = caption(QStringLiteral("Hex"), p, 0, 0, "lCharmapHexCaption");
+    m_decCaption = caption(QStringLiteral("Dezimal"), p, 0, 0, "lCharmapDecCaption");
+    m_hexValue = caption(QStringLiteral("0041"), p, 0, 0, "lCharmapHex");
     m_hexValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_decValue = caption(QStringLiteral("65"), p, valueX, y0 + 342, "lCharmapDec");
-    m_decValue->setFixedWidth(104 - valueX);
+    m_decValue = caption(QStringLiteral("65"), p, 0, 0, "lCharmapDec");
     m_decValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_howTo = caption(QStringLiteral("Wie eingeben?"), p, 0, y0 + 367, "lHowToInput");
+    m_howTo = caption(QStringLiteral("Wie eingeben?"), p, 0, 0, "lHowToInput");
     m_howTo->setCursor(Qt::PointingHandCursor);
     QFont linkFont = m_howTo->font();
     linkFont.setUnderline(true);
@@ -223,7 +327,6 @@ void TCharMapPage::createControls() {
 
     m_colorize = new QCheckBox(QStringLiteral("Block färben"), p);
     m_colorize->setObjectName(QStringLiteral("cbColorizeCharMapBlock"));
-    m_colorize->move(0, y0 + 397);
     m_colorize->adjustSize();
     connect(m_colorize, &QCheckBox::clicked, this, [this] { cbColorizeCharMapBlockClick(); });
 
@@ -232,32 +335,27 @@ void TCharMapPage::createControls() {
     m_info->setReadOnly(true);
     m_info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_info->setFont(QFont(QStringLiteral("Sans Serif"), 8));
-    m_info->setGeometry(0, y0 + 428, 224, 80);
 
-    auto* previewFrame = new QFrame(p);
-    previewFrame->setObjectName(QStringLiteral("pCharmapSingle"));
-    previewFrame->setFrameShape(QFrame::Box);
-    previewFrame->setAutoFillBackground(true);
-    QPalette white = previewFrame->palette();
+    m_previewFrame = new QFrame(p);
+    m_previewFrame->setObjectName(QStringLiteral("pCharmapSingle"));
+    m_previewFrame->setFrameShape(QFrame::Box);
+    m_previewFrame->setAutoFillBackground(true);
+    QPalette white = m_previewFrame->palette();
     white.setColor(QPalette::Window, Qt::white);
-    previewFrame->setPalette(white);
-    previewFrame->setGeometry(104, y0 + 304, 120, 110);
-    m_preview = new QLabel(previewFrame);
+    m_previewFrame->setPalette(white);
+    m_preview = new QLabel(m_previewFrame);
     m_preview->setObjectName(QStringLiteral("imgCharmapSingle"));
-    m_preview->setGeometry(4, 4, 112, 102);
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    caption(QStringLiteral("Block"), p, 240, y0 + 0, "lCharmapBlockCaption");
-    m_blockValue = caption(QString(), p, 309, y0 + 0, "lCharmapBlock");
-    m_blockValue->setFixedWidth(kPanelWidth - 309);
-    caption(QStringLiteral("Subblock"), p, 240, y0 + 19, "lCharmapSubBlockCaption");
-    m_subBlockValue = caption(QString(), p, 309, y0 + 19, "lCharmapSubBlock");
-    m_subBlockValue->setFixedWidth(kPanelWidth - 309);
+    m_blockValueCaption = caption(QStringLiteral("Block"), p, 0, 0, "lCharmapBlockCaption");
+    m_blockValue = caption(QString(), p, 0, 0, "lCharmapBlock");
+    m_subBlockValueCaption =
+        caption(QStringLiteral("Subblock"), p, 0, 0, "lCharmapSubBlockCaption");
+    m_subBlockValue = caption(QString(), p, 0, 0, "lCharmapSubBlock");
 
-    m_charCaption = caption(QStringLiteral("Zeichen 41"), p, 240, y0 + 50, "lCharmapChar");
+    m_charCaption = caption(QStringLiteral("Zeichen 41"), p, 0, 0, "lCharmapChar");
     m_char = new TCharMapGrid(kCharCell, p);
     m_char->setObjectName(QStringLiteral("gridCharmapChar"));
-    m_char->setGeometry(240, y0 + 69, 343, 343);
     m_char->setDrawCell([this](QPainter& c, int col, int row, const QRect& r, bool cur) {
         gridCharmapCharDrawCell(c, col, row, r, cur);
     });
@@ -268,45 +366,146 @@ void TCharMapPage::createControls() {
 
     m_scroll = new QScrollBar(Qt::Vertical, p);
     m_scroll->setObjectName(QStringLiteral("scCharmapBlock"));
-    m_scroll->setGeometry(589, y0 + 69, 17, 342);
     m_scroll->setRange(0, 255);
     m_scroll->setSingleStep(1);
     m_scroll->setPageStep(16);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) { scCharmapBlockChange(v); });
 
-    caption(QStringLiteral("Zwischenablage"), p, 240, y0 + 428, "lCharmapClipboard");
+    m_clipCaption = caption(QStringLiteral("Zwischenablage"), p, 0, 0, "lCharmapClipboard");
     m_autoAdd = new QCheckBox(QStringLiteral("Zeichen automatisch hinzufügen"), p);
     m_autoAdd->setObjectName(QStringLiteral("cbCharMapAutoAdd"));
-    m_autoAdd->move(383, y0 + 427);
     m_autoAdd->adjustSize();
 
-    auto* stripFrame = new QFrame(p);
-    stripFrame->setObjectName(QStringLiteral("pCharmapClip"));
-    stripFrame->setFrameShape(QFrame::Box);
-    stripFrame->setAutoFillBackground(true);
-    stripFrame->setPalette(white);
-    stripFrame->setGeometry(240, y0 + 447, 343, 30);
-    m_strip = new QLabel(stripFrame);
+    m_stripFrame = new QFrame(p);
+    m_stripFrame->setObjectName(QStringLiteral("pCharmapClip"));
+    m_stripFrame->setFrameShape(QFrame::Box);
+    m_stripFrame->setAutoFillBackground(true);
+    m_stripFrame->setPalette(white);
+    m_strip = new QLabel(m_stripFrame);
     m_strip->setObjectName(QStringLiteral("imgCharmapClip"));
     m_strip->setGeometry(4, 3, kStripWidth, kStripHeight);
 
-    auto button = [p, y0](const QString& text, const char* name, int x) {
+    auto button = [p](const QString& text, const char* name) {
         auto* b = new QPushButton(text, p);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, y0 + 483, 80, 25);
         return b;
     };
-    m_add = button(QStringLiteral("Hinzufügen"), "btnCharmapClipAdd", 240);
-    m_clear = button(QStringLiteral("Löschen"), "btnCharmapClipClear", 326);
-    m_back = button(QStringLiteral("Rückgängig"), "btnCharmapClipBack", 412);
-    m_copy = button(QStringLiteral("Kopieren"), "btnCharmapClipCopy", 498);
+    m_add = button(QStringLiteral("Hinzufügen"), "btnCharmapClipAdd");
+    m_clear = button(QStringLiteral("Löschen"), "btnCharmapClipClear");
+    m_back = button(QStringLiteral("Rückgängig"), "btnCharmapClipBack");
+    m_copy = button(QStringLiteral("Kopieren"), "btnCharmapClipCopy");
     connect(m_add, &QPushButton::clicked, this, [this] { btnCharmapClipAddClick(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { btnCharmapClipClearClick(); });
     connect(m_back, &QPushButton::clicked, this, [this] { btnCharmapClipBackClick(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { btnCharmapClipCopyClick(); });
 
-    m_sectorHeaderFont = FontForCellHeight(QStringLiteral("Arial"), kSectorCell);
-    m_charHeaderFont = FontForCellHeight(QStringLiteral("Arial"), kCharCell);
+    // Keyboard order: top to bottom on the left, then the right column.
+    QWidget::setTabOrder(m_plane, m_search);
+    QWidget::setTabOrder(m_search, m_searchNext);
+    QWidget::setTabOrder(m_searchNext, m_block);
+    QWidget::setTabOrder(m_block, m_sector);
+    QWidget::setTabOrder(m_sector, m_colorize);
+    QWidget::setTabOrder(m_colorize, m_info);
+    QWidget::setTabOrder(m_info, m_char);
+    QWidget::setTabOrder(m_char, m_scroll);
+    QWidget::setTabOrder(m_scroll, m_autoAdd);
+    QWidget::setTabOrder(m_autoAdd, m_add);
+    QWidget::setTabOrder(m_add, m_clear);
+    QWidget::setTabOrder(m_clear, m_back);
+    QWidget::setTabOrder(m_back, m_copy);
+
+    // The plane names are longer than the box: the open list shows them whole.
+    m_plane->view()->setMinimumWidth(m_plane->view()->sizeHintForColumn(0) + 24);
+    // A control reached with the keyboard is scrolled into a tab too small for the panel.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_panel->isAncestorOf(now))
+            m_scrollArea->ensureWidgetVisible(now, 8, 8);
+    });
+
+    m_charCell = 0;
+    layoutPanel(kCharCell);
+}
+
+void TCharMapPage::layoutPanel(int charCell) {
+    if (charCell == m_charCell)
+        return;
+    const TPanelGeometry g = panelGeometry(charCell);
+    m_charCell = g.charCell;
+    m_sectorCell = g.sectorCell;
+    m_previewSize = g.preview;
+    const int y0 = kSearchRow;
+    m_panel->setFixedSize(g.width, g.height);
+
+    m_plane->setGeometry(0, 0, g.left, 24);
+    m_search->setGeometry(g.right, 0, g.width - g.right - 84, 24);
+    m_searchNext->setGeometry(g.width - 80, 0, 80, 24);
+
+    m_blockCaption->move(0, y0);
+    m_block->setGeometry(0, y0 + 19, g.left, 24);
+    m_sectorCaption->move(0, y0 + 50);
+    m_sector->setCellSize(g.sectorCell);
+    m_sector->setGeometry(0, y0 + 69, g.left, g.left);
+
+    const int u = g.unicodeY;
+    const int previewFrameX = g.left - (g.preview + 18);
+    m_unicodeCaption->move(0, u);
+    m_hexCaption->move(0, u + 19);
+    m_decCaption->move(0, u + 38);
+    // Values at 46 pixels, or right after a caption that is wider in this font.
+    const int valueX = std::max(46, std::max(m_hexCaption->width(), m_decCaption->width()) + 4);
+    m_hexValue->move(valueX, u + 19);
+    m_hexValue->setFixedWidth(previewFrameX - valueX);
+    m_decValue->move(valueX, u + 38);
+    m_decValue->setFixedWidth(previewFrameX - valueX);
+    m_howTo->move(0, u + 63);
+    m_colorize->move(0, u + 93);
+    m_previewFrame->setGeometry(previewFrameX, u, g.preview + 18, g.preview + 8);
+    m_preview->setGeometry(4, 4, g.preview + 10, g.preview);
+    m_info->setGeometry(0, g.infoY, g.left, g.height - g.infoY);
+
+    const int r = g.right;
+    m_blockValueCaption->move(r, y0);
+    m_blockValue->move(r + 69, y0);
+    m_blockValue->setFixedWidth(g.width - r - 69);
+    m_subBlockValueCaption->move(r, y0 + 19);
+    m_subBlockValue->move(r + 69, y0 + 19);
+    m_subBlockValue->setFixedWidth(g.width - r - 69);
+    m_charCaption->move(r, y0 + 50);
+    m_char->setCellSize(g.charCell);
+    m_char->setGeometry(r, y0 + 69, g.grid, g.grid);
+    m_scroll->setGeometry(r + g.grid + 6, y0 + 69, 17, g.grid - 1);
+
+    const int clipY = y0 + 69 + g.grid + 16;
+    m_clipCaption->move(r, clipY);
+    m_autoAdd->move(r + 143, clipY - 1);
+    m_stripFrame->setGeometry(r, clipY + 19, 343, 30);
+    m_add->setGeometry(r, clipY + 55, 80, 25);
+    m_clear->setGeometry(r + 86, clipY + 55, 80, 25);
+    m_back->setGeometry(r + 172, clipY + 55, 80, 25);
+    m_copy->setGeometry(r + 258, clipY + 55, 80, 25);
+
+    m_sectorHeaderFont = FontForCellHeight(QStringLiteral("Arial"), g.sectorCell);
+    m_charHeaderFont = FontForCellHeight(QStringLiteral("Arial"), g.charCell);
+    // The cells' glyphs and the large rendering follow the new sizes.
+    m_glyphsValid = false;
+    if (!m_blockValue->text().isEmpty() || m_previewPending)
+        DisplayCharMapSinglePreview();
+}
+
+void TCharMapPage::fitValueLabel(QLabel* label, const QString& text) {
+    // The whole text where a smaller font (down to 7 points) lets it fit, else cut with "…";
+    // the tooltip always has all of it.
+    QFont f = m_panel->font();
+    const int width = label->width();
+    QFontMetrics metrics(f);
+    while (metrics.horizontalAdvance(text) > width && f.pointSizeF() > 7.25) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        metrics = QFontMetrics(f);
+    }
+    if (label->font() != f)
+        label->setFont(f);
+    label->setText(metrics.elidedText(text, Qt::ElideRight, width));
+    label->setToolTip(text);
 }
 
 void TCharMapPage::SetFontSource(std::function<QString()> face,
@@ -317,6 +516,35 @@ void TCharMapPage::SetFontSource(std::function<QString()> face,
         m_style = std::move(style);
     m_glyphsValid = false;
     m_stripFontValid = false;
+    m_coverageValid = false;
+}
+
+void TCharMapPage::SetPreviewState(TPreviewState* state) {
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    if (!state) {
+        SetFontSource([] { return QApplication::font().family(); }, [] { return TFontStyles(0); });
+        return;
+    }
+    SetFontSource([state] { return state->Face(); }, [state] { return state->Styles(); });
+    connect(state, &TPreviewState::itemChanged, this, [this] {
+        UpdateCharMapFull();
+        DisplayCharMapClipboard();
+    });
+    connect(state, &TPreviewState::stylesChanged, this, [this] { CharMapSetFontStyle(); });
+}
+
+void TCharMapPage::ReadSettings(const TCustomIniFile& ini) {
+    const QString section = QStringLiteral("CharMap");
+    PrepareCharMap(ini.ReadBool(section, QStringLiteral("ColorizeCharMapBlock"), false),
+                   ini.ReadBool(section, QStringLiteral("CharMapAutoAdd"), false));
+}
+
+void TCharMapPage::WriteSettings(TCustomIniFile& ini) const {
+    const QString section = QStringLiteral("CharMap");
+    ini.WriteBool(section, QStringLiteral("ColorizeCharMapBlock"), ColorizeCharMapBlock());
+    ini.WriteBool(section, QStringLiteral("CharMapAutoAdd"), CharMapAutoAdd());
 }
 
 QString TCharMapPage::face() const {
@@ -330,18 +558,29 @@ TFontStyles TCharMapPage::style() const {
 const TCharMapPage::TCellGlyphs& TCharMapPage::cellGlyphs() {
     const QString f = face();
     const TFontStyles s = style();
-    const int sector = CharMapGetSelChar() >> 8;
-    if (m_glyphsValid && f == m_glyphs.face && s == m_glyphs.style && sector == m_glyphs.sector)
+    const int sector = int(CharMapGetSelChar() >> 8);
+    if (m_glyphsValid && f == m_glyphs.face && s == m_glyphs.style && sector == m_glyphs.sector &&
+        m_charCell == m_glyphs.cellSize)
         return m_glyphs;
     // Only the face's own glyphs: a character it lacks gets its .notdef (glyph 0).
-    const QFont font = FontForCellHeight(f, kCharCell, s);
+    const QFont font = FontForCellHeight(f, m_charCell, s);
     m_glyphs.raw = QRawFont::fromFont(font);
     m_glyphs.ascent = QFontMetrics(font).ascent();
     for (int i = 0; i < 256; ++i) {
-        const QChar c(char16_t((sector << 8) | i));
+        const char32_t code = (char32_t(sector) << 8) | char32_t(i);
+        // Beyond U+FFFF as its surrogate pair, which gives one glyph.
+        QChar c[2];
+        int length = 1;
+        if (code > 0xFFFF) {
+            c[0] = QChar(QChar::highSurrogate(code));
+            c[1] = QChar(QChar::lowSurrogate(code));
+            length = 2;
+        } else {
+            c[0] = QChar(char16_t(code));
+        }
         quint32 glyph = 0;
         int count = 1;
-        if (!m_glyphs.raw.glyphIndexesForChars(&c, 1, &glyph, &count) || count != 1)
+        if (!m_glyphs.raw.glyphIndexesForChars(c, length, &glyph, &count) || count != 1)
             glyph = 0;
         m_glyphs.glyph[size_t(i)] = glyph;
     }
@@ -352,14 +591,36 @@ const TCharMapPage::TCellGlyphs& TCharMapPage::cellGlyphs() {
     m_glyphs.face = f;
     m_glyphs.style = s;
     m_glyphs.sector = sector;
+    m_glyphs.cellSize = m_charCell;
     m_glyphsValid = true;
     return m_glyphs;
+}
+
+const TUnicodeCoverage& TCharMapPage::FaceCoverage() {
+    const QString f = face();
+    const TFontStyles s = style();
+    if (m_coverageValid && f == m_coverageFace && s == m_coverageStyle)
+        return m_coverage;
+    // The face the cells draw with (the style may choose another file of the family).
+    m_coverage = CharMapFaceCoverage(FontForCellHeight(f, m_charCell, s));
+    m_blockCoverage = m_coverage.AssignedPerBlock();
+    m_sectorsPlane = -1;
+    m_coverageFace = f;
+    m_coverageStyle = s;
+    m_coverageValid = true;
+    return m_coverage;
+}
+
+const std::vector<int>& TCharMapPage::BlockCoverage() {
+    FaceCoverage();
+    return m_blockCoverage;
 }
 
 void TCharMapPage::PrepareCharMap(bool colorizeBlock, bool autoAdd) {
     SelectedBlockColor = CharMapBlockColor(palette().color(QPalette::Highlight));
     AllowSetScCharmapBlock = true;
     AllowScCharmapBlockChange = true;
+    setPlane(0);
     m_block->setCurrentIndex(0);
     CharMapRangeFrom = UnicodeBlocks[0].StartCode;
     CharMapRangeTo = UnicodeBlocks[0].StopCode;
@@ -381,13 +642,15 @@ bool TCharMapPage::CharMapAutoAdd() const {
     return m_autoAdd->isChecked();
 }
 
-quint16 TCharMapPage::CharMapGetSelChar() const {
-    return quint16(((m_sector->Row() - 1) << 12) + ((m_sector->Col() - 1) << 8) +
-                   ((m_char->Row() - 1) << 4) + (m_char->Col() - 1));
+char32_t TCharMapPage::CharMapGetSelChar() const {
+    // Within the plane the 16-bit formula of the two grids; the plane on top.
+    return (char32_t(CharMapPlane) << 16) |
+           char32_t(((m_sector->Row() - 1) << 12) + ((m_sector->Col() - 1) << 8) +
+                    ((m_char->Row() - 1) << 4) + (m_char->Col() - 1));
 }
 
 void TCharMapPage::SetUnicodeBlockFromSelection() {
-    const quint16 ch = CharMapGetSelChar();
+    const char32_t ch = CharMapGetSelChar();
     const int row = UnicodeBlockOf(ch);
     if (row >= 0) {
         m_block->setCurrentIndex(row);
@@ -403,14 +666,18 @@ void TCharMapPage::SetUnicodeBlockFromSelection() {
 void TCharMapPage::UpdateCharMapFull() {
     m_sector->update();
     m_char->update();
+    m_block->update(); // the coverage behind the block's name follows the face
     DisplayCharMapSinglePreview();
     const QString h1 = hexDigit(m_sector->Row() - 1), h2 = hexDigit(m_sector->Col() - 1);
     const QString h3 = hexDigit(m_char->Row() - 1), h4 = hexDigit(m_char->Col() - 1);
-    m_sectorCaption->setText(QStringLiteral("Sektor ") + h1 + h2);
+    // Beyond the first plane the sector and the code carry the plane's digits in front.
+    const QString plane =
+        CharMapPlane > 0 ? QString::number(CharMapPlane, 16).toUpper() : QString();
+    m_sectorCaption->setText(QStringLiteral("Sektor ") + plane + h1 + h2);
     m_sectorCaption->adjustSize();
     m_charCaption->setText(QStringLiteral("Zeichen ") + h3 + h4);
     m_charCaption->adjustSize();
-    const QString hex = h1 + h2 + h3 + h4;
+    const QString hex = plane + h1 + h2 + h3 + h4;
     m_hexValue->setText(hex);
     m_decValue->setText(QString::number(hex.toInt(nullptr, 16)));
 }
@@ -423,15 +690,13 @@ void TCharMapPage::DisplayCharMapSinglePreview() {
     }
     m_previewPending = false;
     ++m_previewRenders;
-    const quint16 ch = CharMapGetSelChar();
+    const char32_t ch = CharMapGetSelChar();
     QSize extent;
-    m_previewImage = GetUnicodeBitmap(char16_t(ch), kPreviewSize, extent, face());
+    m_previewImage = GetUnicodeBitmap(ch, m_previewSize, extent, face());
     m_preview->setPixmap(QPixmap::fromImage(m_previewImage));
     const TUnicodeInfo info = m_names.GetUnicodeInfo(ch);
-    m_blockValue->setText(info.BlockText);
-    m_blockValue->setToolTip(info.BlockText);
-    m_subBlockValue->setText(info.SubBlockText);
-    m_subBlockValue->setToolTip(info.SubBlockText);
+    fitValueLabel(m_blockValue, info.BlockText);
+    fitValueLabel(m_subBlockValue, info.SubBlockText);
     m_info->setPlainText(info.Lines.join(QLatin1Char('\n')));
 }
 
@@ -486,7 +751,12 @@ QImage TCharMapPage::ClipboardImage() const {
 }
 
 void TCharMapPage::CharMapClipboardAddSel() {
-    CharMapClipboard += QChar(char16_t(CharMapGetSelChar()));
+    const char32_t ch = CharMapGetSelChar();
+    // One code unit in the first plane, a surrogate pair beyond it.
+    if (ch > 0xFFFF)
+        CharMapClipboard += QString::fromUcs4(&ch, 1);
+    else
+        CharMapClipboard += QChar(char16_t(ch));
     DisplayCharMapClipboard();
 }
 
@@ -507,32 +777,52 @@ void TCharMapPage::moveScrollBar(int sector) {
     m_scroll->setValue(sector);
 }
 
-void TCharMapPage::GoToCharacter(quint16 code) {
-    setSectorCell(code >> 8);
-    setCharCell(code & 0xFF);
+void TCharMapPage::setPlane(int plane) {
+    CharMapPlane = std::clamp(plane, 0, kUnicodePlanes - 1);
+    m_plane->setCurrentIndex(m_plane->findData(CharMapPlane));
+}
+
+void TCharMapPage::GoToCharacter(char32_t code) {
+    code = std::min(code, kLastCodePoint);
+    setPlane(int(code >> 16));
+    setSectorCell(int((code >> 8) & 0xFF));
+    setCharCell(int(code & 0xFF));
     SetUnicodeBlockFromSelection();
     UpdateCharMapFull();
-    moveScrollBar(code >> 8);
+    moveScrollBar(int((code >> 8) & 0xFF));
 }
 
 // --- Handlers ------------------------------------------------------------------------------
 
 void TCharMapPage::cbCharmapBlockChange(int index) {
-    if (index < 0 || index >= kUnicodeBlockCount)
+    if (index < 0 || size_t(index) >= UnicodeBlocks.size())
         return;
     CharMapRangeFrom = UnicodeBlocks[size_t(index)].StartCode;
     CharMapRangeTo = UnicodeBlocks[size_t(index)].StopCode;
+    // A block of another plane shows that plane.
+    setPlane(int(CharMapRangeFrom >> 16));
     // Moved from code: no click processing, nothing added.
-    m_sector->setCurrentCell(((CharMapRangeFrom >> 8) & 15) + 1, (CharMapRangeFrom >> 12) + 1);
-    m_char->setCurrentCell((CharMapRangeFrom & 15) + 1, ((CharMapRangeFrom >> 4) & 15) + 1);
+    m_sector->setCurrentCell(int((CharMapRangeFrom >> 8) & 15) + 1,
+                             int((CharMapRangeFrom >> 12) & 15) + 1);
+    m_char->setCurrentCell(int(CharMapRangeFrom & 15) + 1, int((CharMapRangeFrom >> 4) & 15) + 1);
     UpdateCharMapFull();
+}
+
+void TCharMapPage::cbCharmapPlaneChange(int index) {
+    const int row = FirstUnicodeBlockOfPlane(m_plane->itemData(index).toInt());
+    if (row < 0)
+        return;
+    m_block->setCurrentIndex(row);
+    cbCharmapBlockChange(row);
+    // A new plane: the scroll bar follows at once.
+    moveScrollBar(int((CharMapRangeFrom >> 8) & 0xFF));
 }
 
 void TCharMapPage::gridCharmapSectorClick() {
     SetUnicodeBlockFromSelection();
     UpdateCharMapFull();
     if (AllowSetScCharmapBlock)
-        moveScrollBar(CharMapGetSelChar() >> 8);
+        moveScrollBar(int((CharMapGetSelChar() >> 8) & 0xFF));
 }
 
 void TCharMapPage::gridCharmapCharClick() {
@@ -580,11 +870,23 @@ void TCharMapPage::drawHeader(QPainter& canvas, int col, int row, const QRect& r
 
 void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                              bool current) {
+    // The corner cell comes first in every paint: the face is asked there once, not per cell.
+    if (row == 0 && col == 0) {
+        FaceCoverage();
+        if (m_sectorsPlane != CharMapPlane) {
+            m_sectorsTouched = m_coverage.SectorsTouched(CharMapPlane);
+            m_sectorsPlane = CharMapPlane;
+        }
+    }
     if (row == 0 || col == 0)
         return drawHeader(canvas, col, row, rect, m_sectorHeaderFont);
     const int sector = (row - 1) * 16 + (col - 1);
-    const bool inBlock = sector >= (CharMapRangeFrom >> 8) && sector <= (CharMapRangeTo >> 8);
+    const char32_t full = (char32_t(CharMapPlane) << 8) | char32_t(sector);
+    const bool inBlock = full >= (CharMapRangeFrom >> 8) && full <= (CharMapRangeTo >> 8);
     canvas.fillRect(rect, inBlock ? SelectedBlockColor : QColor(Qt::white));
+    // A sector the face has no character of is hatched.
+    if (m_sectorsPlane == CharMapPlane && !m_sectorsTouched[size_t(sector)])
+        canvas.fillRect(rect, QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
     if (current) {
         const QColor highlight = palette().color(QPalette::Highlight);
         const QRect mark = rect.adjusted(2, 2, -2, -2);
@@ -596,10 +898,14 @@ void TCharMapPage::gridCharmapSectorDrawCell(QPainter& canvas, int col, int row,
 
 void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                            bool current) {
+    // The corner cell comes first in every paint: the glyphs are checked there once.
+    if (row == 0 && col == 0)
+        cellGlyphs();
     if (row == 0 || col == 0)
         return drawHeader(canvas, col, row, rect, m_charHeaderFont);
-    const int ch =
-        ((m_sector->Row() - 1) << 12) + ((m_sector->Col() - 1) << 8) + ((row - 1) << 4) + (col - 1);
+    const char32_t ch = (char32_t(CharMapPlane) << 16) |
+                        char32_t(((m_sector->Row() - 1) << 12) + ((m_sector->Col() - 1) << 8) +
+                                 ((row - 1) << 4) + (col - 1));
     QColor glyph, background;
     if (current) {
         glyph = palette().color(QPalette::HighlightedText);
@@ -611,7 +917,7 @@ void TCharMapPage::gridCharmapCharDrawCell(QPainter& canvas, int col, int row, c
                          : QColor(Qt::white);
     }
     canvas.fillRect(rect, background);
-    const TCellGlyphs& g = cellGlyphs();
+    const TCellGlyphs& g = m_glyphsValid ? m_glyphs : cellGlyphs();
     if (!g.raw.isValid())
         return;
     const size_t i = size_t(ch & 0xFF);
@@ -642,7 +948,8 @@ bool TCharMapPage::gridCharmapSectorKeyDown(int key, Qt::KeyboardModifiers) {
 }
 
 bool TCharMapPage::moveSector(int delta, int charCol, int charRow, bool charMoved) {
-    const int sector = CharMapGetSelChar() >> 8;
+    // Sectors of the shown plane; its edges stop the move.
+    const int sector = int((CharMapGetSelChar() >> 8) & 0xFF);
     const int target = sector + delta;
     if (target < 0 || target > 255)
         return true; // consumed, nothing happens
@@ -700,7 +1007,10 @@ void TCharMapPage::btnCharmapClipClearClick() {
 }
 
 void TCharMapPage::btnCharmapClipBackClick() {
-    CharMapClipboard.chop(1);
+    // The last character: a surrogate pair as a whole.
+    const qsizetype n = CharMapClipboard.size();
+    const bool pair = n >= 2 && isLow(CharMapClipboard[n - 1]) && isHigh(CharMapClipboard[n - 2]);
+    CharMapClipboard.chop(pair ? 2 : 1);
     DisplayCharMapClipboard();
 }
 
@@ -710,8 +1020,17 @@ void TCharMapPage::btnCharmapClipCopyClick() {
 }
 
 void TCharMapPage::tsCharMapResize() {
-    // The scroll area fills the tab and centres the panel in it.
+    // The scroll area fills the tab and centres the panel in it; the largest cells (in steps, so
+    // the base layout holds over a range of sizes) whose panel fits the tab.
     m_scrollArea->setGeometry(rect());
+    int cell = kCharCell;
+    while (cell + kCellStep <= kMaxCharCell) {
+        const TPanelGeometry g = panelGeometry(cell + kCellStep);
+        if (g.width > width() || g.height > height())
+            break;
+        cell += kCellStep;
+    }
+    layoutPanel(cell);
 }
 
 void TCharMapPage::lHowToInputClick() {
@@ -726,7 +1045,7 @@ void TCharMapPage::findCharacter(int after) {
                                      : palette().color(QPalette::Text));
     m_search->setPalette(pal);
     if (code >= 0)
-        GoToCharacter(quint16(code));
+        GoToCharacter(char32_t(code));
 }
 
 void TCharMapPage::edCharmapSearchChange() {
@@ -734,7 +1053,7 @@ void TCharMapPage::edCharmapSearchChange() {
 }
 
 void TCharMapPage::btnCharmapSearchNextClick() {
-    findCharacter(CharMapGetSelChar());
+    findCharacter(int(CharMapGetSelChar()));
 }
 
 void TCharMapPage::changeEvent(QEvent* event) {

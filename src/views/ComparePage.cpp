@@ -2,7 +2,9 @@
 
 #include "fontfiles/ZVFontInfo.h"
 #include "preview/FontFace.h"
-#include "views/SinglePage.h"
+#include "preview/PreviewState.h"
+#include "settings/CustomIniFile.h"
+#include "settings/SettingFormats.h"
 #include "views/ViewHost.h"
 
 #include <QCoreApplication>
@@ -53,8 +55,8 @@ TCompareLayout CompareSlotLayout(int pageWidth, int pageHeight, int radioHeight,
     return l;
 }
 
-TComparePage::TComparePage(TViewHost& host, const TSinglePage& preview, QWidget* parent)
-    : QWidget(parent), m_host(host), m_preview(preview) {
+TComparePage::TComparePage(TViewHost& host, TPreviewState& state, QWidget* parent)
+    : QWidget(parent), m_host(host), m_preview(state) {
     setObjectName(QStringLiteral("ComparePage"));
     m_designFace = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QPalette white = palette();
@@ -94,6 +96,9 @@ TComparePage::TComparePage(TViewHost& host, const TSinglePage& preview, QWidget*
     }
     // Slot 1 is the target at start-up and has no caption.
     m_radio[0]->setChecked(true);
+    // The target slot takes each font shown and each click of a style box.
+    connect(&state, &TPreviewState::itemChanged, this, [this] { ChangeCmpFont(nullptr); });
+    connect(&state, &TPreviewState::stylesChanged, this, [this] { ChangeCmpFont(nullptr); });
 
     m_fontsTimer = new QTimer(this);
     m_fontsTimer->setSingleShot(true);
@@ -156,17 +161,17 @@ void TComparePage::ChangeCmpFont(QLabel* slotLabel) {
         i = TargetSlot() - 1;
     // Status panel 0 names the font shown last (UpdateFont sets it before it calls here).
     m_fullName[i] = m_host.statusFontName();
-    m_face[i] = m_preview.PreviewFace();
-    m_style[i] = m_preview.PreviewStyle();
+    m_face[i] = m_preview.Face();
+    m_style[i] = m_preview.Styles();
     applySlotFont(i);
     setCaption(i, GetCmpHint(m_fullName[i], m_style[i]));
 }
 
 void TComparePage::CompareActivated() {
-    const QString text = m_preview.PreviewText() + QLatin1Char(' ');
-    m_pointSize = m_preview.udSize()->Position();
+    const QString text = m_preview.Text() + QLatin1Char(' ');
+    m_pointSize = m_preview.Size();
     QPalette pal = m_label[0]->palette();
-    pal.setColor(QPalette::WindowText, m_preview.PreviewColor());
+    pal.setColor(QPalette::WindowText, m_preview.Color());
     for (int i = 0; i < kSlots; ++i) {
         m_label[i]->setPalette(pal);
         m_label[i]->setText(text);
@@ -295,4 +300,35 @@ void TComparePage::remeasureLabels() {
         label->adjustSize();
         label->update();
     }
+}
+
+void TComparePage::ActiveChanged(bool active) {
+    if (active)
+        CompareActivated();
+}
+
+namespace {
+const QString kCompare = QStringLiteral("Compare");
+const QString kArial = QStringLiteral("Arial");
+QString slotKey(const char* stem, int slot) {
+    return QLatin1String(stem) + QString::number(slot);
+}
+} // namespace
+
+void TComparePage::ReadSettings(const TCustomIniFile& ini) {
+    for (int slot = 2; slot <= kSlots; ++slot)
+        SetSlot(slot, ini.ReadString(kCompare, slotKey("Name", slot), kArial),
+                TFontStyles(SettingFormats::idToStyle(
+                    ini.ReadString(kCompare, slotKey("Style", slot), {}))),
+                ini.ReadString(kCompare, slotKey("FullName", slot), kArial));
+}
+
+void TComparePage::WriteSettings(TCustomIniFile& ini) const {
+    for (int slot = 2; slot <= kSlots; ++slot)
+        ini.WriteString(kCompare, slotKey("Name", slot), SlotFace(slot));
+    for (int slot = 2; slot <= kSlots; ++slot)
+        ini.WriteString(kCompare, slotKey("Style", slot),
+                        SettingFormats::styleToId(SlotStyle(slot)));
+    for (int slot = 2; slot <= kSlots; ++slot)
+        ini.WriteString(kCompare, slotKey("FullName", slot), FullName(slot));
 }

@@ -5,6 +5,7 @@
 // that follows the selection; a drop from the font list fills the slot it lands on. Slots 2 to 5
 // are kept in the settings ("Compare").
 #include "fontfiles/FontStyles.h"
+#include "views/ViewPage.h"
 
 #include <QRect>
 #include <QString>
@@ -18,7 +19,7 @@ class QMimeData;
 class QRadioButton;
 class QScrollArea;
 class QTimer;
-class TSinglePage;
+class TPreviewState;
 class TViewHost;
 
 // Caption of a slot: the full name, followed by " (", the German style words and ")" when the
@@ -35,14 +36,22 @@ struct TCompareLayout {
 int CompareBoxHeight(int pageHeight, int radioHeight);
 TCompareLayout CompareSlotLayout(int pageWidth, int pageHeight, int radioHeight, int left);
 
-class TComparePage : public QWidget {
+class TComparePage : public QWidget, public TViewPage {
     Q_OBJECT
 public:
     static constexpr int kSlots = 5;
     // Left position of the radio buttons and scroll boxes.
     static constexpr int kLeft = 8;
 
-    TComparePage(TViewHost& host, const TSinglePage& preview, QWidget* parent = nullptr);
+    // The target slot follows the item shown and the style boxes of the preview state.
+    TComparePage(TViewHost& host, TPreviewState& state, QWidget* parent = nullptr);
+    QWidget* Widget() override { return this; }
+    void ActiveChanged(bool active) override;
+    void BottomLineChanged() override { makeAbstand(); }
+    bool TakesFontListDrops() const override { return true; }
+    // Slots 2 to 5: "Compare" NameN, StyleN, FullNameN.
+    void ReadSettings(const TCustomIniFile& ini) override;
+    void WriteSettings(TCustomIniFile& ini) const override;
 
     // Puts the face and style of the preview into one slot: the slot of `slotLabel`, or with
     // null the target slot. The slot's full name is what status panel 0 shows.
@@ -90,7 +99,7 @@ private:
     void remeasureLabels();
 
     TViewHost& m_host;
-    const TSinglePage& m_preview;
+    const TPreviewState& m_preview;
     std::array<QRadioButton*, kSlots> m_radio{};
     std::array<QScrollArea*, kSlots> m_box{};
     std::array<QLabel*, kSlots> m_label{};

@@ -3,57 +3,86 @@
 #include "catalogue/FontDirItem.h"
 #include "preview/FontFace.h"
 #include "preview/FontSettings.h"
+#include "preview/PreviewState.h"
+#include "views/CharMapPage.h"
+#include "views/ComparePage.h"
 #include "views/InfoPage.h"
+#include "views/ListPage.h"
+#include "views/PageRegistry.h"
 #include "views/SinglePage.h"
 #include "views/SizeListPage.h"
 #include "views/StylesListPage.h"
 #include "views/ViewHost.h"
 
-#include <QAction>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-template <class Page> Page* placeInto(QWidget* placeholder) {
-    auto* page = new Page(placeholder);
-    if (placeholder) {
-        QLayout* lay = placeholder->layout();
-        if (!lay) {
-            lay = new QVBoxLayout(placeholder);
-            lay->setContentsMargins(0, 0, 0, 0);
-        }
-        lay->addWidget(page);
+void PlacePage(QWidget* placeholder, QWidget* page) {
+    if (!placeholder || !page)
+        return;
+    QLayout* lay = placeholder->layout();
+    if (!lay) {
+        lay = new QVBoxLayout(placeholder);
+        lay->setContentsMargins(0, 0, 0, 0);
     }
-    return page;
+    lay->addWidget(page);
 }
 
-// Turns the style boxes' guard back on however the refresh ends.
-struct TAllowStyleBoxesAgain {
-    TSinglePage* page;
-    ~TAllowStyleBoxesAgain() { page->AllowCbFontStyle = true; }
-};
-} // namespace
-
-TFontViews::TFontViews(TViewHost& host, QWidget* tsSingle, QWidget* tsSizeList,
-                       QWidget* tsStylesList, QWidget* tsInfo, QObject* parent)
-    : QObject(parent), m_host(host), m_single(placeInto<TSinglePage>(tsSingle)),
-      m_sizeList(placeInto<TSizeListPage>(tsSizeList)),
-      m_stylesList(placeInto<TStylesListPage>(tsStylesList)), m_info(placeInto<TInfoPage>(tsInfo)) {
+TFontViews::TFontViews(TViewHost& host, QObject* parent)
+    : QObject(parent), m_host(host), m_state(new TPreviewState(this)) {
     setObjectName(QStringLiteral("FontViews"));
-    m_pages = {m_single, m_sizeList, m_stylesList, m_info};
-    connect(m_single, &TSinglePage::previewTextChosen, this, &TFontViews::SetPreviewText);
-    connect(m_single, &TSinglePage::sizeEntered, this, &TFontViews::ChangeFontSize);
-    connect(m_single, &TSinglePage::previewStyleClicked, this, [this] {
-        m_host.changeCmpFont();
-        m_host.charMapSetFontStyle();
-    });
+    const TPageContext context{host, *m_state};
+    for (const TPageDef& def : ViewPages()) {
+        TViewPage* page = def.create(context);
+        m_pages.push_back(page);
+        m_widgets.emplace_back(page->Widget());
+    }
 }
 
 TFontViews::~TFontViews() {
-    for (const QPointer<QWidget>& page : m_pages)
+    for (const QPointer<QWidget>& page : m_widgets)
         if (page && !page->parent())
             delete page.data();
+}
+
+template <class T> T* TFontViews::find() const {
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        if (m_widgets[i])
+            if (auto* page = dynamic_cast<T*>(m_pages[i]))
+                return page;
+    return nullptr;
+}
+
+TViewPage* TFontViews::Page(int index) const {
+    if (index < 0 || index >= PageCount() || !m_widgets[std::size_t(index)])
+        return nullptr;
+    return m_pages[std::size_t(index)];
+}
+
+TViewPage* TFontViews::ActivePage() const {
+    return Page(ViewPageIndex(m_host.activePage()));
+}
+
+TSinglePage* TFontViews::Single() const {
+    return find<TSinglePage>();
+}
+TSizeListPage* TFontViews::SizeList() const {
+    return find<TSizeListPage>();
+}
+TStylesListPage* TFontViews::StylesList() const {
+    return find<TStylesListPage>();
+}
+TCharMapPage* TFontViews::CharMap() const {
+    return find<TCharMapPage>();
+}
+TComparePage* TFontViews::Compare() const {
+    return find<TComparePage>();
+}
+TListPage* TFontViews::List() const {
+    return find<TListPage>();
+}
+TInfoPage* TFontViews::Info() const {
+    return find<TInfoPage>();
 }
 
 QString TFontViews::CannotDisplayText(const QString& fullFileName) {
@@ -78,35 +107,22 @@ void TFontViews::UpdateFont(const TFontFileItem* Item, bool Selected) {
     RenewFontCacheWhenFull();
     if (Selected && Item) {
         FontWasSelected = true;
-        m_single->AllowCbFontStyle = false;
-        {
-            TAllowStyleBoxesAgain again{m_single};
-            ActivePath = Item->FFilePath;
-            QString face;
-            const bool resolved = GetFontName(*Item, face);
-            setErrorText(resolved ? QString() : CannotDisplayText(Item->FFullFileName));
-            m_host.setStatusFontName(Item->fontName());
-            m_single->ShowFontStyle(Item->FFontStyle);
-            m_single->SetPreviewFaceAndStyle(face, m_single->CurrentStyles());
-            m_host.updateCharMapFull();
-            m_host.changeCmpFont();
-            m_info->Fill(*Item);
-        }
+        ActivePath = Item->FFilePath;
+        QString face;
+        const bool resolved = GetFontName(*Item, face);
+        setErrorText(resolved ? QString() : CannotDisplayText(Item->FFullFileName));
+        m_host.setStatusFontName(Item->fontName());
+        // The current-font boxes show the font's own styles and the default ones.
+        const TFontStyles styles =
+            TFontStyles(::GetFontStyle(Item->FFontStyle, m_state->DefaultStyles()) &
+                        (fsBold | fsItalic | fsUnderline | fsStrikeOut));
+        // Every page that follows the font shown takes it now (a hidden one only marks it).
+        m_state->ShowItem(Item, face, styles);
     }
-    switch (m_host.activePage()) {
-    case ViewPage::Liste:
-        m_host.listTabRefresh();
-        break;
-    case ViewPage::SizeList:
-        m_sizeList->SizeListFormat(PreviewFace(), PreviewStyle());
-        break;
-    case ViewPage::StylesList:
-        m_stylesList->StylesListFormat(PreviewFace());
-        break;
-    default:
-        break;
-    }
-    m_host.updateFontCount();
+    // The shown tab draws the new selection; the hidden ones do when they are shown.
+    if (TViewPage* page = ActivePage())
+        page->SelectionRefresh();
+    m_state->SelectionChanged();
     if (Selected && Item)
         Q_EMIT fontShown(Item);
 }
@@ -125,74 +141,45 @@ void TFontViews::SelectionChanged(const TFontFileItem* current, bool currentSele
 }
 
 void TFontViews::SetPreviewText(const QString& text) {
-    m_single->SetMemoText(text);
-    SizeListMustTextChange = true;
-    StylesListMustTextChange = true;
+    m_state->SetText(text);
 }
 
 void TFontViews::ChangeFontSize(int size) {
-    m_single->SetPreviewPointSize(size);
-    StylesListMustSizeChange = true;
+    m_state->SetSize(ClampFontSize(size));
 }
 
 void TFontViews::makeAbstand() {
     m_host.layoutBottomLine();
-    if (m_host.activePage() == ViewPage::Compare)
-        m_host.layoutCompare();
+    if (TViewPage* page = ActivePage())
+        page->BottomLineChanged();
 }
 
 void TFontViews::pcMainChange() {
-    const int page = m_host.activePage();
-    m_host.setFontListDragEnabled(page == ViewPage::Compare);
-    switch (page) {
-    case ViewPage::Compare:
-        m_host.compareActivated();
-        break;
-    case ViewPage::Liste:
-        m_host.listTabActivated();
-        break;
-    case ViewPage::SizeList:
-        if (SizeListMustTextChange) {
-            m_sizeList->SizeListTextChange(m_single->PreviewText());
-            SizeListMustTextChange = false;
-        }
-        m_sizeList->SizeListFormat(PreviewFace(), PreviewStyle());
-        break;
-    case ViewPage::StylesList:
-        // The size mark stays set; a rebuild puts the samples back to 20 points until the
-        // tab is activated again.
-        if (StylesListMustSizeChange)
-            m_stylesList->StylesListSizeChange(PreviewSize());
-        if (StylesListMustTextChange) {
-            m_stylesList->StylesListTextChange(m_single->PreviewText());
-            StylesListMustTextChange = false;
-        }
-        m_stylesList->StylesListFormat(PreviewFace());
-        break;
-    default:
-        break;
-    }
-    if (QAction* copy = m_info->acCopyFontInfo())
-        copy->setEnabled(page == ViewPage::Info);
+    const int active = ViewPageIndex(m_host.activePage());
+    const TViewPage* shown = Page(active);
+    m_host.setFontListDragEnabled(shown && shown->TakesFontListDrops());
+    for (int i = 0; i < PageCount(); ++i)
+        if (TViewPage* page = Page(i))
+            page->SetActive(i == active);
     makeAbstand();
 }
 
 QString TFontViews::PreviewFace() const {
-    return m_single->PreviewFace();
+    return m_state->Face();
 }
 TFontStyles TFontViews::PreviewStyle() const {
-    return m_single->PreviewStyle();
+    return Single()->PreviewStyle();
 }
 int TFontViews::PreviewSize() const {
-    return m_single->PreviewSize();
+    return Single()->PreviewSize();
 }
 
 TFontStyles TFontViews::GetFontStyle(TFontStyles style) const {
-    return ::GetFontStyle(style, m_single->DefaultStyles());
+    return ::GetFontStyle(style, m_state->DefaultStyles());
 }
 
 QString TFontViews::GetDefStyleString() const {
-    return ::GetDefStyleString(m_single->DefaultStyles());
+    return ::GetDefStyleString(m_state->DefaultStyles());
 }
 
 void TFontViews::ReadFromIni(const TCustomIniFile& ini) {
@@ -200,31 +187,29 @@ void TFontViews::ReadFromIni(const TCustomIniFile& ini) {
 }
 
 void TFontViews::ApplyFontSettings(const TFontSettings& s) {
-    m_single->SetPreviewColor(s.Color);
-    m_single->UserText = s.UserText;
-    m_single->AllowRgTextClick = false;
-    m_single->SetTextIndex(s.Text >= 0 && s.Text < kSampleTextCount ? s.Text : 0);
-    m_single->AllowRgTextClick = true;
-    m_single->rgTextClick();
-    m_single->udSize()->SetPosition(ClampFontSize(s.Size));
-    ChangeFontSize(m_single->udSize()->Position());
-    m_single->SetDefaultStyles(TFontStyles(s.StyleDef));
+    Single()->ApplyFontSettings(s);
 }
 
 TFontSettings TFontViews::CurrentFontSettings() const {
-    TFontSettings s;
-    s.Color = m_single->PreviewColor();
-    s.UserText = m_single->UserText;
-    s.Text = std::max(0, m_single->TextIndex());
-    s.Size = m_single->udSize()->Position();
-    s.StyleDef = m_single->DefaultStyles();
-    return s;
+    return Single()->CurrentFontSettings();
 }
 
 QString TFontViews::SizeText() const {
-    return m_single->GroesseEdit()->text();
+    return Single()->GroesseEdit()->text();
 }
 
 void TFontViews::WriteToIni(TCustomIniFile& ini) const {
     WriteFontSettings(ini, CurrentFontSettings(), SizeText());
+}
+
+void TFontViews::ReadPageSettings(const TCustomIniFile& ini) {
+    for (int i = 0; i < PageCount(); ++i)
+        if (TViewPage* page = Page(i))
+            page->ReadSettings(ini);
+}
+
+void TFontViews::WritePageSettings(TCustomIniFile& ini) const {
+    for (int i = 0; i < PageCount(); ++i)
+        if (const TViewPage* page = Page(i))
+            page->WriteSettings(ini);
 }

@@ -1,49 +1,64 @@
 #pragma once
-// The font views of the main window: owns the tab pages "Einzelansicht", "Größe", "Stil" and
-// "Info" (placed into the window's page placeholders) and runs the one refresh after a
-// selection change, the page change and the preview's text and size changes.
+// The tabs of the main window as a set: owns the preview state and the pages of the page table
+// (PageRegistry), runs the one refresh after a selection change, tells the pages which of them
+// is shown and reads and writes their settings. The pages do not know each other; what they
+// share is the preview state.
 //
 // Wiring in TMainDlg (which implements TViewHost):
-//   Views = new TFontViews(*this, nullptr, nullptr, nullptr, nullptr, this);
-//   setPage(pgSingle, Views->Single()); ... (pgSizeList, pgStylesList, pgInfo)
-//   Views->Info()->SetCopyAction(action("acCopyFontInfo"), popFontInfo);
+//   Views = new TFontViews(*this, this);
+//   setPage(i, Views->Page(i)->Widget()) for each row of the table
 //   pageChanged -> Views->pcMainChange(); fontSelected, selectionDisplayRequested -> UpdateFont
-//   after reading the settings: Views->ApplyFontSettings(...); before writing them:
-//   Views->CurrentFontSettings() and Views->SizeText().
+//   after reading the settings: ApplyFontSettings(...) and ReadPageSettings(ini); before
+//   writing them: CurrentFontSettings(), SizeText() and WritePageSettings(ini).
 #include "fontfiles/ZVFontInfo.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
-#include <QString>
-#include <array>
+#include <vector>
 
 class QWidget;
+class TCharMapPage;
+class TComparePage;
 class TCustomIniFile;
 struct TFontSettings;
 class TFontFileItem;
 class TInfoPage;
+class TListPage;
+class TPreviewState;
 class TSinglePage;
 class TSizeListPage;
 class TStylesListPage;
 class TViewHost;
+class TViewPage;
+
+// Puts a page into a placeholder (with a margin-free layout when it has none).
+void PlacePage(QWidget* placeholder, QWidget* page);
 
 class TFontViews : public QObject {
     Q_OBJECT
 public:
-    // Creates the four pages inside the placeholders (each gets a margin-free layout when it
-    // has no layout). A null placeholder leaves that page without parent, for the caller to
-    // place (TMainDlg::setPage); a page nobody placed is freed with the views.
-    TFontViews(TViewHost& host, QWidget* tsSingle = nullptr, QWidget* tsSizeList = nullptr,
-               QWidget* tsStylesList = nullptr, QWidget* tsInfo = nullptr,
-               QObject* parent = nullptr);
+    // Creates the preview state and every page of the table, without parent, for the caller to
+    // place (TMainDlg::setPage, PlacePage); a page nobody placed is freed with the views.
+    explicit TFontViews(TViewHost& host, QObject* parent = nullptr);
     ~TFontViews() override;
 
-    TSinglePage* Single() const { return m_single; }
-    TSizeListPage* SizeList() const { return m_sizeList; }
-    TStylesListPage* StylesList() const { return m_stylesList; }
-    TInfoPage* Info() const { return m_info; }
+    TPreviewState& State() const { return *m_state; }
+    // The pages in the order of the table.
+    int PageCount() const { return int(m_pages.size()); }
+    TViewPage* Page(int index) const;
+    // The page of the shown tab (null while none is known).
+    TViewPage* ActivePage() const;
+
+    TSinglePage* Single() const;
+    TSizeListPage* SizeList() const;
+    TStylesListPage* StylesList() const;
+    TCharMapPage* CharMap() const;
+    TComparePage* Compare() const;
+    TListPage* List() const;
+    TInfoPage* Info() const;
 
     // The refresh after a selection change (item may be null).
     void UpdateFont(const TFontFileItem* Item, bool Selected);
@@ -54,13 +69,14 @@ public:
     static const TFontFileItem* ShownItem(const TFontFileItem* current, bool currentSelected,
                                           const TFontFileItem* firstSelected);
 
-    // Sets the preview text and marks the size and style tabs for a rebuild.
+    // Sets the preview text (a sample text chosen: the size and style tabs rebuild when shown).
     void SetPreviewText(const QString& text);
-    // Sets the preview size in points and marks the style tab for a size change.
+    // Sets the preview size in points.
     void ChangeFontSize(int size);
-    // Lays out the error line (and the compare tab while it is active).
+    // Lays out the error line (and the shown page that follows it).
     void makeAbstand();
-    // Renders the page that became active (also once when the window is first shown).
+    // The shown tab changed (also once when the window is first shown): each page hears whether
+    // it is the shown one, the shown one catches up.
     void pcMainChange();
 
     // The preview: the reference of the other tabs, printing and the export.
@@ -79,13 +95,13 @@ public:
     TFontSettings CurrentFontSettings() const;
     // The size field's text as it stands (what "Size" stores).
     QString SizeText() const;
+    // The pages' own settings, in the order of the table.
+    void ReadPageSettings(const TCustomIniFile& ini);
+    void WritePageSettings(TCustomIniFile& ini) const;
 
     // The error line text for a font that cannot be drawn in its own face.
     static QString CannotDisplayText(const QString& fullFileName);
 
-    bool SizeListMustTextChange = false;
-    bool StylesListMustTextChange = false;
-    bool StylesListMustSizeChange = false;
     bool FontWasSelected = false;
     QString ActivePath; // folder (with trailing "/") of the font shown last
 
@@ -95,12 +111,11 @@ Q_SIGNALS:
 
 private:
     void setErrorText(const QString& text);
+    template <class T> T* find() const;
 
     TViewHost& m_host;
-    TSinglePage* m_single;
-    TSizeListPage* m_sizeList;
-    TStylesListPage* m_stylesList;
-    TInfoPage* m_info;
+    TPreviewState* m_state;
+    std::vector<TViewPage*> m_pages;
+    std::vector<QPointer<QWidget>> m_widgets;
     bool m_errorShown = false;
-    std::array<QPointer<QWidget>, 4> m_pages;
 };

@@ -1,14 +1,15 @@
 #include "views/InfoPage.h"
 
 #include "catalogue/FontDirItem.h"
+#include "preview/PreviewState.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
-#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -115,8 +116,13 @@ QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale) {
             fromNarrow(f.FLicenseDescription)};
 }
 
-TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
+TInfoPage::TInfoPage(TPreviewState* state, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("InfoPage"));
+    if (state)
+        connect(state, &TPreviewState::itemChanged, this, [this](const TFontFileItem* item) {
+            if (item)
+                Fill(*item);
+        });
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(6, 6, 6, 6);
 
@@ -281,4 +287,9 @@ void TInfoPage::acCopyFontInfoExecute() {
         return;
     if (QClipboard* cb = QGuiApplication::clipboard())
         cb->setText(text);
+}
+
+void TInfoPage::ActiveChanged(bool active) {
+    if (m_acCopyFontInfo)
+        m_acCopyFontInfo->setEnabled(active);
 }

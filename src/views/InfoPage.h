@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "views/ViewPage.h"
+
 class QAction;
 class QMenu;
 class QTableWidget;
 class TFontFileItem;
+class TPreviewState;
 
 // "63,4 KB (64.908 Bytes)" with a German locale: the size in the largest fitting binary unit with
 // at most one decimal place, then the exact byte count.
@@ -21,10 +24,14 @@ QStringList InfoRowCaptions();
 // The 20 values of a font file item, in row order.
 QStringList InfoRowValues(const TFontFileItem& item, const QLocale& locale = QLocale());
 
-class TInfoPage : public QWidget {
+class TInfoPage : public QWidget, public TViewPage {
     Q_OBJECT
 public:
-    explicit TInfoPage(QWidget* parent = nullptr);
+    // state: the preview whose item the grid shows (null: filled by hand).
+    explicit TInfoPage(TPreviewState* state = nullptr, QWidget* parent = nullptr);
+    QWidget* Widget() override { return this; }
+    // The copy action is enabled only while this tab is shown.
+    void ActiveChanged(bool active) override;
 
     // Writes the values of `item` into column 1 and fits the row heights (at once when the grid
     // is visible, else when it is shown; again whenever its width changes).

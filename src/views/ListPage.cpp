@@ -3,6 +3,9 @@
 #include "catalogue/FontDirItem.h"
 #include "platform/TemporaryFonts.h"
 #include "preview/FontFace.h"
+#include "preview/FontSettings.h"
+#include "preview/PreviewState.h"
+#include "settings/CustomIniFile.h"
 #include "ui/Messages.h"
 #include "views/SinglePage.h"
 #include "views/ViewHost.h"
@@ -128,7 +131,7 @@ void TListPaintBox::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-TListPage::TListPage(TViewHost& host, const TSinglePage& preview, QWidget* parent)
+TListPage::TListPage(TViewHost& host, const TPreviewState& preview, QWidget* parent)
     : QWidget(parent), m_host(host), m_preview(preview) {
     setObjectName(QStringLiteral("ListPage"));
     // Captions: "Arial", 8 points, no style.
@@ -239,7 +242,31 @@ int TListPage::ListFontSize() const {
     return m_udListFontSize->Position();
 }
 
-// --- hooks ------------------------------------------------------------------------------------
+// --- settings of the page --------------------------------------------------------------------
+
+namespace {
+const QString kList = QStringLiteral("List");
+const QString kMain = QStringLiteral("Main");
+} // namespace
+
+void TListPage::ReadSettings(const TCustomIniFile& ini) {
+    SetOptions(ini.ReadBool(kList, QStringLiteral("FileNames"), true),
+               ini.ReadBool(kList, QStringLiteral("Compact"), false),
+               ClampFontSize(ini.ReadInteger(kMain, QStringLiteral("ListFontSize"), 20)));
+}
+
+void TListPage::WriteSettings(TCustomIniFile& ini) const {
+    ini.WriteInteger(kMain, QStringLiteral("ListFontSize"), ClampFontSize(ListFontSize()));
+    ini.WriteBool(kList, QStringLiteral("FileNames"), FileNames());
+    ini.WriteBool(kList, QStringLiteral("Compact"), Compact());
+}
+
+// --- the tab ----------------------------------------------------------------------------------
+
+void TListPage::ActiveChanged(bool active) {
+    if (active)
+        ListTabActivated();
+}
 
 void TListPage::ListTabRefresh() {
     m_captionCacheValid = false; // the selection changed
@@ -316,7 +343,7 @@ void TListPage::LayoutEntries() {
         const int x0 = m_captionColumn + 4;
         const int boxHeight = m_pbListe->height();
         const int listSize = ListFontSize();
-        const QString preview = m_preview.PreviewText();
+        const QString preview = m_preview.Text();
         const TFontStyles defaults = m_preview.DefaultStyles();
         const QFontMetrics captionFm(m_captionFont, m_pbListe);
         // What the kept measurements depend on besides the selection (the lookup renews the
@@ -463,7 +490,7 @@ void TListPage::cbListCompactClick() {
 void TListPage::cbListFileNameClick() {
     m_captionCacheValid = false;
     m_measured.clear();
-    if (m_host.activePage() == ViewPage::Liste)
+    if (IsActive())
         InitPbListe();
 }
 
@@ -472,7 +499,7 @@ void TListPage::eListFontSizeChange() {
     if (!ParseSizeText(m_eListFontSize->text(), v))
         return; // the last valid size stays
     m_udListFontSize->SyncPosition(v);
-    if (m_host.activePage() == ViewPage::Liste)
+    if (IsActive())
         LayoutEntries();
 }
 
@@ -486,7 +513,7 @@ void TListPage::SpeedButton1Click() {
 }
 
 bool TListPage::ListMouseWheel(const QWheelEvent& event) {
-    if (m_host.activePage() != ViewPage::Liste)
+    if (!IsActive())
         return false;
     const int delta = event.angleDelta().y();
     if (delta == 0)
@@ -512,7 +539,7 @@ bool TListPage::eventFilter(QObject* watched, QEvent* event) {
             sclListeClick();
         break;
     case QEvent::Resize:
-        if (watched == m_sclListe->viewport() && m_host.activePage() == ViewPage::Liste &&
+        if (watched == m_sclListe->viewport() && IsActive() &&
             m_pbListe->height() != m_sclListe->viewport()->height())
             LayoutEntries();
         break;

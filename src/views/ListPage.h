@@ -5,6 +5,7 @@
 // number, among the selected fonts, of the first font drawn), so only the entries that fit from
 // there on are measured and drawn.
 #include "fontfiles/FontStyles.h"
+#include "views/ViewPage.h"
 
 #include <QFont>
 #include <QHash>
@@ -22,7 +23,7 @@ class QScrollBar;
 class QToolButton;
 class QWheelEvent;
 class TFontFileItem;
-class TSinglePage;
+class TPreviewState;
 class TUpDown;
 class TViewHost;
 class TListPage;
@@ -69,10 +70,17 @@ private:
     TListPage& m_page;
 };
 
-class TListPage : public QWidget {
+class TListPage : public QWidget, public TViewPage {
     Q_OBJECT
 public:
-    TListPage(TViewHost& host, const TSinglePage& preview, QWidget* parent = nullptr);
+    // The entries show the preview state's text with its default styles.
+    TListPage(TViewHost& host, const TPreviewState& preview, QWidget* parent = nullptr);
+    QWidget* Widget() override { return this; }
+    void ActiveChanged(bool active) override;
+    void SelectionRefresh() override { ListTabRefresh(); }
+    // "FileNames" and "Compact" ("List"), "ListFontSize" ("Main").
+    void ReadSettings(const TCustomIniFile& ini) override;
+    void WriteSettings(TCustomIniFile& ini) const override;
 
     // Scroll range 0 ... selected fonts - 1 (0 when none); the paint box as wide as the scroll
     // box. Then lays out.
@@ -85,7 +93,7 @@ public:
     // Draws the laid-out entries that meet `area` (the paint box's paint routine).
     void pbListePaint(QPainter& painter, const QRect& area);
 
-    // The hooks of the main window: after a selection refresh, and when the tab became active.
+    // After a selection refresh while the tab is shown, and when the tab is shown.
     void ListTabRefresh();
     void ListTabActivated();
 
@@ -130,7 +138,7 @@ private:
     void fitPaintBoxHeight();
 
     TViewHost& m_host;
-    const TSinglePage& m_preview;
+    const TPreviewState& m_preview;
     QCheckBox* m_cbListFileName;
     QCheckBox* m_cbListCompact;
     QLineEdit* m_eListFontSize;

@@ -1,7 +1,9 @@
 #include "views/SinglePage.h"
 
+#include "catalogue/FontDirItem.h"
 #include "preview/FontFace.h"
 #include "preview/FontSettings.h"
+#include "preview/PreviewState.h"
 #include "preview/SampleText.h"
 
 #include <QApplication>
@@ -103,7 +105,8 @@ void TUpDown::step(int delta) {
 // The page
 
 namespace {
-const char* const kStyleCaptions[4] = {"&Fett", "&Kursiv", "&Unterstrichen", "&Durchgestrichen"};
+// "Du&rchgestrichen": D opens the menu "Datei".
+const char* const kStyleCaptions[4] = {"&Fett", "&Kursiv", "&Unterstrichen", "Du&rchgestrichen"};
 const char* const kCurNames[4] = {"cbBold", "cbItalic", "cbUnderline", "cbStrikeout"};
 const char* const kDefNames[4] = {"cbBoldDef", "cbItalicDef", "cbUnderlineDef", "cbStrikeoutDef"};
 const TFontStyles kFlags[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
@@ -114,14 +117,13 @@ const char* const kTextCaptions[kSampleTextCount] = {
     "Alphabet (groß und klein)", "Alle Zeichen",     "Zahlen"};
 } // namespace
 
-TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
+TSinglePage::TSinglePage(TPreviewState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("SinglePage"));
     m_previewFont = QApplication::font();
     m_previewFont.setPointSize(20);
     // The sample shows the font's own glyphs only: characters it lacks are not borrowed from
     // another face (a symbol or CJK font would otherwise look like the fallback font).
     m_previewFont.setStyleStrategy(QFont::NoFontMerging);
-    m_face = m_previewFont.family();
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 6);
@@ -212,6 +214,9 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
     connect(m_cur[1], &QCheckBox::toggled, this, &TSinglePage::cbItalicClick);
     connect(m_cur[2], &QCheckBox::toggled, this, &TSinglePage::cbUnderlineClick);
     connect(m_cur[3], &QCheckBox::toggled, this, &TSinglePage::cbStrikeoutClick);
+    for (QCheckBox* def : m_def)
+        connect(def, &QCheckBox::toggled, this,
+                [this] { m_state.SetDefaultStyles(DefaultStyles()); });
     connect(m_colorButton, &QPushButton::clicked, this, &TSinglePage::Button1Click);
     connect(m_groesseEdit, &QLineEdit::textChanged, this, &TSinglePage::GroesseEditChange);
     // A field left with a number outside 1...999 shows the size actually used.
@@ -220,6 +225,46 @@ TSinglePage::TSinglePage(QWidget* parent) : QWidget(parent) {
         if (ParseSizeText(m_groesseEdit->text(), v) && ClampFontSize(v) != v)
             m_udSize->SetPosition(v);
     });
+
+    // What the page shows follows the state.
+    connect(&m_state, &TPreviewState::itemChanged, this, &TSinglePage::itemShown);
+    connect(&m_state, &TPreviewState::faceChanged, this, [this] {
+        m_previewFont.setFamilies({m_state.Face()});
+        ApplyStyles(m_previewFont, m_state.Styles());
+        applyFont();
+    });
+    connect(&m_state, &TPreviewState::stylesChanged, this, [this](TFontStyles styles) {
+        ApplyStyles(m_previewFont, styles);
+        applyFont();
+    });
+    connect(&m_state, &TPreviewState::sizeChanged, this, [this](int size) {
+        m_previewFont.setPointSize(size);
+        applyFont();
+    });
+    connect(&m_state, &TPreviewState::colorChanged, this, [this](const QColor& color) {
+        QPalette pal = m_memo->palette();
+        pal.setColor(QPalette::Text, color);
+        m_memo->setPalette(pal);
+    });
+    connect(&m_state, &TPreviewState::textChanged, this, &TSinglePage::SetMemoText);
+}
+
+namespace {
+// Turns the style boxes' guard back on however the refresh ends.
+struct TAllowStyleBoxesAgain {
+    TSinglePage* page;
+    ~TAllowStyleBoxesAgain() { page->AllowCbFontStyle = true; }
+};
+} // namespace
+
+void TSinglePage::itemShown(const TFontFileItem* item) {
+    AllowCbFontStyle = false;
+    TAllowStyleBoxesAgain again{this};
+    if (item)
+        ShowFontStyle(item->FFontStyle);
+    m_previewFont.setFamilies({m_state.Face()});
+    ApplyStyles(m_previewFont, m_state.Styles());
+    applyFont();
 }
 
 void TSinglePage::applyFont() {
@@ -234,11 +279,16 @@ void TSinglePage::showEvent(QShowEvent* event) {
         applyFont();
 }
 
+QColor TSinglePage::PreviewColor() const {
+    return m_state.Color();
+}
+
+QString TSinglePage::PreviewFace() const {
+    return m_state.Face();
+}
+
 void TSinglePage::SetPreviewColor(const QColor& color) {
-    m_color = color;
-    QPalette pal = m_memo->palette();
-    pal.setColor(QPalette::Text, color);
-    m_memo->setPalette(pal);
+    m_state.SetColor(color);
 }
 
 QString TSinglePage::PreviewText() const {
@@ -250,26 +300,19 @@ TFontStyles TSinglePage::PreviewStyle() const {
 }
 
 void TSinglePage::SetPreviewFace(const QString& face) {
-    m_face = face;
-    m_previewFont.setFamilies({face});
-    applyFont();
+    m_state.SetFace(face, m_state.Styles());
 }
 
 void TSinglePage::SetPreviewFaceAndStyle(const QString& face, TFontStyles style) {
-    m_face = face;
-    m_previewFont.setFamilies({face});
-    ApplyStyles(m_previewFont, style);
-    applyFont();
+    m_state.SetFace(face, style);
 }
 
 void TSinglePage::SetPreviewStyle(TFontStyles style) {
-    ApplyStyles(m_previewFont, style);
-    applyFont();
+    m_state.SetStyles(style);
 }
 
 void TSinglePage::SetPreviewPointSize(int size) {
-    m_previewFont.setPointSize(ClampFontSize(size));
-    applyFont();
+    m_state.SetSize(ClampFontSize(size));
 }
 
 void TSinglePage::SetMemoText(const QString& text) {
@@ -331,11 +374,12 @@ void TSinglePage::rgTextClick() {
     if (index < 0)
         return;
     AllowSetUserText = false;
-    Q_EMIT previewTextChosen(SampleText(index, UserText));
+    m_state.SetText(SampleText(index, UserText));
     AllowSetUserText = true;
 }
 
 void TSinglePage::mPrevSingleChange() {
+    m_state.EditText(m_memo->toPlainText());
     if (!AllowSetUserText)
         return;
     AllowRgTextClick = false;
@@ -350,7 +394,6 @@ void TSinglePage::styleBoxClicked(int flag, QCheckBox* box) {
     TFontStyles s = PreviewStyle();
     s = box->isChecked() ? TFontStyles(s | flag) : TFontStyles(s & ~flag);
     SetPreviewStyle(s);
-    Q_EMIT previewStyleClicked();
 }
 
 void TSinglePage::cbBoldClick() {
@@ -369,13 +412,12 @@ void TSinglePage::cbStrikeoutClick() {
 void TSinglePage::Button1Click() {
     QColor chosen;
     if (m_colorChooser)
-        chosen = m_colorChooser(m_color, this);
+        chosen = m_colorChooser(PreviewColor(), this);
     else
-        chosen = QColorDialog::getColor(m_color, this, QString());
+        chosen = QColorDialog::getColor(PreviewColor(), this, QString());
     if (!chosen.isValid())
         return; // cancelled
     SetPreviewColor(chosen);
-    Q_EMIT previewColorChanged();
 }
 
 void TSinglePage::GroesseEditChange() {
@@ -384,5 +426,27 @@ void TSinglePage::GroesseEditChange() {
         return; // the last valid size stays
     // A font cannot be drawn at 0 points: sizes outside 1...999 are clamped.
     m_udSize->SyncPosition(v);
-    Q_EMIT sizeEntered(ClampFontSize(v));
+    m_state.SetSize(ClampFontSize(v));
+}
+
+void TSinglePage::ApplyFontSettings(const TFontSettings& s) {
+    SetPreviewColor(s.Color);
+    UserText = s.UserText;
+    AllowRgTextClick = false;
+    SetTextIndex(s.Text >= 0 && s.Text < kSampleTextCount ? s.Text : 0);
+    AllowRgTextClick = true;
+    rgTextClick();
+    m_udSize->SetPosition(ClampFontSize(s.Size));
+    m_state.SetSize(m_udSize->Position());
+    SetDefaultStyles(TFontStyles(s.StyleDef));
+}
+
+TFontSettings TSinglePage::CurrentFontSettings() const {
+    TFontSettings s;
+    s.Color = PreviewColor();
+    s.UserText = UserText;
+    s.Text = std::max(0, TextIndex());
+    s.Size = m_udSize->Position();
+    s.StyleDef = DefaultStyles();
+    return s;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The tab "Einzelansicht" (tsSingle): an editable sample text (mPrevSingle) in the selected face,
 // with the sample-text choice, the style boxes of the current font and the default styles, the
-// colour button and the size field. The preview's face, size, style, colour and text are the
-// reference the other tabs take over.
+// colour button and the size field. Its controls edit the preview state (TPreviewState), the
+// reference the other tabs take over, and the page shows what the state holds.
 #include "fontfiles/ZVFontInfo.h"
 #include "preview/SampleText.h"
+#include "views/ViewPage.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,6 +24,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class TPreviewState;
+class TFontFileItem;
+struct TFontSettings;
 
 // The up-down control beside a size field: steps the field's number within min...max.
 class TUpDown : public QWidget {
@@ -52,25 +56,26 @@ void InstallSizeKeyFilter(QLineEdit* edit);
 // The whole text is an integer without spaces (sign allowed): its value, else nothing.
 bool ParseSizeText(const QString& text, int& value);
 
-class TSinglePage : public QWidget {
+class TSinglePage : public QWidget, public TViewPage {
     Q_OBJECT
 public:
-    explicit TSinglePage(QWidget* parent = nullptr);
+    explicit TSinglePage(TPreviewState& state, QWidget* parent = nullptr);
+    QWidget* Widget() override { return this; }
 
     // The preview font (face, size, style) and colour.
     const QFont& PreviewFont() const { return m_previewFont; }
-    QColor PreviewColor() const { return m_color; }
+    QColor PreviewColor() const;
     void SetPreviewColor(const QColor& color);
     QString PreviewText() const;
     int PreviewSize() const { return m_previewFont.pointSize(); }
     TFontStyles PreviewStyle() const;
-    QString PreviewFace() const { return m_face; }
+    QString PreviewFace() const;
     // The states of the four current-font boxes.
     TFontStyles CurrentStyles() const;
 
     // The face of the preview (the style stays).
     void SetPreviewFace(const QString& face);
-    // The preview's style becomes exactly `style`.
+    // The preview's style becomes exactly `style` (the tabs that follow the style boxes follow).
     void SetPreviewStyle(TFontStyles style);
     // Face and style at once (one re-layout of the sample).
     void SetPreviewFaceAndStyle(const QString& face, TFontStyles style);
@@ -78,6 +83,9 @@ public:
     void SetPreviewPointSize(int size);
     // Sets the memo's text (the text-change handler runs as for any change).
     void SetMemoText(const QString& text);
+    // The "Font" settings: applied at start-up, read back before they are written.
+    void ApplyFontSettings(const TFontSettings& values);
+    TFontSettings CurrentFontSettings() const;
 
     // Current-font boxes for a font of style `own`: plain captions, " (X)" and checked for each
     // own flag, otherwise the state of the matching default box. Guarded: no click action runs.
@@ -115,21 +123,13 @@ public:
     bool AllowRgTextClick = true;
     bool AllowCbFontStyle = false;
 
-Q_SIGNALS:
-    // A sample text was chosen: the owner runs SetPreviewText with it.
-    void previewTextChosen(const QString& text);
-    // The size field holds a new integer: the owner runs ChangeFontSize with it.
-    void sizeEntered(int size);
-    // A current-font box changed the preview style (compare target and character grid follow).
-    void previewStyleClicked();
-    // The colour was changed through "&Farbe".
-    void previewColorChanged();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void styleBoxClicked(int flag, QCheckBox* box);
+    // The state showed another item: the current-font boxes and the font follow.
+    void itemShown(const TFontFileItem* item);
     // Sets the preview font on the text field; on a hidden tab of the shown window only when the
     // tab is shown: laying the text out anew in every face would cost each change of the
     // selection on the other tabs.
@@ -143,9 +143,8 @@ private:
     QButtonGroup* m_textGroup;
     QLineEdit* m_groesseEdit;
     TUpDown* m_udSize;
+    TPreviewState& m_state;
     QFont m_previewFont;
     bool m_fontPending = false;
-    QString m_face;
-    QColor m_color = Qt::black;
     ColorChooser m_colorChooser;
 };

@@ -1,9 +1,11 @@
 #include "views/SizeListPage.h"
 
+#include "preview/PreviewState.h"
+
 #include <QTextBrowser>
 
-TSizeListPage::TSizeListPage(QWidget* parent)
-    : TRichTextPage(QStringLiteral("rvSizeList"), parent) {
+TSizeListPage::TSizeListPage(TPreviewState* state, QWidget* parent)
+    : TRichTextPage(QStringLiteral("rvSizeList"), parent), m_state(state) {
     setObjectName(QStringLiteral("rvsSize"));
     m_textStyles.push_back({QStringLiteral("Normal text")});
     m_textStyles.push_back({QStringLiteral("FontSize")});
@@ -13,6 +15,23 @@ TSizeListPage::TSizeListPage(QWidget* parent)
     m_paraStyles.push_back({QStringLiteral("Paragraph Style"), true, false, {18}});
     m_paraStyles.push_back({QStringLiteral("Centered"), false, true, {}});
     m_view->setLineWrapMode(QTextEdit::NoWrap);
+    if (m_state)
+        connect(m_state, &TPreviewState::textChanged, this, [this] { m_textPending = true; });
+}
+
+void TSizeListPage::ActiveChanged(bool active) {
+    if (!active || !m_state)
+        return;
+    if (m_textPending) {
+        SizeListTextChange(m_state->Text());
+        m_textPending = false;
+    }
+    SizeListFormat(m_state->Face(), m_state->Styles());
+}
+
+void TSizeListPage::SelectionRefresh() {
+    if (m_state)
+        SizeListFormat(m_state->Face(), m_state->Styles());
 }
 
 void TSizeListPage::SizeListTextChange(const QString& previewText) {

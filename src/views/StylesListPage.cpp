@@ -1,11 +1,13 @@
 #include "views/StylesListPage.h"
 
+#include "preview/PreviewState.h"
+
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
 
-TStylesListPage::TStylesListPage(QWidget* parent)
-    : TRichTextPage(QStringLiteral("rvStylesList"), parent) {
+TStylesListPage::TStylesListPage(TPreviewState* state, QWidget* parent)
+    : TRichTextPage(QStringLiteral("rvStylesList"), parent), m_state(state) {
     setObjectName(QStringLiteral("rvsStyles"));
     const QString arial = QStringLiteral("Arial");
     m_textStyles = {
@@ -25,6 +27,29 @@ TStylesListPage::TStylesListPage(QWidget* parent)
     m_paraStyles.push_back({QStringLiteral("Centered"), false, true, {}});
     applyMargin();
     m_view->setLineWrapMode(QTextEdit::NoWrap);
+    if (m_state) {
+        connect(m_state, &TPreviewState::textChanged, this, [this] { m_textPending = true; });
+        connect(m_state, &TPreviewState::sizeChanged, this, [this] { m_sizePending = true; });
+    }
+}
+
+void TStylesListPage::ActiveChanged(bool active) {
+    if (!active || !m_state)
+        return;
+    // The size mark stays set; a rebuild puts the samples back to 20 points until the tab is
+    // shown again.
+    if (m_sizePending)
+        StylesListSizeChange(m_state->Size());
+    if (m_textPending) {
+        StylesListTextChange(m_state->Text());
+        m_textPending = false;
+    }
+    StylesListFormat(m_state->Face());
+}
+
+void TStylesListPage::SelectionRefresh() {
+    if (m_state)
+        StylesListFormat(m_state->Face());
 }
 
 void TStylesListPage::applyMargin() {

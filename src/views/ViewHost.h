@@ -1,6 +1,7 @@
 #pragma once
 // What the font views need from the main window. TMainDlg implements this small interface; the
-// views call it and never reach into the window otherwise.
+// views call it and never reach into the window otherwise. The tabs do not reach each other:
+// what they share is TPreviewState.
 #include <QString>
 
 #include <vector>
@@ -8,25 +9,12 @@
 class QMimeData;
 class TFontFileItem;
 
-// Pages of pcMain in their order (the same indices as the main window's page enum).
-namespace ViewPage {
-enum : int {
-    Single = 0,     // tsSingle "Einzelansicht"
-    SizeList = 1,   // tsSizeList "Größe"
-    StylesList = 2, // tsStylesList "Stil"
-    CharMap = 3,    // tsCharMap "Zeichentabelle"
-    Compare = 4,    // tsCompare "Vergleich"
-    Liste = 5,      // tsListe "Liste"
-    Info = 6        // tsInfo "Info"
-};
-} // namespace ViewPage
-
 class TViewHost {
 public:
     virtual ~TViewHost() = default;
 
-    // Index (ViewPage) of the active page of pcMain.
-    virtual int activePage() const = 0;
+    // Id (PageRegistry, "tsSingle") of the shown tab.
+    virtual QString activePage() const = 0;
     // Status bar panel 0: the full name of the font shown.
     virtual void setStatusFontName(const QString& name) = 0;
     // The error line: icon shown and the message in lError, or (empty message) icon hidden and
@@ -37,17 +25,8 @@ public:
     virtual void layoutBottomLine() {}
     // Whether the application is shutting down (the refresh then does nothing).
     virtual bool terminating() const { return false; }
-
-    // Hooks into the views of other tabs; empty until those tabs exist.
-    virtual void updateCharMapFull() {}   // UpdateCharMapFull + DisplayCharMapClipboard
-    virtual void charMapSetFontStyle() {} // CharMapSetFontStyle: repaint the character grid
-    virtual void changeCmpFont() {}       // ChangeCmpFont with no slot given
-    virtual void layoutCompare() {}       // lays out the five compare slots
-    virtual void compareActivated() {}    // compare labels take the preview text, size, colour
-    virtual void setFontListDragEnabled(bool) {} // rows draggable only on "Vergleich"
-    virtual void listTabRefresh() {}             // list tab: style label, scroll range, repaint
-    virtual void listTabActivated() {}           // list tab: scroll range and style label renewed
-    virtual void updateFontCount() {}            // font count label of the font list
+    // Rows of the font list can be dragged (while a tab that takes them is shown).
+    virtual void setFontListDragEnabled(bool) {}
 
     // Status bar panel 0 as last set (the whole name, also when the panel shows it shortened).
     virtual QString statusFontName() const { return {}; }

@@ -10,6 +10,7 @@
 #include "views/ComparePage.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
+#include "views/PageRegistry.h"
 #include "views/SinglePage.h"
 
 #include "common/TestEnv.h"
@@ -126,8 +127,8 @@ void selectFont(TMainDlg& dlg, const QString& fullName) {
     selectRow(dlg, row);
 }
 
-void showPage(TMainDlg& dlg, TMainPage page) {
-    dlg.pages()->setCurrentIndex(page);
+void showPage(TMainDlg& dlg, const char* page) {
+    dlg.pages()->setCurrentIndex(ViewPageIndex(QLatin1String(page)));
     QCoreApplication::processEvents();
 }
 
@@ -187,7 +188,7 @@ TEST(ComparePage, FirstSelectionInSlotOneThenTheClickedSlot) {
 
     auto dlg = scannedWindow();
     TComparePage& cmp = dlg->comparePage();
-    showPage(*dlg, pgCompare);
+    showPage(*dlg, "tsCompare");
     selectFont(*dlg, "Glyphmoor Sans Regular");
     EXPECT_EQ(cmp.SlotFace(1), QStringLiteral("Glyphmoor Sans"));
     EXPECT_EQ(cmp.FullName(1), QStringLiteral("Glyphmoor Sans Regular"));
@@ -215,9 +216,9 @@ TEST(ComparePage, DropFillsTheSlotItLandsOnWithTheFontSelectedLast) {
     TComparePage& cmp = dlg->comparePage();
     QTreeView* list = dlg->fontList().lvFonts();
     // Rows can be dragged on "Vergleich" only.
-    showPage(*dlg, pgInfo);
+    showPage(*dlg, "tsInfo");
     EXPECT_FALSE(list->dragEnabled());
-    showPage(*dlg, pgCompare);
+    showPage(*dlg, "tsCompare");
     EXPECT_TRUE(list->dragEnabled());
     EXPECT_TRUE(dlg->fontList().model()->flags(dlg->fontList().model()->index(0, 0)) &
                 Qt::ItemIsDragEnabled);
@@ -256,7 +257,7 @@ TEST(ComparePage, DropFillsTheSlotItLandsOnWithTheFontSelectedLast) {
 TEST(ComparePage, RealDragFromTheFontListUnderXvfb) {
     if (qEnvironmentVariableIsSet("GM_REAL_DRAG_CHILD")) {
         auto dlg = scannedWindow();
-        showPage(*dlg, pgCompare);
+        showPage(*dlg, "tsCompare");
         TComparePage& cmp = dlg->comparePage();
         QTest::qWait(300);
         QTreeView* list = dlg->fontList().lvFonts();
@@ -333,7 +334,7 @@ TEST(ComparePage, CaptionNamesTheStyleOnlyWhenThereIsOne) {
     EXPECT_EQ(cmp.SlotCaption(2), QStringLiteral("Tom & Jerry"));
     EXPECT_EQ(cmp.cbFont(2)->text(), QStringLiteral("Tom && Jerry"));
     dlg->views().SetPreviewText("A & <b>B</b>");
-    showPage(*dlg, pgCompare);
+    showPage(*dlg, "tsCompare");
     EXPECT_EQ(cmp.Fv(2)->text(), QStringLiteral("A & <b>B</b> "));
     EXPECT_EQ(cmp.Fv(2)->textFormat(), Qt::PlainText);
 }
@@ -395,10 +396,10 @@ TEST(ComparePage, SlotLayoutOfTheTab) {
     writeSettings({}, gmtest::makeTempDir("compare-empty"));
     TMainDlg dlg;
     dlg.show();
-    showPage(dlg, pgCompare);
+    showPage(dlg, "tsCompare");
     TComparePage& cmp = dlg.comparePage();
     // The page fills the tab.
-    EXPECT_EQ(cmp.size(), dlg.pagePlaceholder(pgCompare)->size());
+    EXPECT_EQ(cmp.size(), dlg.pagePlaceholder(ViewPageIndex("tsCompare"))->size());
     for (int slot = 1; slot <= 5; ++slot)
         cmp.cbFont(slot)->resize(cmp.cbFont(slot)->width(), 17);
     cmp.resize(500, 600);
@@ -432,7 +433,7 @@ TEST(ComparePage, SlotOfAFontLoadedLaterIsDrawnAgain) {
                   gmtest::makeTempDir("compare-empty"));
     TMainDlg dlg;
     dlg.show();
-    showPage(dlg, pgCompare);
+    showPage(dlg, "tsCompare");
     TComparePage& cmp = dlg.comparePage();
     QLabel* label = cmp.Fv(2);
     ASSERT_NE(QFontInfo(label->font()).family(), QStringLiteral("Glyphmoor Serif"));
@@ -456,7 +457,7 @@ TEST(ComparePage, SlotOfAFontLoadedLaterIsDrawnAgain) {
 TEST(ListPage, ThreeSelectedFontsScrollByEntries) {
     auto dlg = scannedWindow();
     TListPage& list = dlg->listPage();
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsListe");
     dlg->fontList().selectRows({1, 2, 3});
     QCoreApplication::processEvents();
     const std::vector<const TFontFileItem*> selected = dlg->fontList().selectedItems();
@@ -492,7 +493,7 @@ TEST(ListPage, ThreeSelectedFontsScrollByEntries) {
 TEST(ListPage, OnlyAFaceThatCannotBeResolvedIsInvalid) {
     auto dlg = scannedWindow();
     TListPage& list = dlg->listPage();
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsListe");
     // A row whose font file is gone: its face is nowhere.
     TFontFileItem lost(gmtest::makeTempDir("gone") + "/Nirgendwo.ttf");
     lost.FFamily = "Nirgendwo Sans";
@@ -530,8 +531,8 @@ TEST(ListPage, OnlyAFaceThatCannotBeResolvedIsInvalid) {
     }
     // With a default style it is added.
     dlg->views().Single()->SetDefaultStyles(fsUnderline);
-    showPage(*dlg, pgInfo);
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsInfo");
+    showPage(*dlg, "tsListe");
     for (const TListEntry& e : list.Entries())
         EXPECT_TRUE(e.sampleFont.underline()) << e.caption.toStdString();
     EXPECT_EQ(list.lListFontStyle()->text(), QStringLiteral("Stil: Unterstrichen"));
@@ -547,7 +548,7 @@ TEST(ListPage, CompactCaptionsStandInAColumnWithADottedLine) {
     TListPage& list = dlg->listPage();
     EXPECT_TRUE(list.cbListCompact()->isChecked());
     EXPECT_FALSE(list.cbListFileName()->isChecked());
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsListe");
     dlg->action("acSelAll")->trigger();
     QCoreApplication::processEvents();
     const std::vector<const TFontFileItem*> selected = dlg->fontList().selectedItems();
@@ -609,7 +610,7 @@ TEST(ListPage, SampleIsTrimmedAndCaptionsFollowDateiname) {
     TListPage& list = dlg->listPage();
     EXPECT_TRUE(list.cbListFileName()->isChecked());
     dlg->views().SetPreviewText("  \tZwölf Boxkämpfer \n ");
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsListe");
     dlg->action("acSelAll")->trigger();
     QCoreApplication::processEvents();
     ASSERT_FALSE(list.Entries().empty());
@@ -630,8 +631,8 @@ TEST(ListPage, SampleIsTrimmedAndCaptionsFollowDateiname) {
     // A multi-line sample gives a higher entry.
     const int oneLine = list.Entries()[0].sampleRect.height();
     dlg->views().SetPreviewText("eins\nzwei");
-    showPage(*dlg, pgInfo);
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsInfo");
+    showPage(*dlg, "tsListe");
     EXPECT_GT(list.Entries()[0].sampleRect.height(), oneLine);
 
     // The size field: a new number lays the list out at that size.
@@ -649,7 +650,7 @@ TEST(ListPage, SampleIsTrimmedAndCaptionsFollowDateiname) {
 TEST(ListPage, WheelOverTheScrollBarOrTheBoxMovesByLines) {
     auto dlg = scannedWindow();
     TListPage& list = dlg->listPage();
-    showPage(*dlg, pgListe);
+    showPage(*dlg, "tsListe");
     dlg->action("acSelAll")->trigger();
     QCoreApplication::processEvents();
     QScrollBar* bar = list.sbList();
@@ -685,7 +686,7 @@ TEST(ListPage, StyleLabelAndHelp) {
     writeSettings({{"Font", "StyleDef", "I, U"}}, gmtest::makeTempDir("list-empty"));
     TMainDlg dlg;
     dlg.show();
-    showPage(dlg, pgListe);
+    showPage(dlg, "tsListe");
     EXPECT_EQ(dlg.listPage().lListFontStyle()->text(),
               QStringLiteral("Stil: Kursiv, Unterstrichen"));
     EXPECT_TRUE(dlg.listPage().ShowsNoSelectionText());

@@ -4,18 +4,19 @@
 #include "app/AppGuard.h"
 #include "app/AppSetup.h"
 #include "app/MainActions.h"
-#include "util/ProcessFormats.h"
 #include "catalogue/FontDirItem.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 #include "catalogueui/FontListPanel.h"
 #include "platform/Shell.h"
 #include "preview/FontSettings.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "util/ProcessFormats.h"
 #include "views/CharMapPage.h"
 #include "views/ComparePage.h"
 #include "views/FontViews.h"
 #include "views/ListPage.h"
+#include "views/PageRegistry.h"
 #include "views/SinglePage.h"
 
 #include "common/TestEnv.h"
@@ -53,6 +54,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -196,16 +199,16 @@ TEST(MainDlg, FirstStartDefaults) {
     const TMainSettings& s = dlg.settings();
     EXPECT_EQ(dlg.leftWidth(), expectedDefaultLeft());
     EXPECT_EQ(s.Size, 20);
-    EXPECT_EQ(s.ListFontSize, 20);
+    EXPECT_EQ(dlg.listPage().ListFontSize(), 20);
     EXPECT_EQ(s.UserText, QStringLiteral("Beispieltext"));
     EXPECT_EQ(s.Color, QColor(Qt::black));
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(s.CompareName[i], QStringLiteral("Arial"));
-        EXPECT_EQ(s.CompareFullName[i], QStringLiteral("Arial"));
-        EXPECT_EQ(s.CompareStyle[i], 0);
+    for (int slot = 2; slot <= 5; ++slot) {
+        EXPECT_EQ(dlg.comparePage().SlotFace(slot), QStringLiteral("Arial"));
+        EXPECT_EQ(dlg.comparePage().FullName(slot), QStringLiteral("Arial"));
+        EXPECT_EQ(dlg.comparePage().SlotStyle(slot), 0);
     }
-    EXPECT_TRUE(s.FileNames);
-    EXPECT_FALSE(s.Compact);
+    EXPECT_TRUE(dlg.listPage().FileNames());
+    EXPECT_FALSE(dlg.listPage().Compact());
     EXPECT_TRUE(dlg.action("SetupSaveExit")->isChecked());
     EXPECT_FALSE(dlg.action("menChooseFontDirAtStart")->isChecked());
     EXPECT_TRUE(dlg.action("acShowFontInfo")->isChecked());
@@ -247,13 +250,14 @@ TEST(MainDlg, TabsInOrderWithNamesAndCaptions) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(pc->widget(i)->objectName(), QLatin1String(names[i]));
         EXPECT_EQ(pc->tabText(i), QString::fromUtf8(captions[i]));
-        EXPECT_EQ(dlg.pagePlaceholder(TMainPage(i)), pc->widget(i));
+        EXPECT_EQ(dlg.pagePlaceholder(i), pc->widget(i));
+        EXPECT_EQ(ViewPageIndex(QLatin1String(names[i])), i);
     }
     // A page placed into its tab replaces the empty-state text.
     auto* page = new QLabel("Seite");
-    dlg.setPage(pgInfo, page);
-    EXPECT_EQ(page->parentWidget(), pc->widget(pgInfo));
-    EXPECT_EQ(pc->widget(pgInfo)->findChild<QLabel*>("lEmptyPage"), nullptr);
+    dlg.setPage(ViewPageIndex("tsInfo"), page);
+    EXPECT_EQ(page->parentWidget(), pc->widget(ViewPageIndex("tsInfo")));
+    EXPECT_EQ(pc->widget(ViewPageIndex("tsInfo"))->findChild<QLabel*>("lEmptyPage"), nullptr);
 }
 
 // A size change inside a page (new text, new font) stays in the page: the tab widget is not
@@ -268,10 +272,11 @@ TEST(MainDlg, PageContentChangesStayInThePage) {
     auto* layout = new QVBoxLayout(page);
     auto* label = new QLabel("kurz", page);
     layout->addWidget(label);
-    dlg.setPage(pgSingle, page);
-    pc->setCurrentIndex(pgSingle);
+    dlg.setPage(ViewPageIndex("tsSingle"), page);
+    pc->setCurrentIndex(ViewPageIndex("tsSingle"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->geometry(), pc->widget(pgSingle)->rect()) << "the content fills its tab";
+    EXPECT_EQ(page->geometry(), pc->widget(ViewPageIndex("tsSingle"))->rect())
+        << "the content fills its tab";
 
     struct TLayoutRequests : QObject {
         int count = 0;
@@ -298,11 +303,11 @@ TEST(MainDlg, HiddenPreviewShowsTheFaceSetMeanwhile) {
     dlg.show();
     QTabWidget* pc = child<QTabWidget>(dlg, "pcMain");
     ASSERT_NE(pc, nullptr);
-    pc->setCurrentIndex(pgInfo);
+    pc->setCurrentIndex(ViewPageIndex("tsInfo"));
     QCoreApplication::processEvents();
     dlg.views().Single()->SetPreviewFaceAndStyle(QStringLiteral("DejaVu Serif"), fsBold);
     EXPECT_EQ(dlg.views().Single()->PreviewFace(), QStringLiteral("DejaVu Serif"));
-    pc->setCurrentIndex(pgSingle);
+    pc->setCurrentIndex(ViewPageIndex("tsSingle"));
     auto* memo = child<QPlainTextEdit>(dlg, "mPrevSingle");
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(QFontInfo(memo->font()).family(), QStringLiteral("DejaVu Serif"));
@@ -377,7 +382,7 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
     QStringList menus;
     for (QAction* a : dlg.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&Datei", "Auswahl", "&Einstellungen", "&Extras"}));
+    EXPECT_EQ(menus, QStringList({"&Datei", "&Auswahl", "&Einstellungen", "E&xtras"}));
     EXPECT_EQ(dlg.action("menExplore")->text(), QStringLiteral("Ordner im Dateimanager öffnen..."));
 }
 
@@ -396,7 +401,6 @@ TEST(MainDlg, SettingsRoundTrip) {
         font.Size = 48;
         font.StyleDef = 1 | 4;
         dlg.views().ApplyFontSettings(font);
-        TMainSettings& s = dlg.settings();
         // The compare slots and the list options come from their pages.
         const char* names[] = {"DejaVu Sans", "B", "C", "D"};
         const TFontStyles styles[] = {2, 0, 8, 3};
@@ -407,7 +411,7 @@ TEST(MainDlg, SettingsRoundTrip) {
         // The character map's check boxes are the page's own: WriteToIni takes their states.
         child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->setChecked(true);
         child<QCheckBox>(dlg, "cbCharMapAutoAdd")->setChecked(true);
-        dlg.pages()->setCurrentIndex(pgCompare);
+        dlg.pages()->setCurrentIndex(ViewPageIndex("tsCompare"));
         dlg.action("acStayOnTop")->trigger();
         dlg.action("acShowFontInfo")->trigger();
         dlg.action("SetupSaveExit")->setChecked(false);
@@ -433,19 +437,19 @@ TEST(MainDlg, SettingsRoundTrip) {
     EXPECT_EQ(s.UserText, QStringLiteral("Zwölf Boxkämpfer"));
     EXPECT_EQ(s.Text, 2);
     EXPECT_EQ(s.Size, 48);
-    EXPECT_EQ(s.ListFontSize, 11);
+    EXPECT_EQ(again.listPage().ListFontSize(), 11);
     EXPECT_EQ(s.StyleDef, 1 | 4);
-    EXPECT_EQ(s.CompareName[0], QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(s.CompareStyle[2], 8);
-    EXPECT_EQ(s.CompareStyle[3], 3);
-    EXPECT_EQ(s.CompareFullName[3], QStringLiteral("D1"));
-    EXPECT_TRUE(s.ColorizeCharMapBlock);
-    EXPECT_TRUE(s.CharMapAutoAdd);
+    EXPECT_EQ(again.comparePage().SlotFace(2), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(again.comparePage().SlotStyle(4), 8);
+    EXPECT_EQ(again.comparePage().SlotStyle(5), 3);
+    EXPECT_EQ(again.comparePage().FullName(5), QStringLiteral("D1"));
+    EXPECT_TRUE(again.charMap().ColorizeCharMapBlock());
+    EXPECT_TRUE(again.charMap().CharMapAutoAdd());
     EXPECT_TRUE(child<QCheckBox>(again, "cbColorizeCharMapBlock")->isChecked());
     EXPECT_TRUE(child<QCheckBox>(again, "cbCharMapAutoAdd")->isChecked());
-    EXPECT_FALSE(s.FileNames);
-    EXPECT_TRUE(s.Compact);
-    EXPECT_EQ(again.pages()->currentIndex(), int(pgCompare));
+    EXPECT_FALSE(again.listPage().FileNames());
+    EXPECT_TRUE(again.listPage().Compact());
+    EXPECT_EQ(again.pages()->currentIndex(), ViewPageIndex("tsCompare"));
     EXPECT_TRUE(again.action("acStayOnTop")->isChecked());
     EXPECT_FALSE(again.action("acShowFontInfo")->isChecked());
     EXPECT_FALSE(again.fontList().fileColumnShown());
@@ -528,6 +532,63 @@ TEST(MainDlg, WriteFailureOnCloseIsShownAndTheWindowClosesAnyway) {
     EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
     EXPECT_FALSE(rec.boxes.front().second.isEmpty());
     QDir(settingsFile()).removeRecursively();
+}
+
+TEST(MainDlg, ASettingsFileThatIsADeviceOrFifoIsNotReadAndClosingEnds) {
+    // Settings.ini as a link to /dev/zero or as a FIFO: not read (neither endlessly nor waiting
+    // for a writer), reported, left in place, and "Beenden" ends the program.
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        gmtest::resetSettings();
+        QDir().mkpath(QFileInfo(settingsFile()).path());
+        const QByteArray path = QFile::encodeName(settingsFile());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/zero", path.constData()), 0);
+        TBoxRecorder rec;
+        {
+            TMainDlg dlg;
+            dlg.action("SetupSaveExit")->setChecked(true);
+            dlg.show();
+            QCoreApplication::processEvents();
+            QSignalSpy closed(&dlg, &TMainDlg::closed);
+            EXPECT_TRUE(dlg.close());
+            EXPECT_EQ(closed.count(), 1);
+        }
+        bool named = false;
+        for (const auto& [kind, text] : rec.boxes)
+            named = named || text.contains(fifo ? "FIFO" : "Gerät");
+        EXPECT_TRUE(named);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        ::unlink(path.constData());
+    }
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - peakBefore, 200 * 1024) << "kB more at the peak";
+    gmtest::resetSettings();
+}
+
+TEST(MainDlg, AFailureWhileClosingIsShownAndTheWindowClosesAnyway) {
+    gmtest::resetSettings();
+    TBoxRecorder rec;
+    {
+        TMainDlg dlg;
+        dlg.action("SetupSaveExit")->setChecked(true);
+        // Something no step of closing expects (as std::bad_alloc was once).
+        dlg.hooks().writeMoreSettings = [](TCustomIniFile&) { throw 42; };
+        dlg.show();
+        QSignalSpy closed(&dlg, &TMainDlg::closed);
+        EXPECT_TRUE(dlg.close());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.front().first, Msg::Kind::Error);
 }
 
 TEST(MainDlg, ADamagedSettingsFileIsReportedAtStartAndKeptBesideWhenWritten) {
@@ -690,13 +751,13 @@ TEST(MainDlg, BadStoredValuesGiveDefaultsOrClamp) {
         TMainDlg dlg;
         const std::string what = std::string(c.key) + "=" + c.stored.toStdString();
         EXPECT_EQ(dlg.settings().Size, c.wantSize) << what;
-        EXPECT_EQ(dlg.settings().ListFontSize, c.wantListSize) << what;
+        EXPECT_EQ(dlg.listPage().ListFontSize(), c.wantListSize) << what;
         EXPECT_EQ(dlg.settings().Color, c.wantColor) << what;
     }
     // An out-of-range page index and a non-"1" boolean.
     writeSettings({{"Main", "Register", "42"}, {"Main", "TopWin", "true"}});
     TMainDlg dlg;
-    EXPECT_EQ(dlg.pages()->currentIndex(), int(pgInfo));
+    EXPECT_EQ(dlg.pages()->currentIndex(), ViewPageIndex("tsInfo"));
     EXPECT_FALSE(dlg.action("acStayOnTop")->isChecked());
 }
 
@@ -934,12 +995,13 @@ TEST(MainDlg, GarbageSettingsFileGivesDefaults) {
 TEST(MainDlg, CharacterMapTabFollowsThePreview) {
     writeSettings({{"CharMap", "ColorizeCharMapBlock", "1"}, {"CharMap", "CharMapAutoAdd", "0"}});
     TMainDlg dlg;
-    dlg.pages()->setCurrentIndex(pgCharMap);
+    dlg.pages()->setCurrentIndex(ViewPageIndex("tsCharMap"));
     dlg.show();
     QApplication::processEvents();
     TCharMapPage& map = dlg.charMap();
-    EXPECT_EQ(map.parentWidget(), dlg.pagePlaceholder(pgCharMap));
-    EXPECT_EQ(dlg.pagePlaceholder(pgCharMap)->findChild<QLabel*>("lEmptyPage"), nullptr);
+    EXPECT_EQ(map.parentWidget(), dlg.pagePlaceholder(ViewPageIndex("tsCharMap")));
+    EXPECT_EQ(dlg.pagePlaceholder(ViewPageIndex("tsCharMap"))->findChild<QLabel*>("lEmptyPage"),
+              nullptr);
     EXPECT_TRUE(child<QCheckBox>(dlg, "cbColorizeCharMapBlock")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(dlg, "cbCharMapAutoAdd")->isChecked());
     EXPECT_EQ(map.CharMapGetSelChar(), 0x0041);

@@ -43,8 +43,9 @@ protected:
         settings.WriteBool("FontDirs0", "Active", true);
         ASSERT_TRUE(settings.Save());
 
-        Registry::RegistryFile reg(Registry::rootFile(Registry::preferredRoot()));
-        reg.deleteKey(kUpdateCheckKey);
+        // Neither an administrator's nor the user's values: the program's own defaults.
+        gmtest::clearUpdateCheck();
+        Registry::RegistryFile reg(Registry::rootFile(Registry::Root::User));
         reg.setValue(kUpdateCheckKey, "Server", QString::fromLatin1(server.baseUrl()));
         ASSERT_TRUE(reg.save());
         TOnlineUpdateDlg::setExecHook([this](TOnlineUpdateDlg& dlg) {
@@ -58,7 +59,7 @@ protected:
         gmtest::restoreUpdateCheckDefaults();
     }
     static void setValue(const char* name, const QString& v) {
-        Registry::RegistryFile reg(Registry::rootFile(Registry::preferredRoot()));
+        Registry::RegistryFile reg(Registry::rootFile(Registry::Root::User));
         reg.setValue(kUpdateCheckKey, name, v);
         ASSERT_TRUE(reg.save());
     }
@@ -134,7 +135,7 @@ TEST_F(MainOnlineUpdate, TestDefaultsKeepTheCheckOffAndOnTheLoopback) {
     // What every other window test runs with: no automatic assistant, and even the button asks
     // only a closed port on 127.0.0.1.
     gmtest::restoreUpdateCheckDefaults();
-    const Registry::RegistryFile reg(Registry::rootFile(Registry::preferredRoot()));
+    const Registry::UserRegistry reg;
     EXPECT_EQ(reg.readString(kUpdateCheckKey, "Interval", {}).toStdString(), "aaiDisabled");
     EXPECT_EQ(reg.readString(kUpdateCheckKey, "Server", {}).toStdString(), "http://127.0.0.1:9/");
     TMainDlg window;

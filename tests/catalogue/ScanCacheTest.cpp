@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -312,4 +315,188 @@ TEST(ScanCache, RoundTripKeepsEveryEntry) {
     EXPECT_EQ(back.find("/x/a.ttf", key), nullptr);
     EXPECT_NE(back.find("/x/a.ttf", {9, 9, 9, 9}), nullptr);
     EXPECT_NE(back.find("/x/b.ttf", {1, 2, 3, 5}), nullptr);
+}
+
+TEST(ScanCache, AFileRewrittenInPlaceWithItsOldTimeIsReadAgain) {
+    if (!haveFixtures())
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = makeFontFolder();
+    const QString cache = gmtest::makeTempDir("cache-ctime") + "/ScanCache.bin";
+    scan(dir, cache);
+
+    // Same inode, same size, the old modification time put back: only the change time differs.
+    const QString target = dir + "/GlyphmoorSans-Regular.ttf";
+    QByteArray bytes = readAll(target);
+    const QByteArray from = QByteArray("\0G\0l\0y\0p\0h\0m\0o\0o\0r\0 \0S\0a\0n\0s", 28);
+    const QByteArray to = QByteArray("\0G\0l\0y\0p\0h\0m\0o\0o\0r\0 \0S\0a\0n\0z", 28);
+    ASSERT_TRUE(bytes.contains(from));
+    bytes.replace(from, to);
+    struct stat old {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &old), 0);
+    // The kernel's clock for file times moves in ticks of a few milliseconds.
+    ::usleep(30'000);
+    writeAll(target, bytes);
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &now), 0);
+    ASSERT_EQ(now.st_ino, old.st_ino);
+    ASSERT_EQ(now.st_size, old.st_size);
+    ASSERT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+
+    const auto cached = scan(dir, cache);
+    bool seen = false;
+    for (const TFontFileItem* item : cached->listed)
+        if (item->FFullFileName == target) {
+            seen = true;
+            EXPECT_EQ(item->FFamily, "Glyphmoor Sanz");
+        }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(cached->stats.filesFromCache, countSfnt(*cached) - 1);
+}
+
+namespace {
+
+// The cache's hash (FNV-1a over 64-bit words, the tail bytewise), so a test can forge a file
+// whose hash holds.
+quint64 cacheHash(const QByteArray& data) {
+    quint64 h = 1469598103934665603ull;
+    qsizetype i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        quint64 w;
+        std::memcpy(&w, data.constData() + i, 8);
+        h ^= w;
+        h *= 1099511628211ull;
+    }
+    for (; i < data.size(); ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+template <typename T> void put(QByteArray& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// A cache file with a valid hash around the payload; the version is read from a real cache.
+QByteArray forgedCache(quint32 version, quint32 entries, const QByteArray& payload) {
+    QByteArray file("GMSCAN\r\n", 8);
+    put<quint32>(file, version);
+    put<quint32>(file, entries);
+    put<quint64>(file, static_cast<quint64>(payload.size()));
+    put<quint64>(file, cacheHash(payload));
+    return file + payload;
+}
+
+// Limits the address space of this process for one scope: an allocation beyond it fails as it
+// would on a machine with little memory.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t extraBytes) {
+        ::getrlimit(RLIMIT_AS, &m_old);
+        rlim_t used = 0;
+        QFile status("/proc/self/status");
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    used = line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+        rlimit lim = m_old;
+        lim.rlim_cur = used + extraBytes;
+        m_set = used > 0 && ::setrlimit(RLIMIT_AS, &lim) == 0;
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &m_old); }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+} // namespace
+
+TEST(ScanCache, CountsTheFileCannotHoldAreRefusedBeforeAllocating) {
+    // Take the format version from a real cache, so the forged files pass that check.
+    const QString dir = gmtest::makeTempDir("cache-forged");
+    TScanCacheWriter w;
+    TZVFontInfo info;
+    w.add("/x/a.ttf", {1, 2, 3, 4}, info);
+    ASSERT_TRUE(w.save(dir + "/real.bin"));
+    const QByteArray real = readAll(dir + "/real.bin");
+    quint32 version = 0;
+    std::memcpy(&version, real.constData() + 8, 4);
+
+    QByteArray manyTexts;
+    put<quint32>(manyTexts, 180'000'000); // texts claimed
+    manyTexts.append(QByteArray(60, '\0'));
+    QByteArray manyEntries;
+    put<quint32>(manyEntries, 0); // no texts
+    manyEntries.append(QByteArray(200, '\0'));
+    QByteArray longText;
+    put<quint32>(longText, 1);
+    put<quint32>(longText, 0xFFFFFFF0u); // a text of 4 GB in a file of a few bytes
+    longText.append(QByteArray(16, 'a'));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"180,000,000 texts", forgedCache(version, 0, manyTexts)},
+        {"9,000,000 entries", forgedCache(version, 9'000'000, manyEntries)},
+        {"a text longer than the file", forgedCache(version, 0, longText)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir + "/ScanCache.bin";
+        writeAll(file, c.bytes);
+        TScanCache cache;
+        bool loaded = true;
+        {
+            // 1 GB more than now: far more than the file needs, far less than the counts claim.
+            AddressSpaceLimit limit(rlim_t(1) << 30);
+            ASSERT_TRUE(limit.set());
+            EXPECT_NO_THROW(loaded = cache.load(file));
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(cache.isEmpty());
+    }
+}
+
+TEST(ScanCache, NothingButARegularFileIsReadOrWritten) {
+    if (!haveFixtures())
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = makeFontFolder();
+    const auto plain = scan(dir, {});
+    const QString cacheDir = gmtest::makeTempDir("cache-link");
+    const QString cache = cacheDir + "/ScanCache.bin";
+
+    // A link to another file: the scan lists as without a cache and the file keeps its bytes.
+    const QString victim = cacheDir + "/victim.txt";
+    writeAll(victim, "keep me\n");
+    ASSERT_TRUE(QFile::link(victim, cache));
+    expectSameItems(*plain, *scan(dir, cache));
+    EXPECT_EQ(readAll(victim), QByteArray("keep me\n"));
+    EXPECT_TRUE(QFileInfo(cache).isSymLink());
+    // A dangling link: nothing is created at its target.
+    QFile::remove(cache);
+    ASSERT_TRUE(QFile::link(cacheDir + "/nowhere.bin", cache));
+    scan(dir, cache);
+    EXPECT_FALSE(QFileInfo::exists(cacheDir + "/nowhere.bin"));
+    EXPECT_TRUE(QFileInfo(cache).isSymLink());
+    // A link to a device and a FIFO: not read endlessly, not waited on, left in place.
+    QFile::remove(cache);
+    ASSERT_TRUE(QFile::link("/dev/zero", cache));
+    TScanCache probe;
+    EXPECT_FALSE(probe.load(cache));
+    expectSameItems(*plain, *scan(dir, cache));
+    QFile::remove(cache);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+    EXPECT_FALSE(probe.load(cache));
+    expectSameItems(*plain, *scan(dir, cache));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(cache).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A regular file again: written and trusted.
+    QFile::remove(cache);
+    scan(dir, cache);
+    EXPECT_TRUE(probe.load(cache));
 }

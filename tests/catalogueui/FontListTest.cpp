@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -492,6 +493,60 @@ TEST(FontListFilter, StrgFFocusesTheFilterField) {
     ac->trigger();
     EXPECT_TRUE(panel.filterEdit()->hasFocus());
     EXPECT_EQ(panel.filterEdit()->placeholderText(), "Filter");
+}
+
+namespace {
+// Collects Qt's warnings while it lives.
+struct TWarningRecorder {
+    static inline QStringList* messages = nullptr;
+    QStringList list;
+    QtMessageHandler previous;
+    TWarningRecorder() {
+        messages = &list;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                             const QString& text) { messages->append(text); });
+    }
+    ~TWarningRecorder() {
+        qInstallMessageHandler(previous);
+        messages = nullptr;
+    }
+};
+} // namespace
+
+// Tab and Shift+Tab move on from the list to the neighbouring controls, and the view is not
+// taken for an editor of its own delegate (which ate the key with "commitData called with an
+// editor that does not belong to this view").
+TEST(FontListPanelExtras, TabAndShiftTabLeaveTheList) {
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* panel = new TFontListPanel(&window);
+    auto* after = new QPushButton(QStringLiteral("Weiter"), &window);
+    lay->addWidget(before);
+    lay->addWidget(panel);
+    lay->addWidget(after);
+    TFontFileItem a(QString("/f/a.ttf")), b(QString("/f/b.ttf"));
+    a.FNiceName = "A";
+    b.FNiceName = "B";
+    a.FListed = b.FListed = true;
+    panel->model()->appendItems({&a, &b});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    TWarningRecorder warnings;
+    struct TCase {
+        Qt::Key key;
+        QWidget* expected;
+    } cases[] = {{Qt::Key_Tab, after}, {Qt::Key_Backtab, panel->filterEdit()}};
+    for (const TCase& c : cases) {
+        panel->lvFonts()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(panel->lvFonts()->hasFocus());
+        QTest::keyClick(panel->lvFonts(), c.key);
+        EXPECT_EQ(QApplication::focusWidget(), c.expected) << c.key;
+    }
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+    panel->model()->clear();
 }
 
 TEST(FontListPanelExtras, ContextMenuAndEmptyHint) {

@@ -5,6 +5,7 @@
 #include "catalogue/ScanCache.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/FontListPanel.h"
+#include "catalogueui/ListViewSorter.h"
 #include "fontfiles/FontRegistry.h"
 #include "platform/TemporaryFonts.h"
 

@@ -1,4 +1,5 @@
 // "glyphmoor --html" and "glyphmoor --pdf" run as their own processes (offscreen, no display).
+#include "common/SmallDisk.h"
 #include "output/OutputTestSupport.h"
 
 #include <QFile>
@@ -114,5 +115,39 @@ TEST(CliExport, Failures) {
         EXPECT_EQ(r.exitCode, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.message)))
             << r.err.toStdString();
+    }
+}
+
+TEST(CliExport, PdfOntoAFullDiskExitsWithAMessageAndKeepsTheOlderFile) {
+    const QByteArray older = "%PDF-1.4\n% the older report\n%%EOF\n";
+    for (const bool withOlder : {true, false}) {
+        SCOPED_TRACE(withOlder ? "older file" : "new file");
+        gmtest::TSmallDisk disk(256 * 1024);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString pdf = QDir(disk.path()).filePath(QStringLiteral("r.pdf"));
+        if (withOlder) {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(older);
+        }
+        disk.fill();
+        const TRun r =
+            cli({QStringLiteral("--pdf"), pdf, fixture(QStringLiteral("GlyphmoorSans-Regular.ttf")),
+                 fixture(QStringLiteral("LodzSans-Regular.ttf"))});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Der Datenträger ist voll")))
+            << r.err.toStdString();
+        QFile f(pdf);
+        if (withOlder) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), older);
+        } else {
+            EXPECT_FALSE(f.exists());
+        }
+        QStringList left =
+            QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral(".filler"));
+        EXPECT_EQ(left, withOlder ? QStringList{QStringLiteral("r.pdf")} : QStringList());
     }
 }

@@ -178,4 +178,17 @@ TEST(CliCommands, UsageErrorsAndVersion) {
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
+// The program checks at start that its own FcFontMatch (platform/FontMatch.h) is the one the
+// libraries call and warns on standard error when not; switched off, it stays silent too.
+TEST(CliCommands, BuiltProgramHasItsOwnFontMatch) {
+    for (const char* value : {"", "0"}) {
+        QProcessEnvironment env = gmtest::displayFreeEnvironment();
+        if (*value)
+            env.insert(QStringLiteral("GLYPHMOOR_FONTMATCH"), QLatin1String(value));
+        const ProgramRun r = runProgram({"--version"}, env);
+        EXPECT_EQ(r.exitCode, 0) << value;
+        EXPECT_EQ(r.err, QString()) << value;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -71,12 +72,13 @@ QString updateCheckRegistryFile() {
     return tempRoot() + "/etc-xdg/Tavelin/registry.ini";
 }
 
-void restoreUpdateCheckDefaults() {
-    QDir().mkpath(tempRoot() + "/etc-xdg/Tavelin");
-    // The registry layer's file format: one section per key, "name=value" lines. Other keys of
-    // the file are kept.
+namespace {
+
+// The registry layer's file format: one section per key, "name=value" lines. The file without
+// the update-check key; other keys are kept.
+QByteArray withoutUpdateCheck(const QString& file) {
     QByteArray text;
-    QFile in(updateCheckRegistryFile());
+    QFile in(file);
     if (in.open(QIODevice::ReadOnly)) {
         bool skip = false;
         for (const QByteArray& line : in.readAll().split('\n')) {
@@ -86,13 +88,34 @@ void restoreUpdateCheckDefaults() {
             if (!skip && !line.isEmpty())
                 text += line + '\n';
         }
-        in.close();
     }
-    text += QByteArray("[") + kUpdateCheckKey +
-            "]\nInterval=aaiDisabled\nServer=" + kLoopbackUpdateServer + "\n";
-    QFile out(updateCheckRegistryFile());
+    return text;
+}
+
+void writeFile(const QString& file, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out.write(text);
+}
+
+QString userRegistryFile() {
+    return configHome() + "/Tavelin/registry.ini";
+}
+
+} // namespace
+
+void clearUpdateCheck() {
+    writeFile(updateCheckRegistryFile(), withoutUpdateCheck(updateCheckRegistryFile()));
+    if (QFileInfo::exists(userRegistryFile()))
+        writeFile(userRegistryFile(), withoutUpdateCheck(userRegistryFile()));
+}
+
+void restoreUpdateCheckDefaults() {
+    clearUpdateCheck();
+    writeFile(updateCheckRegistryFile(),
+              withoutUpdateCheck(updateCheckRegistryFile()) + "[" + kUpdateCheckKey +
+                  "]\nInterval=aaiDisabled\nServer=" + kLoopbackUpdateServer + "\n");
 }
 
 QString tempRoot() {

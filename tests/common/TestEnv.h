@@ -24,14 +24,19 @@ QString sourceDir();
 // Removes the settings folder of this run, so the next read sees a first start.
 void resetSettings();
 
-// The update check in tests: its registry key lies in the machine root of this run (writable
-// here, so the registry layer uses it). By default the automatic check is off ("Interval" =
-// "aaiDisabled") and "Server" names a closed port on 127.0.0.1, so no window test opens the
-// assistant or reaches another address. Tests of the check write their own values and put the
-// defaults back with restoreUpdateCheckDefaults().
+// The update check in tests: its defaults lie in the machine root of this run, as an
+// administrator would set them for every user (the program reads them there and writes only the
+// user's file). By default the automatic check is off ("Interval" = "aaiDisabled") and "Server"
+// names a closed port on 127.0.0.1, so no window test opens the assistant or reaches another
+// address (also after resetSettings(), which removes the user's file). Tests of the check write
+// their own values and put the defaults back with restoreUpdateCheckDefaults(), which also
+// removes the key from the user's file.
 inline constexpr char kUpdateCheckKey[] = "Software/Tavelin/Common/VKQ/UpdateCheck";
 inline constexpr char kLoopbackUpdateServer[] = "http://127.0.0.1:9/";
 QString updateCheckRegistryFile();
 void restoreUpdateCheckDefaults();
+// Removes the update-check key from the machine's and the user's file: the program's own
+// defaults apply (a test that sets its own "Server" right after).
+void clearUpdateCheck();
 
 } // namespace gmtest

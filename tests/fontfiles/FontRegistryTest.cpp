@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
@@ -370,5 +372,65 @@ TEST(FontRegistryFile, WithoutTheLockNothingIsWritten) {
         }
     }
     EXPECT_TRUE(FontRegistry::registerFonts({"/vorher.ttf"}, false));
+    FontRegistry::setLockTimeout(5000);
+}
+
+TEST(FontRegistryFile, ALinkFifoOrDeviceInPlaceOfItsFilesIsLeftAlone) {
+    // The rejection file and its lock file: whatever stands in their place that is not a regular
+    // file is reported, not followed, not read endlessly, not waited on, and stays as it was.
+    FontRegistry::setLockTimeout(200);
+    const QString conf = FontRegistry::rejectConfFile();
+    const QString lock = QFileInfo(conf).absolutePath() + "/.glyphmoor-uninstalled.lock";
+    QDir().mkpath(QFileInfo(conf).absolutePath());
+    QFile::remove(conf);
+    const QString victim = gmtest::makeTempDir("reject-victim") + "/other.conf";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<fontconfig/>\n");
+    }
+    enum What { LinkToFile, LinkToDevice, Fifo };
+    const struct {
+        const char* name;
+        bool lockFile;
+        What what;
+        const char* says;
+    } cases[] = {
+        {"rejection file: link to a file", false, LinkToFile, "symbolische Verknüpfung"},
+        {"rejection file: link to /dev/zero", false, LinkToDevice, "Gerät"},
+        {"rejection file: FIFO", false, Fifo, "FIFO"},
+        {"lock file: link to a file", true, LinkToFile, "symbolische Verknüpfung"},
+        {"lock file: link to /dev/zero", true, LinkToDevice, "symbolische Verknüpfung"},
+        {"lock file: FIFO", true, Fifo, "FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = c.lockFile ? lock : conf;
+        QFile::remove(place);
+        if (c.what == Fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(c.what == LinkToFile ? victim : "/dev/zero", place));
+        for (const bool uninstall : {true, false}) {
+            // (A link to a regular rejection file is read; a register with nothing to remove
+            // writes nothing.)
+            if (!uninstall && !c.lockFile && c.what == LinkToFile)
+                continue;
+            QString error;
+            const bool ok = uninstall
+                                ? FontRegistry::deregisterFonts({"/x/gone.ttf"}, false, &error)
+                                : FontRegistry::registerFonts({"/x/gone.ttf"}, false, &error);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        }
+        EXPECT_EQ(readAll(victim), QByteArray("<fontconfig/>\n"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(place).constData(), &st), 0);
+        EXPECT_EQ(c.what == Fifo, S_ISFIFO(st.st_mode));
+        EXPECT_EQ(c.what != Fifo, S_ISLNK(st.st_mode));
+        QFile::remove(place);
+    }
+    EXPECT_TRUE(FontRegistry::deregisterFonts({"/x/gone.ttf"}, false));
+    EXPECT_TRUE(FontRegistry::registerFonts({"/x/gone.ttf"}, false));
     FontRegistry::setLockTimeout(5000);
 }

@@ -1,6 +1,7 @@
 // The sample sheet printed into PDF files and read back by poppler's tools in their own
 // processes; the print dialog with a host standing in for the main window.
 #include "OutputTestSupport.h"
+#include "common/SmallDisk.h"
 #include "output/PrintDlg.h"
 #include "output/PrintReport.h"
 #include "settings/ZvIni.h"
@@ -181,6 +182,121 @@ TEST(Print, UnwritablePdfIsReported) {
     const QString error = PrintReport(printer, baseJob(fonts.all()));
     EXPECT_TRUE(error.contains(QStringLiteral("kann nicht geschrieben werden")))
         << error.toStdString();
+}
+
+namespace {
+
+// What stands in a folder (the disk's filler not counted).
+QStringList entriesOf(const QString& dir) {
+    QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral(".filler"));
+    return names;
+}
+
+const QByteArray kOlderPdf = "%PDF-1.4\n% the older report, still wanted\n%%EOF\n";
+
+} // namespace
+
+TEST(Print, PdfOntoAFullOrReadOnlyDiskFailsAndKeepsTheOlderFile) {
+    TFixtureItems fonts(kFonts);
+    enum Disk { Full, AlmostFull, ReadOnly };
+    const struct {
+        const char* name;
+        Disk disk;
+        bool older;
+        const char* says;
+    } cases[] = {
+        {"full disk, older file", Full, true, "Der Datenträger ist voll"},
+        {"full disk, new file", Full, false, "Der Datenträger ist voll"},
+        {"room for a part of it, older file", AlmostFull, true, "Der Datenträger ist voll"},
+        {"read-only disk, older file", ReadOnly, true, "schreibgeschützt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gmtest::TSmallDisk disk(256 * 1024);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString pdf = QDir(disk.path()).filePath(QStringLiteral("Bericht.pdf"));
+        if (c.older) {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kOlderPdf);
+        }
+        if (c.disk == Full)
+            disk.fill();
+        else if (c.disk == AlmostFull)
+            disk.fill(8 * 1024);
+        else
+            ASSERT_TRUE(disk.setReadOnly(true));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const QString error = PrintReport(printer, baseJob(fonts.all()));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(pdf)) << error.toStdString();
+        EXPECT_EQ(printer.outputFileName(), pdf);
+        if (c.older) {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), kOlderPdf);
+            EXPECT_EQ(entriesOf(disk.path()), QStringList{QStringLiteral("Bericht.pdf")});
+        } else {
+            EXPECT_EQ(entriesOf(disk.path()), QStringList());
+        }
+    }
+    // With room, the same file is replaced by the new report.
+    gmtest::TSmallDisk disk(4 * 1024 * 1024);
+    const QString pdf = QDir(disk.path()).filePath(QStringLiteral("Bericht.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOlderPdf);
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_EQ(PrintReport(printer, baseJob(fonts.all())), QString());
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Mein Bericht")));
+    EXPECT_EQ(entriesOf(disk.path()), QStringList{QStringLiteral("Bericht.pdf")});
+    EXPECT_EQ(QFileInfo(pdf).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+}
+
+TEST(PrintDlg, PdfFileOntoAFullDiskIsReportedAndKeepsTheOlderFile) {
+    gmtest::TSmallDisk disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    TFixtureItems fonts(kFonts);
+    TTestHost host;
+    QFile::remove(host.paths().IniName());
+    host.rows = fonts.all();
+    host.selection = fonts.pick({0, 1});
+    host.printer().setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QDir(disk.path()).filePath(QStringLiteral("Font-Report.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOlderPdf);
+    }
+    disk.fill();
+    QStringList boxes;
+    Msg::setHook([&](Msg::Kind, const QString& text) {
+        boxes << text;
+        return true;
+    });
+    TPrintDlg::setPdfFileHook([&](const QString&) { return pdf; });
+    TPrintDlg dlg(host);
+    dlg.btnDruckClick();
+    TPrintDlg::setPdfFileHook({});
+    Msg::setHook({});
+    EXPECT_FALSE(dlg.printed());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Der Datenträger ist voll")))
+        << boxes[0].toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kOlderPdf);
+    EXPECT_EQ(entriesOf(disk.path()), QStringList{QStringLiteral("Font-Report.pdf")});
 }
 
 TEST(PrintDlg, CurrentFontWithoutSelectionPrintsNothing) {

@@ -481,8 +481,9 @@ protected:
 
     void SetUp() override {
         {
+            // Neither an administrator's nor the user's values: the program's own defaults.
+            gmtest::clearUpdateCheck();
             Registry::RegistryFile reg(regFile());
-            reg.deleteKey(kUpdateCheckKey);
             reg.setValue(kUpdateCheckKey, "Server", QString::fromLatin1(server.baseUrl()));
             ASSERT_TRUE(reg.save());
         }
@@ -500,7 +501,8 @@ protected:
         gmtest::restoreUpdateCheckDefaults();
     }
 
-    static QString regFile() { return Registry::rootFile(Registry::preferredRoot()); }
+    // The user's file: the program writes nothing else.
+    static QString regFile() { return Registry::rootFile(Registry::Root::User); }
     static QString value(const char* name) {
         return Registry::RegistryFile(regFile()).readString(kUpdateCheckKey, name, "<none>");
     }
@@ -542,6 +544,45 @@ TEST_F(OnlineUpdateCheck, SameVersionIsCurrentAndWritesLastCheck) {
     EXPECT_TRUE(recentMoment(value("LastCheck")));
     EXPECT_EQ(s(value("FirstCheck")), s(StoredDateText(QDate::currentDate())));
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OnlineUpdateCheck, TheMachineFileIsReadButNeverWrittenAlsoWhenWritable) {
+    // An administrator's values in the machine file (writable here, as /etc is for root): the
+    // check takes its server and interval from there and writes its state into the user's file.
+    gmtest::clearUpdateCheck();
+    {
+        Registry::RegistryFile user(regFile());
+        user.deleteKey(kUpdateCheckKey);
+        ASSERT_TRUE(user.save());
+        Registry::RegistryFile machine(Registry::rootFile(Registry::Root::Machine));
+        machine.setValue(kUpdateCheckKey, "Server", QString::fromLatin1(server.baseUrl()));
+        machine.setValue(kUpdateCheckKey, "Interval", "aai8Weeks");
+        ASSERT_TRUE(machine.save());
+    }
+    ASSERT_TRUE(Registry::isWritable(Registry::rootFile(Registry::Root::Machine)));
+    const QString machineFile = Registry::rootFile(Registry::Root::Machine);
+    QFile before(machineFile);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray machineBytes = before.readAll();
+    before.close();
+
+    server.route("/updates.txt", THttpResponse::ok("VKQ=4.5\r\n"));
+    QString msg;
+    EXPECT_EQ(check(msg), TShowDlg::sdNone);
+    EXPECT_EQ(server.requests().size(), 1); // the administrator's server
+    EXPECT_TRUE(recentMoment(value("LastCheck")));
+    EXPECT_EQ(s(value("FirstCheck")), s(StoredDateText(QDate::currentDate())));
+    EXPECT_EQ(s(value("Server")), "<none>"); // not copied into the user's file
+    TOnlineUpdateDlg::setExecHook([](TOnlineUpdateDlg& dlg) {
+        EXPECT_EQ(dlg.autoUpdateInterval(), TAutoUpdateInterval::aai8Weeks);
+        return 0;
+    });
+    update.Execute(true);
+    TOnlineUpdateDlg::setExecHook({});
+    EXPECT_EQ(s(value("Interval")), "aai8Weeks");
+    QFile after(machineFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), machineBytes);
 }
 
 TEST_F(OnlineUpdateCheck, NewerVersionGivesBothLinksOnTheServer) {

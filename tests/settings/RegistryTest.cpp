@@ -17,8 +17,9 @@ TEST(Registry, RootsFollowTheXdgFolders) {
               gmtest::configHome() + "/Tavelin/registry.ini");
     EXPECT_EQ(Registry::rootFile(Registry::Root::Machine),
               gmtest::tempRoot() + "/etc-xdg/Tavelin/registry.ini");
-    // The test's machine folder belongs to us, so the machine root is the one allowed.
-    EXPECT_EQ(Registry::preferredRoot(), Registry::Root::Machine);
+    // The test's machine folder belongs to us, and is still never written (see
+    // UserRegistryReadsTheMachineValuesAndWritesOnlyTheUsersFile).
+    EXPECT_TRUE(Registry::isWritable(Registry::rootFile(Registry::Root::Machine)));
     EXPECT_FALSE(Registry::isWritable(gmtest::tempRoot())); // a folder, not a file
     if (::geteuid() != 0)
         EXPECT_FALSE(Registry::isWritable("/etc/xdg/Tavelin/registry.ini"));
@@ -118,4 +119,35 @@ TEST(Registry, AFileTooLargeToReadIsNeverWrittenBack) {
     EXPECT_FALSE(reg.save(&error));
     EXPECT_TRUE(error.contains("nicht vollständig gelesen")) << error.toStdString();
     EXPECT_EQ(QFileInfo(file).size(), qint64(16) * 1024 * 1024 + 1);
+}
+
+TEST(Registry, UserRegistryReadsTheMachineValuesAndWritesOnlyTheUsersFile) {
+    const QString dir = gmtest::makeTempDir("registry-layers");
+    const QString machineFile = dir + "/etc/registry.ini";
+    const QString userFile = dir + "/home/registry.ini";
+    {
+        Registry::RegistryFile machine(machineFile);
+        machine.setValue("Software/Tavelin/X", "Server", "http://127.0.0.1:1/");
+        machine.setValue("Software/Tavelin/X", "Interval", "aai1Year");
+        ASSERT_TRUE(machine.save());
+    }
+    const QByteArray machineBytes = readBytes(machineFile);
+    {
+        Registry::UserRegistry reg(machineFile, userFile);
+        EXPECT_EQ(reg.readString("Software/Tavelin/X", "Server", "-"), "http://127.0.0.1:1/");
+        EXPECT_EQ(reg.readString("software\\tavelin\\x", "interval", "-"), "aai1Year");
+        EXPECT_EQ(reg.readString("Software/Tavelin/X", "LastCheck", "-"), "-");
+        EXPECT_FALSE(reg.modified());
+        reg.setValue("Software/Tavelin/X", "Interval", "aai4Weeks");
+        reg.setValue("Software/Tavelin/X", "LastCheck", "2026-12-18");
+        EXPECT_TRUE(reg.modified());
+        ASSERT_TRUE(reg.save());
+    }
+    EXPECT_EQ(readBytes(machineFile), machineBytes);
+    const Registry::RegistryFile user(userFile);
+    EXPECT_EQ(user.readString("Software/Tavelin/X", "Interval", "-"), "aai4Weeks");
+    EXPECT_EQ(user.readString("Software/Tavelin/X", "Server", "-"), "-");
+    const Registry::UserRegistry again(machineFile, userFile);
+    EXPECT_EQ(again.readString("Software/Tavelin/X", "Interval", "-"), "aai4Weeks"); // user wins
+    EXPECT_EQ(again.readString("Software/Tavelin/X", "Server", "-"), "http://127.0.0.1:1/");
 }

@@ -5,6 +5,7 @@
 #include "SettingsTestUtil.h"
 #include "common/TestEnv.h"
 #include "platform/Registry.h"
+#include "settings/ZvMemIni.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -370,4 +373,67 @@ TEST(ZvIni, RegistryForm) {
     EXPECT_EQ(ini.ReadSectionValues("Update"), (QStringList{"LastCheck=7", "Enabled=1"}));
     ini.EraseSection("Update");
     EXPECT_FALSE(ini.SectionExists("Update"));
+}
+
+// UpdateFile follows one rule in both stores: it never throws; false with the text when the
+// caller takes it, otherwise the text goes to the error reporter; the old file stays.
+TEST(ZvIni, UpdateFileReportsTheSameWayInBothStores) {
+    struct Store {
+        const char* what;
+        std::function<std::unique_ptr<TCustomIniFile>(const QString&)> make;
+    } stores[] = {
+        {"TZvIni", [](const QString& p) { return std::make_unique<TZvIni>(p); }},
+        {"TZvMemIniFile", [](const QString& p) { return std::make_unique<TZvMemIniFile>(p); }},
+    };
+    for (const Store& store : stores) {
+        for (const bool takeText : {true, false}) {
+            const QString path = newIni("zvini-update-rule");
+            const QByteArray old = utf16le("[Main]\r\nA=1\r\n\r\n");
+            writeBytes(path, old);
+            BoxCatcher boxes;
+            std::unique_ptr<TCustomIniFile> ini = store.make(path);
+            ini->WriteString("Main", "Big", QString(20000, 'x'));
+            QString error;
+            bool ok = true;
+            {
+                FileSizeLimit limit(4096); // the disk is "full" after 4 KiB
+                EXPECT_NO_THROW(ok = ini->UpdateFile(takeText ? &error : nullptr)) << store.what;
+            }
+            EXPECT_FALSE(ok) << store.what;
+            if (takeText) {
+                EXPECT_TRUE(error.contains("kann nicht geschrieben werden"))
+                    << store.what << ": " << error.toStdString();
+                EXPECT_TRUE(boxes.boxes.isEmpty()) << store.what;
+            } else {
+                ASSERT_EQ(boxes.boxes.size(), 1) << store.what;
+                EXPECT_TRUE(
+                    boxes.boxes[0].startsWith("Fehler beim Speichern der Konfigurationsdatei:\n"))
+                    << store.what;
+            }
+            EXPECT_EQ(readBytes(path), old) << store.what;
+            EXPECT_TRUE(ini->UpdateFile(&error)) << store.what << ": " << error.toStdString();
+            if (auto* zv = dynamic_cast<TZvIni*>(ini.get()))
+                EXPECT_FALSE(zv->Changed());
+        }
+    }
+}
+
+// A file that cannot be read at all: Open says why and throws nothing, the form constructor
+// neither; the store writes nothing over the file.
+TEST(ZvIni, OpenReportsAnUnreadableFileWithoutThrowing) {
+    for (const TZvIniFormat format : {sifUnicode, sifXML, sifANSI}) {
+        const QString path = newIni("zvini-open");
+        QDir().mkpath(path); // a folder where the file should be
+        QString error;
+        EXPECT_NO_THROW({
+            TZvIni ini(path, format);
+            EXPECT_FALSE(ini.Open(&error)) << format;
+        });
+        EXPECT_TRUE(error.contains("kann nicht gelesen werden")) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        QDir().rmdir(path);
+        writeBytes(path, utf16le("[Main]\r\nA=1\r\n\r\n"));
+        TZvIni readable(path, format == sifXML ? sifUnicode : format);
+        EXPECT_TRUE(readable.Open(&error));
+    }
 }

@@ -57,7 +57,7 @@ QByteArray utf16(const QByteArray& utf8, bool bigEndian) {
 struct TInfoCase {
     const char* what;
     QByteArray file;
-    quint16 code;
+    char32_t code;
     QString block;
     QString subBlock;
     QStringList lines;
@@ -65,28 +65,121 @@ struct TInfoCase {
 
 } // namespace
 
-TEST(UnicodeBlocks, TableIsSortedDisjointAndEndsAtFFFF) {
-    ASSERT_EQ(UnicodeBlocks.size(), 88u);
-    for (size_t i = 0; i < UnicodeBlocks.size(); ++i) {
-        EXPECT_LE(UnicodeBlocks[i].StartCode, UnicodeBlocks[i].StopCode) << i;
-        if (i > 0)
-            EXPECT_GT(UnicodeBlocks[i].StartCode, UnicodeBlocks[i - 1].StopCode) << i;
+// The rows of Debian's Blocks.txt, read here on their own: the table must hold exactly these.
+std::vector<std::pair<QString, QString>> blocksTxtRows() {
+    std::vector<std::pair<QString, QString>> rows;
+    QFile f(QStringLiteral("/usr/share/unicode/Blocks.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).section(QLatin1Char('#'), 0, 0).trimmed();
+        if (!line.isEmpty())
+            rows.emplace_back(line.section(QLatin1Char(';'), 0, 0).trimmed(),
+                              line.section(QLatin1Char(';'), 1).trimmed());
     }
-    EXPECT_EQ(UnicodeBlocks[87].StopCode, 0xFFFF);
-    EXPECT_STREQ(UnicodeBlocks[85].BlockName, "Specials");
-    EXPECT_STREQ(UnicodeBlocks[87].BlockName, "Specials");
-    EXPECT_STREQ(UnicodeBlocks[70].BlockName, "CJK Unified Ideographs");
+    return rows;
+}
+
+int blockRow(const char* name) {
+    for (size_t i = 0; i < UnicodeBlocks.size(); ++i)
+        if (qstrcmp(UnicodeBlocks[i].BlockName, name) == 0)
+            return int(i);
+    return -1;
+}
+
+TEST(UnicodeBlocks, TableIsBlocksTxtSortedAndDisjointOverAllPlanes) {
+    const auto rows = blocksTxtRows();
+    ASSERT_GT(rows.size(), 300u) << "Blocks.txt of unicode-data";
+    ASSERT_EQ(UnicodeBlocks.size(), rows.size());
+    for (size_t i = 0; i < UnicodeBlocks.size(); ++i) {
+        const TUnicodeBlock& b = UnicodeBlocks[i];
+        EXPECT_LE(b.StartCode, b.StopCode) << i;
+        if (i > 0)
+            EXPECT_GT(b.StartCode, UnicodeBlocks[i - 1].StopCode) << i;
+        const QString range = QStringLiteral("%1..%2")
+                                  .arg(uint(b.StartCode), 4, 16, QLatin1Char('0'))
+                                  .arg(uint(b.StopCode), 4, 16, QLatin1Char('0'))
+                                  .toUpper();
+        EXPECT_EQ(range, rows[i].first) << i;
+        EXPECT_EQ(QString::fromLatin1(b.BlockName), rows[i].second) << i;
+        EXPECT_LE(b.AssignedCount, int(b.StopCode - b.StartCode + 1)) << i;
+    }
+    EXPECT_EQ(UnicodeBlocks.back().StopCode, 0x10FFFFu);
+    // The stale rows of the old table are gone: one "Specials", Greek under its real name.
+    int specials = 0;
+    for (const TUnicodeBlock& b : UnicodeBlocks)
+        specials += qstrcmp(b.BlockName, "Specials") == 0;
+    EXPECT_EQ(specials, 1);
+    EXPECT_EQ(blockRow("Greek"), -1);
+    const struct {
+        const char* name;
+        char32_t start, stop;
+        int assigned;
+    } known[] = {{"Basic Latin", 0x0000, 0x007F, 95}, // without the 33 controls
+                 {"Greek and Coptic", 0x0370, 0x03FF, 135},
+                 {"Ethiopic Extended", 0x2D80, 0x2DDF, 79},
+                 {"CJK Unified Ideographs", 0x4E00, 0x9FFF, 20992},
+                 {"High Surrogates", 0xD800, 0xDB7F, 0},
+                 {"Emoticons", 0x1F600, 0x1F64F, 80},
+                 {"Mathematical Alphanumeric Symbols", 0x1D400, 0x1D7FF, 996},
+                 {"CJK Unified Ideographs Extension B", 0x20000, 0x2A6DF, 42720},
+                 {"Supplementary Private Use Area-B", 0x100000, 0x10FFFF, 65534}};
+    for (const auto& k : known) {
+        const int row = blockRow(k.name);
+        ASSERT_GE(row, 0) << k.name;
+        EXPECT_EQ(UnicodeBlocks[size_t(row)].StartCode, k.start) << k.name;
+        EXPECT_EQ(UnicodeBlocks[size_t(row)].StopCode, k.stop) << k.name;
+        EXPECT_EQ(UnicodeBlocks[size_t(row)].AssignedCount, k.assigned) << k.name;
+    }
+    EXPECT_FALSE(UnicodeDataVersion().isEmpty());
 }
 
 TEST(UnicodeBlocks, BlockOfCodePoint) {
     const struct {
-        quint16 code;
-        int row;
-    } cases[] = {{0x0000, 0},  {0x0041, 0},  {0x007F, 0},  {0x0080, 1},  {0x0500, -1},
-                 {0x052F, -1}, {0x0530, 9},  {0x1900, -1}, {0x4DB5, 69}, {0x4DB6, -1},
-                 {0x4DFF, -1}, {0x4E00, 70}, {0xFEFF, 85}, {0xFFF0, 87}, {0xFFFF, 87}};
-    for (const auto& c : cases)
-        EXPECT_EQ(UnicodeBlockOf(c.code), c.row) << std::hex << c.code;
+        char32_t code;
+        const char* block; // null: no block
+    } cases[] = {{0x0000, "Basic Latin"},
+                 {0x007F, "Basic Latin"},
+                 {0x0080, "Latin-1 Supplement"},
+                 {0x0500, "Cyrillic Supplement"},
+                 {0x0530, "Armenian"},
+                 {0x2FE0, nullptr}, // between Kangxi Radicals and Ideographic Description
+                 {0x4DB6, "CJK Unified Ideographs Extension A"},
+                 {0x4E00, "CJK Unified Ideographs"},
+                 {0xFEFF, "Arabic Presentation Forms-B"},
+                 {0xFFFF, "Specials"},
+                 {0x10000, "Linear B Syllabary"},
+                 {0x1F600, "Emoticons"},
+                 {0x1D538, "Mathematical Alphanumeric Symbols"},
+                 {0x2FFFF, nullptr},
+                 {0xE0080, nullptr},
+                 {0xE0041, "Tags"},
+                 {0x10FFFF, "Supplementary Private Use Area-B"},
+                 {0x110000, nullptr}};
+    for (const auto& c : cases) {
+        const int row = UnicodeBlockOf(c.code);
+        if (!c.block)
+            EXPECT_EQ(row, -1) << std::hex << uint(c.code);
+        else
+            EXPECT_EQ(row, blockRow(c.block)) << std::hex << uint(c.code);
+    }
+}
+
+TEST(UnicodeBlocks, Planes) {
+    const std::span<const int> planes = UnicodePlanesWithBlocks();
+    EXPECT_EQ(std::vector<int>(planes.begin(), planes.end()),
+              (std::vector<int>{0, 1, 2, 3, 14, 15, 16}));
+    for (const int plane : planes) {
+        EXPECT_FALSE(UnicodePlaneName(plane).isEmpty()) << plane;
+        const int row = FirstUnicodeBlockOfPlane(plane);
+        ASSERT_GE(row, 0) << plane;
+        EXPECT_EQ(int(UnicodeBlocks[size_t(row)].StartCode >> 16), plane);
+        if (row > 0)
+            EXPECT_LT(int(UnicodeBlocks[size_t(row) - 1].StartCode >> 16), plane);
+    }
+    EXPECT_EQ(FirstUnicodeBlockOfPlane(1), blockRow("Linear B Syllabary"));
+    EXPECT_EQ(FirstUnicodeBlockOfPlane(5), -1);
+    EXPECT_EQ(UnicodePlaneName(0), QStringLiteral("Mehrsprachige Basisebene"));
 }
 
 TEST(UnicodeNames, EntriesFromSmallFiles) {
@@ -154,6 +247,26 @@ TEST(UnicodeNames, EntriesFromSmallFiles) {
          "1F00-1FFF:  Greek Extended",
          "; ",
          {"OMEGA WITH PSILI"}},
+        {"... but an entry of their own",
+         "@@\t1F00\tGreek Extended\t1FFF\n1F60\tOMEGA WITH PSILI\n@@\t1F600\tEmoticons\t1F64F\n"
+         "@\t\tFaces\n1F600\tGRINNING FACE\n\t= smiley\n1F601\tGRINNING FACE WITH EYES\n",
+         0x1F600,
+         "1F600-1F64F:  Emoticons",
+         "Faces; ",
+         {"GRINNING FACE", "= smiley"}},
+        {"six digits too",
+         "0041\tA\n@@\t100000\tPUA-B\t10FFFF\n10FFFD\tPLANE 16 LAST\n\t= x\n",
+         0x10FFFD,
+         "100000-10FFFF:  PUA-B",
+         "; ",
+         {"PLANE 16 LAST", "= x"}},
+        {"a header above FFFF covers its range only",
+         "@@\t10000\tLinear B\t1007F\n10000\tB008 A\n",
+         0x10080,
+         "<unknown>",
+         "",
+         {}},
+        {"beyond 10FFFF is no code point", "110000\tTOO FAR\n", 0x110000, "<unknown>", "", {}},
         {"six digits neither",
          "0041\tA\n10FFFD\tPLANE 16 LAST\n\t= x\n",
          0x0041,
@@ -198,6 +311,7 @@ TEST(UnicodeNames, EntriesFromSmallFiles) {
          "<unknown>",
          "",
          {}},
+        {"five digits with a leading zero are no entry", "00410\tC\n", 0x0410, "<unknown>", "", {}},
         {"character line without TAB", "0041\n", 0x0041, "<unknown>", "; ", {""}},
         {"broken headers do not crash",
          "@@\n@@\t\n@@\t0041\n@@\t0041\tname\n@@\tXYZW\tname\tFFFF\n@@\t0041\tn\tZZ\n@\n@+\n"
@@ -332,6 +446,53 @@ TEST_F(RealNamesList, KnownEntries) {
               QStringLiteral("IPA extensions; "));
 }
 
+TEST_F(RealNamesList, EveryPlane) {
+    const struct {
+        char32_t code;
+        const char* name;
+        const char* block;
+    } cases[] = {
+        {0x1F600, "GRINNING FACE", "1F600-1F64F:  Emoticons"},
+        {0x1D538, "MATHEMATICAL DOUBLE-STRUCK CAPITAL A",
+         "1D400-1D7FF:  Mathematical Alphanumeric Symbols"},
+        {0x10000, "LINEAR B SYLLABLE B008 A", "10000-1007F:  Linear B Syllabary"},
+        {0x1D11E, "MUSICAL SYMBOL G CLEF", "1D100-1D1FF:  Musical Symbols"},
+        {0xE0041, "TAG LATIN CAPITAL LETTER A", "E0000-E007F:  Tags"},
+        {0x2F800, "CJK COMPATIBILITY IDEOGRAPH-2F800",
+         "2F800-2FA1F:  CJK Compatibility Ideographs Supplement"},
+        {0x20000, nullptr, "20000-2A6DF:  CJK Unified Ideographs Extension B"},
+    };
+    for (const auto& c : cases) {
+        const TUnicodeInfo info = names->GetUnicodeInfo(c.code);
+        EXPECT_EQ(info.BlockText, QString::fromLatin1(c.block)) << std::hex << uint(c.code);
+        if (c.name) {
+            ASSERT_FALSE(info.Lines.isEmpty()) << std::hex << uint(c.code);
+            EXPECT_EQ(info.Lines[0], QString::fromLatin1(c.name));
+            EXPECT_EQ(names->CharacterName(c.code), QString::fromLatin1(c.name));
+        }
+    }
+    EXPECT_EQ(names->GetUnicodeInfo(0x1F600).SubBlockText, QStringLiteral("Faces; "));
+    EXPECT_EQ(UnicodeBlocks[size_t(UnicodeBlockOf(0x1F600))].BlockName, std::string("Emoticons"));
+    // Entries of the first plane are what they were.
+    EXPECT_EQ(names->GetUnicodeInfo(0x1F60).Lines.value(0),
+              QStringLiteral("GREEK SMALL LETTER OMEGA WITH PSILI"));
+}
+
+TEST_F(RealNamesList, SearchAboveFFFF) {
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("U+1F600")), 0x1F600);
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("1F600")), 0x1F600);
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("u+10ffff")), 0x10FFFF);
+    EXPECT_EQ(FindCharacter(*names, QString::fromUtf16(u"\xD83D\xDE00")), 0x1F600) << "😀";
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("GRINNING")), 0x1F600);
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("grinning face")), 0x1F600);
+    const int next = FindCharacter(*names, QStringLiteral("GRINNING"), 0x1F600);
+    EXPECT_GT(next, 0x1F600);
+    EXPECT_TRUE(names->CharacterName(char32_t(next)).contains(QStringLiteral("GRINNING")));
+    // From the last plane's end the search comes round to the first plane.
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("EURO SIGN"), 0x10FFFF), 0x20AC);
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("DOUBLE-STRUCK CAPITAL A")), 0x1D538);
+}
+
 TEST_F(RealNamesList, HeldInLittleMemory) {
     EXPECT_LE(names->memoryBytes(), 4 * 1024 * 1024) << names->memoryBytes();
 }
@@ -340,7 +501,8 @@ TEST_F(RealNamesList, SearchByNameAndCodePoint) {
     EXPECT_EQ(FindCharacter(*names, QStringLiteral("U+20AC")), 0x20AC);
     EXPECT_EQ(FindCharacter(*names, QStringLiteral("20ac")), 0x20AC);
     EXPECT_EQ(FindCharacter(*names, QStringLiteral("€")), 0x20AC);
-    EXPECT_EQ(FindCharacter(*names, QStringLiteral("U+1F600")), -1) << "beyond this map";
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("U+1F600"), -1, 0xFFFF), -1)
+        << "beyond a map of the first plane";
     EXPECT_EQ(FindCharacter(*names, QStringLiteral("euro sign")), 0x20AC);
     const int euro = FindCharacter(*names, QStringLiteral("EURO"));
     ASSERT_GE(euro, 0);
@@ -348,7 +510,10 @@ TEST_F(RealNamesList, SearchByNameAndCodePoint) {
     // "Weiter" goes on after the current character, and comes round again.
     int next = FindCharacter(*names, QStringLiteral("EURO"), euro);
     EXPECT_GT(next, euro);
-    EXPECT_EQ(FindCharacter(*names, QStringLiteral("EURO SIGN"), 0x20AC), 0x20AC);
+    // After U+20AC the next is in the first plane beyond it, then it comes round again.
+    const int banknote = FindCharacter(*names, QStringLiteral("EURO SIGN"), 0x20AC);
+    EXPECT_EQ(banknote, 0x1F4B6) << "BANKNOTE WITH EURO SIGN";
+    EXPECT_EQ(FindCharacter(*names, QStringLiteral("EURO SIGN"), banknote), 0x20AC);
     const int arrow = FindCharacter(*names, QStringLiteral("arrow"));
     ASSERT_GE(arrow, 0);
     EXPECT_TRUE(names->GetUnicodeInfo(quint16(arrow)).Lines.join(' ').toUpper().contains("ARROW"));

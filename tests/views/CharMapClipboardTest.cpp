@@ -1,7 +1,8 @@
 // "Kopieren" across processes: under Xvfb a child process (this test program on the xcb
-// platform) collects "äöü€", a character beyond the Basic Multilingual Plane as a surrogate pair
-// and one unpaired surrogate, presses "Kopieren" and keeps serving the clipboard while xclip
-// reads it back. Skipped when Xvfb or xclip is missing or no X display can be started.
+// platform) collects characters, presses "Kopieren" and keeps serving the clipboard while xclip
+// reads it back: "äöü€", a character beyond the Basic Multilingual Plane as a surrogate pair and
+// one unpaired surrogate, all picked in the first plane; and "😀𝔸", picked in the first
+// supplementary plane. Skipped when Xvfb or xclip is missing or no X display can be started.
 #include "views/CharMapPage.h"
 
 #include "common/XvfbServer.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include <poll.h>
 #include <unistd.h>
@@ -35,14 +37,29 @@ QString expectedOnClipboard() {
     return QString::fromUtf16(u"äöü€\xD83D\xDE00");
 }
 
+// What a child collects, by the name in the child variable: code points to pick in the map.
+std::vector<char32_t> toPick(const QByteArray& which) {
+    std::vector<char32_t> codes;
+    if (which == "planes") {
+        codes = {0x1F600, 0x1D538};
+    } else {
+        for (const QChar c : collected())
+            codes.push_back(c.unicode()); // the surrogates one by one, as cells of the map
+    }
+    return codes;
+}
+
+QString expectedFor(const QByteArray& which) {
+    return which == "planes" ? QStringLiteral("😀𝔸") : expectedOnClipboard();
+}
+
 bool stdinHasLine() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
 }
 
-} // namespace
-
-TEST(CharMapClipboardX11, CopiedTextReadsBackThroughXclip) {
+// The child collects `which`, copies; xclip reads what it holds.
+void copyInChildAndReadBack(const QByteArray& which) {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "child run";
     const QString xclipExe = QStandardPaths::findExecutable(QStringLiteral("xclip"));
@@ -55,7 +72,7 @@ TEST(CharMapClipboardX11, CopiedTextReadsBackThroughXclip) {
     QElapsedTimer wait;
     wait.start();
     QProcessEnvironment env = xvfb.environment();
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(which));
 
     QProcess child;
     child.setProcessEnvironment(env);
@@ -77,14 +94,24 @@ TEST(CharMapClipboardX11, CopiedTextReadsBackThroughXclip) {
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     ASSERT_TRUE(xclip.waitForFinished(10000));
     const QString read = QString::fromUtf8(xclip.readAllStandardOutput());
-    EXPECT_EQ(read.toStdU32String(), expectedOnClipboard().toStdU32String());
-    EXPECT_EQ(read, expectedOnClipboard());
+    EXPECT_EQ(read.toStdU32String(), expectedFor(which).toStdU32String());
+    EXPECT_EQ(read, expectedFor(which));
 
     child.write("done\n");
     child.closeWriteChannel();
     EXPECT_TRUE(child.waitForFinished(20000));
     out += child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
+} // namespace
+
+TEST(CharMapClipboardX11, CopiedTextReadsBackThroughXclip) {
+    copyInChildAndReadBack("bmp");
+}
+
+TEST(CharMapClipboardX11, CharactersBeyondTheFirstPlaneReadBackThroughXclip) {
+    copyInChildAndReadBack("planes");
 }
 
 // Runs only inside the child started above.
@@ -96,14 +123,15 @@ TEST(CharMapClipboardX11Child, CollectAndCopy) {
     page.PrepareCharMap(false, false);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    for (const QChar c : collected()) {
-        page.GoToCharacter(c.unicode());
+    const QByteArray which = qgetenv(kChildVariable);
+    for (const char32_t code : toPick(which)) {
+        page.GoToCharacter(code);
         page.btnCharmapClipAddClick();
     }
-    ASSERT_EQ(page.CharMapClipboard, collected());
+    ASSERT_EQ(page.CharMapClipboard, which == "planes" ? expectedFor(which) : collected());
     QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("btnCharmapClipCopy")),
                       Qt::LeftButton);
-    EXPECT_EQ(QApplication::clipboard()->text(), expectedOnClipboard());
+    EXPECT_EQ(QApplication::clipboard()->text(), expectedFor(which));
     std::fputs("copied\n", stdout);
     std::fflush(stdout);
     // Keep owning the clipboard until the parent has read it.

@@ -133,7 +133,10 @@ TEST(CharMap, StartState) {
     EXPECT_EQ(m.text("lCharmapDec"), QStringLiteral("65"));
     EXPECT_EQ(m.text("lCharmapSector"), QStringLiteral("Sektor 00"));
     EXPECT_EQ(m.text("lCharmapChar"), QStringLiteral("Zeichen 41"));
-    EXPECT_EQ(m.page->cbCharmapBlock()->count(), 88);
+    EXPECT_EQ(m.page->cbCharmapBlock()->count(), int(UnicodeBlocks.size()));
+    EXPECT_EQ(m.page->cbCharmapPlane()->currentText(),
+              QStringLiteral("Ebene 0: Mehrsprachige Basisebene"));
+    EXPECT_EQ(m.page->CharMapPlane, 0);
     EXPECT_EQ(m.page->cbCharmapBlock()->currentText(), QStringLiteral("Basic Latin"));
     EXPECT_EQ(m.page->scCharmapBlock()->value(), 0);
     EXPECT_TRUE(m.page->CharMapClipboard.isEmpty());
@@ -155,6 +158,8 @@ TEST(CharMap, SettingsGiveTheCheckBoxes) {
 }
 
 TEST(CharMap, ClickOnACharacterOutsideEveryBlock) {
+    // The blocks come from Blocks.txt: U+0500 is "Cyrillic Supplement" there; U+2FE0...U+2FEF
+    // (between "Kangxi Radicals" and "Ideographic Description Characters") belong to no block.
     TMap m(true);
     m.clickSector(0x05);
     EXPECT_EQ(m.current(), 0x0541);
@@ -162,16 +167,21 @@ TEST(CharMap, ClickOnACharacterOutsideEveryBlock) {
     EXPECT_EQ(m.page->scCharmapBlock()->value(), 5);
     m.click(m.chars(), 1, 1);
     EXPECT_EQ(m.current(), 0x0500);
+    EXPECT_EQ(m.page->cbCharmapBlock()->currentText(), QStringLiteral("Cyrillic Supplement"));
+    m.clickSector(0x2F);
+    m.click(m.chars(), 1, 15);
+    EXPECT_EQ(m.current(), 0x2FE0);
     EXPECT_EQ(m.page->cbCharmapBlock()->currentIndex(), -1);
-    EXPECT_EQ(m.page->CharMapRangeFrom, 0x0500);
-    EXPECT_EQ(m.page->CharMapRangeTo, 0x0500);
+    EXPECT_EQ(m.page->CharMapRangeFrom, 0x2FE0u);
+    EXPECT_EQ(m.page->CharMapRangeTo, 0x2FE0u);
     QApplication::processEvents();
-    EXPECT_EQ(m.cellBackground(m.sector(), 6, 1), m.tint()) << "sector 05";
-    EXPECT_EQ(m.cellBackground(m.sector(), 5, 1), kWhite) << "sector 04";
-    EXPECT_EQ(m.cellBackground(m.sector(), 7, 1), kWhite) << "sector 06";
+    EXPECT_EQ(m.cellBackground(m.sector(), 16, 3), m.tint()) << "sector 2F";
+    EXPECT_EQ(m.cellBackground(m.sector(), 15, 3), kWhite) << "sector 2E";
+    EXPECT_EQ(m.cellBackground(m.sector(), 1, 4), kWhite) << "sector 30";
     for (int col = 2; col <= 16; ++col)
-        EXPECT_EQ(m.cellBackground(m.chars(), col, 1), kWhite) << col;
-    EXPECT_EQ(m.cellBackground(m.chars(), 1, 1),
+        EXPECT_EQ(m.cellBackground(m.chars(), col, 15), kWhite) << col;
+    EXPECT_EQ(m.cellBackground(m.chars(), 1, 14), kWhite);
+    EXPECT_EQ(m.cellBackground(m.chars(), 1, 15),
               m.page->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF);
 }
 
@@ -193,8 +203,10 @@ TEST(CharMap, BlockTintInTheCharacterGridOnlyWithBlockFaerben) {
 TEST(CharMap, ChoosingCjkUnifiedIdeographs) {
     TMap m(false, true);
     QComboBox* list = m.page->cbCharmapBlock();
-    list->setCurrentIndex(70);
-    Q_EMIT list->activated(70);
+    const int row = list->findText(QStringLiteral("CJK Unified Ideographs"));
+    ASSERT_GE(row, 0);
+    list->setCurrentIndex(row);
+    Q_EMIT list->activated(row);
     EXPECT_EQ(m.current(), 0x4E00);
     EXPECT_EQ(m.sector()->Row(), 5);
     EXPECT_EQ(m.sector()->Col(), 15);
@@ -480,13 +492,275 @@ TEST(CharMap, PanelStaysCentredAndScrollsWhenTheTabIsSmall) {
     TMap m;
     m.window.resize(900, 700);
     QApplication::processEvents();
+    // (At this size the cells have grown a step: the panel is larger than its base 606 by 538.)
+    const QSize panel = m.page->pCharmap()->size();
     const QPoint at = m.page->pCharmap()->mapTo(m.page, QPoint(0, 0));
-    EXPECT_NEAR(at.x(), (m.page->width() - 606) / 2, 1);
-    EXPECT_NEAR(at.y(), (m.page->height() - 538) / 2, 1);
+    EXPECT_NEAR(at.x(), (m.page->width() - panel.width()) / 2, 1);
+    EXPECT_NEAR(at.y(), (m.page->height() - panel.height()) / 2, 1);
     m.window.resize(420, 360);
     QApplication::processEvents();
     auto* area = m.page->findChild<QScrollArea*>(QStringLiteral("sbCharmap"));
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
     EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+}
+
+// --- Beyond the first plane, coverage, the tab's size -------------------------------------------
+
+namespace {
+
+int blockRowNamed(const char* name) {
+    for (size_t i = 0; i < UnicodeBlocks.size(); ++i)
+        if (qstrcmp(UnicodeBlocks[i].BlockName, name) == 0)
+            return int(i);
+    return -1;
+}
+
+void chooseBlock(TMap& m, const char* name) {
+    QComboBox* list = m.page->cbCharmapBlock();
+    const int row = blockRowNamed(name);
+    ASSERT_GE(row, 0) << name;
+    list->setCurrentIndex(row);
+    Q_EMIT list->activated(row);
+}
+
+void choosePlane(TMap& m, int plane) {
+    QComboBox* planes = m.page->cbCharmapPlane();
+    const int i = planes->findData(plane);
+    ASSERT_GE(i, 0) << plane;
+    planes->setCurrentIndex(i);
+    Q_EMIT planes->activated(i);
+}
+
+int darkPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace
+
+TEST(CharMapPlanes, BlockOfAnotherPlaneShowsThatPlane) {
+    TMap m;
+    chooseBlock(m, "Emoticons");
+    EXPECT_EQ(m.page->CharMapGetSelChar(), char32_t(0x1F600));
+    EXPECT_EQ(m.page->CharMapPlane, 1);
+    EXPECT_EQ(m.page->cbCharmapPlane()->currentData().toInt(), 1);
+    EXPECT_EQ(m.text("lCharmapHex"), QStringLiteral("1F600"));
+    EXPECT_EQ(m.text("lCharmapDec"), QStringLiteral("128512"));
+    EXPECT_EQ(m.text("lCharmapSector"), QStringLiteral("Sektor 1F6"));
+    EXPECT_EQ(m.text("lCharmapChar"), QStringLiteral("Zeichen 00"));
+    EXPECT_EQ(m.text("lCharmapBlock"), QStringLiteral("1F600-1F64F:  Emoticons"));
+    EXPECT_EQ(m.child<QPlainTextEdit>("mCharmapInfo")->toPlainText().section('\n', 0, 0),
+              QStringLiteral("GRINNING FACE"));
+    EXPECT_EQ(m.sector()->Row(), 16);
+    EXPECT_EQ(m.sector()->Col(), 7);
+    // Inside the plane the grids work as in the first one.
+    m.key(m.chars(), Qt::Key_Right);
+    EXPECT_EQ(m.page->CharMapGetSelChar(), char32_t(0x1F601));
+    m.key(m.chars(), Qt::Key_Up); // row 1: the sector before, 1F5xx
+    EXPECT_EQ(m.page->CharMapGetSelChar(), char32_t(0x1F501));
+    EXPECT_EQ(m.page->scCharmapBlock()->value(), 0xF5);
+    m.page->scCharmapBlock()->setValue(0xD4);
+    EXPECT_EQ(m.page->CharMapGetSelChar(), char32_t(0x1D401));
+    EXPECT_EQ(m.page->cbCharmapBlock()->currentText(),
+              QStringLiteral("Mathematical Alphanumeric Symbols"));
+}
+
+TEST(CharMapPlanes, PlaneChoice) {
+    TMap m;
+    QComboBox* planes = m.page->cbCharmapPlane();
+    QStringList texts;
+    for (int i = 0; i < planes->count(); ++i)
+        texts << planes->itemText(i);
+    EXPECT_EQ(texts, QStringList({"Ebene 0: Mehrsprachige Basisebene",
+                                  "Ebene 1: Ergänzende mehrsprachige Ebene",
+                                  "Ebene 2: Ergänzende ideografische Ebene",
+                                  "Ebene 3: Tertiäre ideografische Ebene",
+                                  "Ebene 14: Ergänzende Ebene für besondere Zwecke",
+                                  "Ebene 15: Private Nutzung A", "Ebene 16: Private Nutzung B"}));
+    const struct {
+        int plane;
+        char32_t first;
+        const char* block;
+    } cases[] = {{2, 0x20000, "CJK Unified Ideographs Extension B"},
+                 {14, 0xE0000, "Tags"},
+                 {16, 0x100000, "Supplementary Private Use Area-B"},
+                 {1, 0x10000, "Linear B Syllabary"},
+                 {0, 0x0000, "Basic Latin"}};
+    for (const auto& c : cases) {
+        choosePlane(m, c.plane);
+        EXPECT_EQ(m.page->CharMapGetSelChar(), c.first) << c.plane;
+        EXPECT_EQ(m.page->cbCharmapBlock()->currentText(), QString::fromLatin1(c.block));
+        EXPECT_EQ(m.page->scCharmapBlock()->value(), int((c.first >> 8) & 0xFF)) << c.plane;
+        EXPECT_TRUE(m.page->CharMapClipboard.isEmpty()) << "choosing adds nothing";
+    }
+}
+
+TEST(CharMapPlanes, SearchFindsNamesAndValuesAboveFFFF) {
+    TMap m;
+    QLineEdit* search = m.child<QLineEdit>("edCharmapSearch");
+    const struct {
+        const char* text;
+        char32_t code;
+    } cases[] = {{"GRINNING", 0x1F600},  {"U+1F600", 0x1F600},
+                 {"1F600", 0x1F600},     {"double-struck capital a", 0x1D538},
+                 {"U+10FFFD", 0x10FFFD}, {"euro sign", 0x20AC}};
+    for (const auto& c : cases) {
+        search->clear();
+        QTest::keyClicks(search, QString::fromUtf8(c.text));
+        EXPECT_EQ(m.page->CharMapGetSelChar(), c.code) << c.text;
+        EXPECT_EQ(m.page->CharMapPlane, int(c.code >> 16)) << c.text;
+    }
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("GRINNING"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_GT(m.page->CharMapGetSelChar(), char32_t(0x1F600));
+}
+
+TEST(CharMapPlanes, CollectedStringTakesCharactersAboveFFFFWhole) {
+    TMap m;
+    m.page->GoToCharacter(0x1F600);
+    m.button("btnCharmapClipAdd");
+    m.page->GoToCharacter(0x1D538);
+    QTest::mouseDClick(m.chars(), Qt::LeftButton, {}, m.chars()->cellRect(9, 4).center());
+    ASSERT_EQ(m.page->CharMapGetSelChar(), char32_t(0x1D538));
+    EXPECT_EQ(m.page->CharMapClipboard, QStringLiteral("😀𝔸"));
+    m.button("btnCharmapClipCopy");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("😀𝔸"));
+    m.button("btnCharmapClipBack"); // the pair goes as a whole
+    EXPECT_EQ(m.page->CharMapClipboard, QStringLiteral("😀"));
+    m.button("btnCharmapClipBack");
+    EXPECT_TRUE(m.page->CharMapClipboard.isEmpty());
+    // Many pairs: the strip drops whole characters only.
+    for (int i = 0; i < 40; ++i)
+        m.button("btnCharmapClipAdd");
+    const QString kept = m.page->CharMapClipboard;
+    EXPECT_LT(kept.size(), 80);
+    EXPECT_EQ(kept.size() % 2, 0);
+    EXPECT_TRUE(kept[0].isHighSurrogate());
+}
+
+TEST(CharMapPlanes, FaceWithoutEmojiShowsItsOwnNotdef) {
+    const QString fixture = gmtest::fixturesDir() + QStringLiteral("/GlyphmoorSans-Regular.ttf");
+    ASSERT_TRUE(loadFont(fixture));
+    TMap m;
+    m.face = QStringLiteral("Glyphmoor Sans");
+    m.page->CharMapSetFontStyle();
+    const QFont own = FontForCellHeight(m.face, 19);
+    ASSERT_FALSE(FaceHasCharacter(own, 0x1F601));
+    auto cell = [&m](int col, int row) {
+        QApplication::processEvents();
+        return m.chars()->grab(m.chars()->cellRect(col, row)).toImage();
+    };
+    m.page->GoToCharacter(0x0400);
+    const QImage bmpNotdef = cell(7, 2); // U+0416, not in the face
+    m.page->GoToCharacter(0x1F6FF);
+    const QImage grin = cell(2, 1), joy = cell(3, 1); // U+1F601, U+1F602
+    EXPECT_EQ(grin, joy);
+    EXPECT_EQ(grin, bmpNotdef) << "the face's own .notdef, as in the first plane";
+    EXPECT_GT(darkPixels(grin), 0) << ".notdef is drawn, not left empty";
+    // Its coverage: nothing of the block, the sector hatched; Basic Latin has letters.
+    const std::vector<int>& covered = m.page->BlockCoverage();
+    EXPECT_EQ(covered[size_t(blockRowNamed("Emoticons"))], 0);
+    EXPECT_GT(covered[size_t(blockRowNamed("Basic Latin"))], 20);
+    unloadFont(fixture);
+}
+
+TEST(CharMapPlanes, BlockListShowsTheFacesCoverage) {
+    TMap m; // DejaVu Sans
+    EXPECT_EQ(CharMapCoverageText(74, 135), QStringLiteral(" – 74 von 135"));
+    EXPECT_EQ(CharMapCoverageText(0, 0), QString());
+    const QFont font = FontForCellHeight(m.face, 19);
+    const std::vector<int>& covered = m.page->BlockCoverage();
+    ASSERT_EQ(covered.size(), UnicodeBlocks.size());
+    // Each count against the face asked character by character (Qt's own idea of assigned).
+    for (const char* name : {"Basic Latin", "Greek and Coptic", "Cyrillic", "Arrows",
+                             "Mathematical Alphanumeric Symbols", "Emoticons"}) {
+        const TUnicodeBlock& b = UnicodeBlocks[size_t(blockRowNamed(name))];
+        int expected = 0;
+        for (char32_t c = b.StartCode; c <= b.StopCode; ++c)
+            expected += QChar::category(c) != QChar::Other_NotAssigned &&
+                        QChar::category(c) != QChar::Other_Control && FaceHasCharacter(font, c);
+        EXPECT_EQ(covered[size_t(blockRowNamed(name))], expected) << name;
+    }
+    EXPECT_EQ(covered[0], 95) << "DejaVu Sans has all of Basic Latin";
+    // The closed list shows the count behind the name; the item's text stays the name.
+    QComboBox* list = m.page->cbCharmapBlock();
+    EXPECT_EQ(list->currentText(), QStringLiteral("Basic Latin"));
+    // Sectors without a character of the face are hatched; others are not.
+    QApplication::processEvents();
+    auto hatched = [&m](int sector) {
+        const QImage img =
+            m.sector()->grab(m.sector()->cellRect((sector & 15) + 1, (sector >> 4) + 1)).toImage();
+        int grey = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                grey += (img.pixel(x, y) & 0xFFFFFF) == 0x969696;
+        return grey > 0;
+    };
+    EXPECT_FALSE(hatched(0x03)) << "Greek";
+    EXPECT_TRUE(hatched(0xAC)) << "Hangul: not in DejaVu Sans";
+}
+
+TEST(CharMapLayout, EveryControlReachableWhenSmallLargerCellsWhenLarge) {
+    TMap m;
+    EXPECT_EQ(m.chars()->cellSize(), 19) << "the base layout at a medium size";
+    m.window.resize(800 - 260, 600 - 120); // the tab of an 800 by 600 window
+    QApplication::processEvents();
+    auto* area = m.page->findChild<QScrollArea*>(QStringLiteral("sbCharmap"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    for (const char* name : {"btnCharmapClipCopy", "btnCharmapClipAdd", "mCharmapInfo",
+                             "imgCharmapClip", "scCharmapBlock", "cbCharmapPlane"}) {
+        QWidget* w = m.page->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        area->ensureWidgetVisible(w, 0, 0);
+        QApplication::processEvents();
+        const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        // (A frame of a few pixels may stay outside.)
+        EXPECT_TRUE(area->viewport()->rect().contains(inViewport.adjusted(4, 4, -4, -4)))
+            << name << " " << inViewport.x() << "," << inViewport.y() << " " << inViewport.width()
+            << "x" << inViewport.height() << " in " << area->viewport()->width() << "x"
+            << area->viewport()->height();
+    }
+    // Keyboard only: the control that gets the focus is scrolled into view.
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    QPushButton* copy = m.child<QPushButton>("btnCharmapClipCopy");
+    copy->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(area->viewport()->rect().contains(
+        QRect(copy->mapTo(area->viewport(), QPoint(0, 0)), copy->size())));
+    m.window.resize(1100, 880); // the tab of a 1400 by 1000 window
+    QApplication::processEvents();
+    EXPECT_GT(m.chars()->cellSize(), 19);
+    const QSize panel = m.page->pCharmap()->size();
+    EXPECT_LE(panel.width(), m.page->width());
+    EXPECT_LE(panel.height(), m.page->height());
+    EXPECT_GT(panel.height() * 10, m.page->height() * 8) << "the map uses the space it has";
+    EXPECT_EQ(m.chars()->size(), m.chars()->sizeHint());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    // The large rendering grows with the cells.
+    EXPECT_GT(m.page->SinglePreviewImage().width(), 102);
+    m.window.resize(720, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(m.chars()->cellSize(), 19);
+    EXPECT_EQ(m.page->pCharmap()->size(), QSize(606, 538));
+}
+
+TEST(CharMapLayout, BlockLineIsNotCutOff) {
+    TMap m;
+    // The longest block texts of the names list in full, at the base size.
+    for (const char32_t code : {char32_t(0x0041), char32_t(0xFE70), char32_t(0x2FF0),
+                                char32_t(0x1F800), char32_t(0x1D400)}) {
+        m.page->GoToCharacter(code);
+        const QString full = realNames().GetUnicodeInfo(code).BlockText;
+        QLabel* label = m.child<QLabel>("lCharmapBlock");
+        EXPECT_EQ(label->text(), full) << std::hex << uint(code);
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(full), label->width());
+        EXPECT_EQ(label->toolTip(), full);
+    }
 }

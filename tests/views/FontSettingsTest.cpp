@@ -4,6 +4,8 @@
 #include "settings/ZvMemIni.h"
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
+#include "views/SizeListPage.h"
+#include "views/StylesListPage.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -58,8 +60,7 @@ TEST(FontSettings, DefaultsAndUnusableValues) {
 
 TEST(FontSettings, AppliedToThePreviewAndWrittenBack) {
     TRecordingHost host;
-    QWidget a, b, c, d;
-    TFontViews views(host, &a, &b, &c, &d);
+    TFontViews views(host);
     TZvMemIniFile in(QString{});
     in.SetStrings(QStringLiteral(
         "[Font]\nColor=00FF00\nUserText=Mein Text\nText=0\nSize=5000\nStyleDef=B, I\n"));
@@ -73,9 +74,9 @@ TEST(FontSettings, AppliedToThePreviewAndWrittenBack) {
     EXPECT_EQ(p.DefaultStyles(), fsBold | fsItalic);
     EXPECT_EQ(views.GetDefStyleString(), QStringLiteral("Fett, Kursiv"));
     EXPECT_EQ(views.GetFontStyle(fsUnderline), fsBold | fsItalic | fsUnderline);
-    EXPECT_TRUE(views.SizeListMustTextChange) << "start-up marks the tabs once";
-    EXPECT_TRUE(views.StylesListMustTextChange);
-    EXPECT_TRUE(views.StylesListMustSizeChange);
+    EXPECT_TRUE(views.SizeList()->TextPending()) << "start-up marks the tabs once";
+    EXPECT_TRUE(views.StylesList()->TextPending());
+    EXPECT_TRUE(views.StylesList()->SizePending());
 
     p.SetTextIndex(5);
     TZvMemIniFile out(QString{});

@@ -2,6 +2,7 @@
 #include "ViewsTestSupport.h"
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
+#include "views/SinglePage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -129,7 +130,9 @@ TEST(InfoGrid, RowsFitWrappedValuesAtTheCurrentWidth) {
     tabs.addTab(first, QStringLiteral("Einzelansicht"));
     tabs.addTab(holder, QStringLiteral("Info"));
     TRecordingHost host;
-    TFontViews views(host, first, nullptr, nullptr, holder);
+    TFontViews views(host);
+    PlacePage(first, views.Single());
+    PlacePage(holder, views.Info());
     TInfoPage* page = views.Info();
     tabs.resize(800, 400); // the rows need a scroll bar
     tabs.show();
@@ -171,8 +174,7 @@ TEST(InfoGrid, RowsFitWrappedValuesAtTheCurrentWidth) {
 
 TEST(InfoGrid, CopySelectedRowsOnlyOnInfoTab) {
     TRecordingHost host;
-    QWidget a, b, c, d;
-    TFontViews views(host, &a, &b, &c, &d);
+    TFontViews views(host);
     QAction copy(QStringLiteral("Markierte Info-Zeilen kopieren"));
     QMenu popup;
     popup.addAction(&copy);
@@ -182,14 +184,13 @@ TEST(InfoGrid, CopySelectedRowsOnlyOnInfoTab) {
     item.FDescription = "two\nlines";
     views.UpdateFont(&item, true);
 
-    for (int page : {ViewPage::Single, ViewPage::SizeList, ViewPage::Info, ViewPage::Compare,
-                     ViewPage::Liste}) {
-        host.page = page;
+    for (const char* page : {"tsSingle", "tsSizeList", "tsInfo", "tsCompare", "tsListe"}) {
+        host.page = QLatin1String(page);
         views.pcMainChange();
-        EXPECT_EQ(copy.isEnabled(), page == ViewPage::Info) << page;
-        EXPECT_EQ(host.dragEnabled, page == ViewPage::Compare) << page;
+        EXPECT_EQ(copy.isEnabled(), host.page == "tsInfo") << page;
+        EXPECT_EQ(host.dragEnabled, host.page == "tsCompare") << page;
     }
-    host.page = ViewPage::Info;
+    host.page = QStringLiteral("tsInfo");
     views.pcMainChange();
 
     QTableWidget* grid = views.Info()->Grid();

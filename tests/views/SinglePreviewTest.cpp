@@ -4,6 +4,8 @@
 #include "views/FontViews.h"
 #include "views/InfoPage.h"
 #include "views/SinglePage.h"
+#include "views/SizeListPage.h"
+#include "views/StylesListPage.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,8 +22,12 @@ namespace {
 
 struct Views {
     TRecordingHost host;
-    QWidget single, size, styles, info;
-    TFontViews views{host, &single, &size, &styles, &info};
+    TFontViews views{host};
+    Views() { host.watch(views.State()); }
+    void show(const char* page) {
+        host.page = QLatin1String(page);
+        views.pcMainChange();
+    }
     TSinglePage& page() { return *views.Single(); }
     QCheckBox* box(const char* name) {
         return page().findChild<QCheckBox*>(QString::fromLatin1(name));
@@ -113,7 +119,7 @@ TEST(SinglePreview, DefaultStylesAndOwnStyleMarks) {
                                  fsBold | fsUnderline | fsStrikeOut);
     v.views.UpdateFont(&all, true);
     EXPECT_EQ(v.page().CurrentStyles(), fsBold | fsUnderline | fsStrikeOut);
-    EXPECT_EQ(v.box("cbStrikeout")->text(), QStringLiteral("&Durchgestrichen (X)"));
+    EXPECT_EQ(v.box("cbStrikeout")->text(), QStringLiteral("Du&rchgestrichen (X)"));
     EXPECT_EQ(v.box("cbItalic")->text(), QStringLiteral("&Kursiv"));
     v.views.UpdateFont(&regular, true);
     EXPECT_EQ(v.box("cbBold")->text(), QStringLiteral("&Fett"));
@@ -173,18 +179,23 @@ TEST(SinglePreview, SampleTextGuards) {
     TSinglePage& p = v.page();
     p.SetTextIndex(5);
     EXPECT_EQ(p.PreviewText(), QStringLiteral("0123456789"));
-    EXPECT_TRUE(v.views.SizeListMustTextChange);
-    EXPECT_TRUE(v.views.StylesListMustTextChange);
+    EXPECT_TRUE(v.views.SizeList()->TextPending());
+    EXPECT_TRUE(v.views.StylesList()->TextPending());
     EXPECT_EQ(p.UserText, QStringLiteral("Beispieltext")) << "a fixed text never overwrites it";
 
-    v.views.SizeListMustTextChange = v.views.StylesListMustTextChange = false;
+    // Both tabs shown once: they took the text.
+    v.show("tsSizeList");
+    v.show("tsStylesList");
+    v.show("tsSingle");
+    ASSERT_FALSE(v.views.SizeList()->TextPending());
+    ASSERT_FALSE(v.views.StylesList()->TextPending());
     v.memo()->setFocus();
     v.memo()->moveCursor(QTextCursor::End);
     QTest::keyClicks(v.memo(), QStringLiteral("xy"));
     EXPECT_EQ(p.TextIndex(), 0) << "typing switches to \"Benutzerdefiniert\"";
     EXPECT_EQ(p.UserText, QStringLiteral("0123456789xy"));
     EXPECT_EQ(p.PreviewText(), QStringLiteral("0123456789xy"));
-    EXPECT_FALSE(v.views.SizeListMustTextChange) << "typing does not mark the size tab";
+    EXPECT_FALSE(v.views.SizeList()->TextPending()) << "typing does not mark the size tab";
 
     p.SetTextIndex(1);
     EXPECT_EQ(p.PreviewText(), QStringLiteral("abcdefghijklmnopqrstuvwxyz äöüß"));
@@ -244,7 +255,7 @@ TEST(SinglePreview, SizeKeyFilter) {
     QTest::keyClicks(edit, QStringLiteral("4x2"));
     EXPECT_EQ(edit->text(), QStringLiteral("42"));
     EXPECT_EQ(v.views.PreviewSize(), 42);
-    EXPECT_TRUE(v.views.StylesListMustSizeChange);
+    EXPECT_TRUE(v.views.StylesList()->SizePending());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QStringLiteral("36"));
     EXPECT_EQ(edit->text(), QStringLiteral("36"));

@@ -14,10 +14,9 @@ using namespace viewstest;
 namespace {
 struct Views {
     TRecordingHost host;
-    QWidget single, size, styles, info;
-    TFontViews views{host, &single, &size, &styles, &info};
-    void show(int page) {
-        host.page = page;
+    TFontViews views{host};
+    void show(const char* page) {
+        host.page = QLatin1String(page);
         views.pcMainChange();
     }
 };
@@ -109,14 +108,14 @@ TEST(SizeStyleTabs, DirtyFlagsDecideRebuilds) {
     Views v;
     TSinglePage& p = *v.views.Single();
     p.SetTextIndex(5);
-    v.show(ViewPage::SizeList);
+    v.show("tsSizeList");
     EXPECT_EQ(v.views.SizeList()->BuildCount(), 1);
-    EXPECT_FALSE(v.views.SizeListMustTextChange);
+    EXPECT_FALSE(v.views.SizeList()->TextPending());
     EXPECT_EQ(v.views.SizeList()->Paragraphs()[0][1].Text, QStringLiteral("0123456789"));
 
     p.SetMemoText(QStringLiteral("getippt")); // as typing does
-    v.show(ViewPage::Single);
-    v.show(ViewPage::SizeList);
+    v.show("tsSingle");
+    v.show("tsSizeList");
     EXPECT_EQ(v.views.SizeList()->BuildCount(), 1);
     EXPECT_EQ(v.views.SizeList()->Paragraphs()[0][1].Text, QStringLiteral("0123456789"))
         << "the previous sample text stays until a text is chosen";
@@ -130,11 +129,11 @@ TEST(SizeStyleTabs, DirtyFlagsDecideRebuilds) {
     EXPECT_EQ(v.views.SizeList()->Paragraphs()[0][1].Style, fsBold);
 
     // The size tab follows the style boxes of the single tab; the style tab does not.
-    v.show(ViewPage::Single);
+    v.show("tsSingle");
     p.findChild<QCheckBox*>(QStringLiteral("cbItalic"))->click();
-    v.show(ViewPage::SizeList);
+    v.show("tsSizeList");
     EXPECT_EQ(v.views.SizeList()->Paragraphs()[0][1].Style, fsBold | fsItalic);
-    v.show(ViewPage::StylesList);
+    v.show("tsStylesList");
     EXPECT_EQ(v.views.StylesList()->Paragraphs()[0][0].Style, 0);
     EXPECT_EQ(v.views.StylesList()->Paragraphs()[0][0].FontName, QStringLiteral("DejaVu Serif"));
 }
@@ -143,11 +142,11 @@ TEST(SizeStyleTabs, StyleTabSizeAfterRebuild) {
     Views v;
     v.views.ChangeFontSize(36);
     v.views.Single()->SetTextIndex(1);
-    v.show(ViewPage::StylesList);
+    v.show("tsStylesList");
     EXPECT_EQ(v.views.StylesList()->Paragraphs()[0][0].Size, 20) << "first visit after a rebuild";
-    v.show(ViewPage::Single);
-    v.show(ViewPage::StylesList);
+    v.show("tsSingle");
+    v.show("tsStylesList");
     EXPECT_EQ(v.views.StylesList()->Paragraphs()[0][0].Size, 36) << "next visit: preview size";
     EXPECT_EQ(v.views.StylesList()->BuildCount(), 1);
-    EXPECT_TRUE(v.views.StylesListMustSizeChange) << "the size mark stays set";
+    EXPECT_TRUE(v.views.StylesList()->SizePending()) << "the size mark stays set";
 }

@@ -2,7 +2,10 @@
 // Shared pieces of the view tests: a main-window stand-in that records what the views ask of
 // it, font file items built by hand, and fonts loaded for this process.
 #include "catalogue/FontDirItem.h"
+#include "preview/PreviewState.h"
 #include "views/ViewHost.h"
+
+#include <QObject>
 
 #include <QString>
 #include <QStringList>
@@ -13,26 +16,44 @@
 inline std::ostream& operator<<(std::ostream& os, const QString& s) {
     return os << s.toStdString();
 }
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace viewstest {
 
 class TRecordingHost : public TViewHost {
 public:
-    int page = ViewPage::Single;
+    QString page = QStringLiteral("tsSingle");
     QString statusName;
     QString errorLine;
     int errorLineCalls = 0;
     int layoutCalls = 0;
+    // What the views announced to the other tabs through the preview state: a font shown (the
+    // character map and the compare target follow it), a style box clicked (the compare target
+    // and the character grid follow it), a refresh of the selection.
     int charMapRefreshes = 0;
     int compareChanges = 0;
     int charMapStyleRepaints = 0;
-    int listRefreshes = 0;
     int fontCountUpdates = 0;
     bool dragEnabled = false;
     bool closing = false;
 
-    int activePage() const override { return page; }
+    // Counts the announcements of `state`.
+    void watch(TPreviewState& state) {
+        QObject::connect(&state, &TPreviewState::itemChanged, &m_context, [this] {
+            ++charMapRefreshes;
+            ++compareChanges;
+        });
+        QObject::connect(&state, &TPreviewState::stylesChanged, &m_context, [this] {
+            ++compareChanges;
+            ++charMapStyleRepaints;
+        });
+        QObject::connect(&state, &TPreviewState::selectionChanged, &m_context,
+                         [this] { ++fontCountUpdates; });
+    }
+
+    QString activePage() const override { return page; }
     void setStatusFontName(const QString& name) override { statusName = name; }
     void setErrorLine(const QString& message) override {
         errorLine = message;
@@ -40,12 +61,10 @@ public:
     }
     void layoutBottomLine() override { ++layoutCalls; }
     bool terminating() const override { return closing; }
-    void updateCharMapFull() override { ++charMapRefreshes; }
-    void charMapSetFontStyle() override { ++charMapStyleRepaints; }
-    void changeCmpFont() override { ++compareChanges; }
     void setFontListDragEnabled(bool on) override { dragEnabled = on; }
-    void listTabRefresh() override { ++listRefreshes; }
-    void updateFontCount() override { ++fontCountUpdates; }
+
+private:
+    QObject m_context;
 };
 
 // An item with the names given (narrow fields as UTF-8), in folder "/fonts/".

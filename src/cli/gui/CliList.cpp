@@ -2,7 +2,7 @@
 
 #include "catalogue/FontDirItem.h"
 #include "catalogue/FontSearchThread.h"
-#include "catalogue/ListViewSorter.h"
+#include "catalogue/ListSorter.h"
 #include "cli/CliOutput.h"
 
 #include <QFileInfo>
@@ -61,7 +61,7 @@ int runListCommand(const QStringList& args) {
     for (const TFontFileItem* item : fonts)
         names.push_back(item->FNiceName);
     const std::vector<int> order =
-        TListViewSorter::SortOrder(TListViewSorter::SortKeys(QLocale(), names), false);
+        TListSorter::SortOrder(TListSorter::SortKeys(QLocale(), names), false);
 
     QString out;
     for (const int index : order) {

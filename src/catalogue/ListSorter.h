@@ -1,15 +1,15 @@
 #pragma once
-// TListViewSorter: makes a report-style list (QTreeView over a model of our own) sortable by any
-// column. A click on a header sorts by that column, a second click on the same header reverses
-// the order, each column remembers its own direction, the sorted column shows a sort mark and
-// the sort column and direction persist in the settings file.
+// TListSorter: the sort state and the sort keys of a list of rows, without any widget. Sort(column)
+// sorts by that column, a second call for the same column reverses the order, each column
+// remembers its own direction, the sorted column gets a sort mark and the sort column and
+// direction persist in the settings file. The list view's header binding (clicks, the header's
+// sort arrows, the settings keys named after the view) is TListViewSorter in catalogueui.
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTreeView>
 
 #include <vector>
 
@@ -37,16 +37,15 @@ public:
 
 enum class TSortDirection { sdAscending, sdDescending };
 
-class TListViewSorter : public QObject {
+class TListSorter : public QObject {
     Q_OBJECT
 public:
-    explicit TListViewSorter(QObject* owner = nullptr);
-    ~TListViewSorter() override;
+    explicit TListSorter(QObject* owner = nullptr);
+    ~TListSorter() override;
 
-    // Binds the list view and its rows; header clicks then call Sort. The sorter forgets the view
-    // when it is destroyed (every later call does nothing). rows may be the view's model.
-    void setListView(QTreeView* view, ISortableRows* rows);
-    QTreeView* ListView() const { return FListView.data(); }
+    // The rows to sort. A QObject's rows are forgotten when it is destroyed.
+    void setRows(ISortableRows* rows);
+    // Null while there are no rows to sort (none set, gone, or the bound view gone).
     ISortableRows* Rows() const;
 
     // -1 (both): the header's own sort arrows instead of images.
@@ -67,8 +66,8 @@ public:
     // Collation of the comparison; the user's locale by default. Case and accents significant.
     void setLocale(const QLocale& locale);
 
-    // A header click: the current column becomes the last one, the given column the current one,
-    // then sorts with toggling allowed.
+    // A click on a column's header: the current column becomes the last one, the given column the
+    // current one, then sorts with toggling allowed.
     void Sort(int column);
     // The sort step: marks the header and sorts the rows (stable; keys computed once per row).
     // The scan calls it without toggling when it has finished.
@@ -100,18 +99,28 @@ public:
     void DoSortPrepared(const std::vector<int>& order);
 
     // Settings keys <stem>.Col and <stem>.Order in the given section.
-    void LoadFromIni(TCustomIniFile& ini, const QString& section, bool defDirection = true,
-                     int defColumn = 0);
-    void SaveToIni(TCustomIniFile& ini, const QString& section) const;
-    // Name of the list view's parent, ".", name of the list view (for the font list
-    // "pLeft.lvFonts").
-    QString GetIniIdent() const;
+    void LoadFromIni(TCustomIniFile& ini, const QString& section, const QString& stem,
+                     bool defDirection = true, int defColumn = 0);
+    void SaveToIni(TCustomIniFile& ini, const QString& section, const QString& stem) const;
 
     // The direction stored for a column (true = ascending); ascending when none is stored.
     bool columnAscending(int column) const;
 
-private:
+protected:
+    // Whether sorting is possible beyond having rows (a bound view: while it exists).
+    virtual bool canSort() const { return true; }
+    // The column count when the rows are gone (a bound view: its header's).
+    virtual int columnCountWithoutRows() const { return 0; }
+    // The sort mark of the current column: useImages, the rows' header images follow (the
+    // header shows no arrows then); else the header shows its own arrow.
+    virtual void markSortColumn(int column, bool ascending, bool useImages) {
+        (void)column;
+        (void)ascending;
+        (void)useImages;
+    }
     int columnCount() const;
+
+private:
     bool columnAscendingNow() const;
     void ensureDirections(int column);
     void markHeader();
@@ -122,7 +131,6 @@ private:
     bool FHasDirectionList = false;
     int LastSortColumn = -1;
     int FSortColumn = 0;
-    QPointer<QTreeView> FListView;
     ISortableRows* FRows = nullptr;
     QPointer<QObject> FRowsObject; // set when the rows are a QObject, to notice their end
     bool FRowsIsObject = false;

@@ -1,20 +1,19 @@
-#include "catalogue/ListViewSorter.h"
+#include "catalogue/ListSorter.h"
 
 #include "settings/CustomIniFile.h"
 
 #include <QCollatorSortKey>
-#include <QHeaderView>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
 #include <optional>
 
-TListViewSorter::TListViewSorter(QObject* owner)
+TListSorter::TListSorter(QObject* owner)
     : QObject(owner), FLocale(QLocale()), FCollator(makeCollator(FLocale)) {
 }
 
-QCollator TListViewSorter::makeCollator(const QLocale& locale) {
+QCollator TListSorter::makeCollator(const QLocale& locale) {
     // Case and accents significant, no number or punctuation rules: the plain locale order.
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseSensitive);
@@ -23,38 +22,28 @@ QCollator TListViewSorter::makeCollator(const QLocale& locale) {
     return collator;
 }
 
-TListViewSorter::~TListViewSorter() = default;
+TListSorter::~TListSorter() = default;
 
-void TListViewSorter::setListView(QTreeView* view, ISortableRows* rows) {
-    if (FListView && FListView->header())
-        disconnect(FListView->header(), nullptr, this, nullptr);
-    FListView = view;
+void TListSorter::setRows(ISortableRows* rows) {
     FRows = rows;
     QObject* rowsObject = dynamic_cast<QObject*>(rows);
     FRowsObject = rowsObject;
     FRowsIsObject = rowsObject != nullptr;
-    if (view && view->header()) {
-        QHeaderView* header = view->header();
-        header->setSectionsClickable(true);
-        connect(header, &QHeaderView::sectionClicked, this, [this](int section) { Sort(section); });
-    }
 }
 
-ISortableRows* TListViewSorter::Rows() const {
-    if (!FListView || (FRowsIsObject && !FRowsObject))
+ISortableRows* TListSorter::Rows() const {
+    if (!canSort() || (FRowsIsObject && !FRowsObject))
         return nullptr;
     return FRows;
 }
 
-int TListViewSorter::columnCount() const {
+int TListSorter::columnCount() const {
     if (ISortableRows* rows = Rows())
         return rows->sortColumnCount();
-    if (FListView && FListView->header())
-        return FListView->header()->count();
-    return 0;
+    return columnCountWithoutRows();
 }
 
-void TListViewSorter::setToggleDirection(bool on) {
+void TListSorter::setToggleDirection(bool on) {
     FToggleDirection = on;
     SortDirectionList.clear();
     FHasDirectionList = on;
@@ -62,18 +51,18 @@ void TListViewSorter::setToggleDirection(bool on) {
         SortDirectionList.assign(static_cast<size_t>(std::max(1, columnCount())), true);
 }
 
-void TListViewSorter::ensureDirections(int column) {
+void TListSorter::ensureDirections(int column) {
     if (FHasDirectionList && column >= 0 && static_cast<size_t>(column) >= SortDirectionList.size())
         SortDirectionList.resize(static_cast<size_t>(column) + 1, true);
 }
 
-bool TListViewSorter::columnAscending(int column) const {
+bool TListSorter::columnAscending(int column) const {
     if (FHasDirectionList && column >= 0 && static_cast<size_t>(column) < SortDirectionList.size())
         return SortDirectionList[static_cast<size_t>(column)];
     return true;
 }
 
-void TListViewSorter::setSortDirection(TSortDirection direction) {
+void TListSorter::setSortDirection(TSortDirection direction) {
     FSortDirection = direction;
     if (FHasDirectionList && FSortColumn >= 0) {
         ensureDirections(FSortColumn);
@@ -83,24 +72,22 @@ void TListViewSorter::setSortDirection(TSortDirection direction) {
     DoSort(false);
 }
 
-void TListViewSorter::setLocale(const QLocale& locale) {
+void TListSorter::setLocale(const QLocale& locale) {
     FLocale = locale;
     FCollator = makeCollator(locale);
 }
 
-void TListViewSorter::Sort(int column) {
+void TListSorter::Sort(int column) {
     LastSortColumn = FSortColumn;
     FSortColumn = column;
     DoSort(true);
 }
 
-void TListViewSorter::markHeader() {
-    QHeaderView* header = FListView ? FListView->header() : nullptr;
+void TListSorter::markHeader() {
     ISortableRows* rows = Rows();
     const bool ascending = FSortDirection == TSortDirection::sdAscending;
+    markSortColumn(FSortColumn, ascending, FImageIndexAZ != -1);
     if (FImageIndexAZ != -1) {
-        if (header)
-            header->setSortIndicatorShown(false);
         if (rows) {
             const int n = columnCount();
             for (int c = 0; c < n; ++c)
@@ -108,13 +95,10 @@ void TListViewSorter::markHeader() {
             if (FSortColumn >= 0 && FSortColumn < n)
                 rows->setSortImage(FSortColumn, ascending ? FImageIndexAZ : FImageIndexZA);
         }
-    } else if (header) {
-        header->setSortIndicator(FSortColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        header->setSortIndicatorShown(true);
     }
 }
 
-void TListViewSorter::settleDirection(bool allowToggle) {
+void TListSorter::settleDirection(bool allowToggle) {
     if (FHasDirectionList && FSortColumn >= 0) {
         ensureDirections(FSortColumn);
         FSortDirection = SortDirectionList[static_cast<size_t>(FSortColumn)]
@@ -130,8 +114,8 @@ void TListViewSorter::settleDirection(bool allowToggle) {
     }
 }
 
-std::vector<QCollatorSortKey> TListViewSorter::SortKeys(const QLocale& locale,
-                                                        const std::vector<QString>& texts) {
+std::vector<QCollatorSortKey> TListSorter::SortKeys(const QLocale& locale,
+                                                    const std::vector<QString>& texts) {
     // Parts of at least this many texts; below it one part on the calling thread.
     constexpr std::size_t kPart = 2500;
     const std::size_t n = texts.size();
@@ -162,7 +146,7 @@ std::vector<QCollatorSortKey> TListViewSorter::SortKeys(const QLocale& locale,
     return keys;
 }
 
-QCollatorSortKey TListViewSorter::SortKey(const QLocale& locale, const QString& text) {
+QCollatorSortKey TListSorter::SortKey(const QLocale& locale, const QString& text) {
     // One collator is not to be used by two threads; creating one costs far more than a key.
     struct TThreadCollator {
         QLocale locale;
@@ -174,8 +158,8 @@ QCollatorSortKey TListViewSorter::SortKey(const QLocale& locale, const QString& 
     return own->collator.sortKey(text);
 }
 
-std::vector<int> TListViewSorter::SortOrder(const std::vector<QCollatorSortKey>& keys,
-                                            bool descending) {
+std::vector<int> TListSorter::SortOrder(const std::vector<QCollatorSortKey>& keys,
+                                        bool descending) {
     const std::size_t n = keys.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -229,7 +213,7 @@ std::vector<int> TListViewSorter::SortOrder(const std::vector<QCollatorSortKey>&
     return order;
 }
 
-void TListViewSorter::DoSort(bool allowToggle) {
+void TListSorter::DoSort(bool allowToggle) {
     ISortableRows* rows = Rows();
     if (!rows)
         return;
@@ -247,7 +231,7 @@ void TListViewSorter::DoSort(bool allowToggle) {
     rows->applyOrder(SortOrder(SortKeys(FLocale, texts), !columnAscendingNow()));
 }
 
-void TListViewSorter::DoSortPrepared(const std::vector<int>& order) {
+void TListSorter::DoSortPrepared(const std::vector<int>& order) {
     ISortableRows* rows = Rows();
     if (!rows)
         return;
@@ -262,20 +246,20 @@ void TListViewSorter::DoSortPrepared(const std::vector<int>& order) {
         rows->applyOrder(order);
 }
 
-bool TListViewSorter::SortAscendingNow() const {
+bool TListSorter::SortAscendingNow() const {
     // The direction settleDirection(false) gives.
     if (FHasDirectionList && FSortColumn >= 0)
         return columnAscending(FSortColumn);
     return FSortDirection == TSortDirection::sdAscending;
 }
 
-bool TListViewSorter::columnAscendingNow() const {
+bool TListSorter::columnAscendingNow() const {
     if (FHasDirectionList)
         return columnAscending(FSortColumn);
     return FSortDirection == TSortDirection::sdAscending;
 }
 
-int TListViewSorter::Compare(int rowA, int rowB) const {
+int TListSorter::Compare(int rowA, int rowB) const {
     ISortableRows* rows = Rows();
     if (!rows)
         return 0;
@@ -284,18 +268,8 @@ int TListViewSorter::Compare(int rowA, int rowB) const {
     return columnAscendingNow() ? c : -c;
 }
 
-QString TListViewSorter::GetIniIdent() const {
-    if (!FListView)
-        return QString();
-    const QWidget* parent = FListView->parentWidget();
-    return (parent ? parent->objectName() : QString()) + QLatin1Char('.') + FListView->objectName();
-}
-
-void TListViewSorter::LoadFromIni(TCustomIniFile& ini, const QString& section, bool defDirection,
-                                  int defColumn) {
-    if (!FListView)
-        return;
-    const QString stem = GetIniIdent();
+void TListSorter::LoadFromIni(TCustomIniFile& ini, const QString& section, const QString& stem,
+                              bool defDirection, int defColumn) {
     int column = ini.ReadInteger(section, stem + QStringLiteral(".Col"), defColumn);
     const bool ascending = ini.ReadBool(section, stem + QStringLiteral(".Order"), defDirection);
     if (column < 0 || column >= columnCount()) {
@@ -310,10 +284,8 @@ void TListViewSorter::LoadFromIni(TCustomIniFile& ini, const QString& section, b
     DoSort(false);
 }
 
-void TListViewSorter::SaveToIni(TCustomIniFile& ini, const QString& section) const {
-    if (!FListView)
-        return;
-    const QString stem = GetIniIdent();
+void TListSorter::SaveToIni(TCustomIniFile& ini, const QString& section,
+                            const QString& stem) const {
     ini.WriteInteger(section, stem + QStringLiteral(".Col"), FSortColumn);
     if (FHasDirectionList)
         ini.WriteBool(section, stem + QStringLiteral(".Order"), columnAscending(FSortColumn));

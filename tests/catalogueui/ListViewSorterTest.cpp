@@ -1,4 +1,4 @@
-#include "catalogue/ListViewSorter.h"
+#include "catalogueui/ListViewSorter.h"
 
 #include "settings/ZvMemIni.h"
 
