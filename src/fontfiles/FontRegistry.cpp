@@ -2,6 +2,7 @@
 
 #include "platform/Locations.h"
 #include "platform/OwnFiles.h"
+#include "platform/PendingFile.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -14,10 +15,13 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -297,6 +301,8 @@ public:
             return;
         FLock.setStaleLockTime(10000);
         FLocked = FLock.tryLock(lockTimeoutMs());
+        if (!FLocked && FLock.error() != QLockFile::LockFailedError)
+            FCreateProblem = createProblem();
     }
     static QString lockFileName() {
         return QFileInfo(rejectConfFile()).absolutePath() +
@@ -312,7 +318,11 @@ public:
                              .arg(lockFileName(), FPlaceProblem);
             return false;
         }
-        if (!FLocked && error)
+        if (!FLocked && error && !FCreateProblem.isEmpty())
+            *error = QStringLiteral("Die Sperrdatei \"%1\" kann nicht angelegt werden: %2. Die "
+                                    "Datei \"%3\" bleibt deshalb unverändert.")
+                         .arg(lockFileName(), FCreateProblem, rejectConfFile());
+        else if (!FLocked && error)
             *error = QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Glyphmoor "
                                     "geändert. Bitte versuchen Sie es gleich noch einmal.")
                          .arg(rejectConfFile());
@@ -320,8 +330,23 @@ public:
     }
 
 private:
+    // Why the lock file cannot be made (no other process holds it): the system's answer to
+    // creating a file of that name.
+    static QString createProblem() {
+        const QByteArray probe = QFile::encodeName(lockFileName() + QStringLiteral(".probe"));
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return WriteErrorText(errno);
+        const bool written = ::write(fd, "0\n", 2) == 2;
+        const int err = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+        return written ? QStringLiteral("Fehler beim Schreiben") : WriteErrorText(err);
+    }
+
     bool FLocked = false;
     QString FPlaceProblem;
+    QString FCreateProblem;
     std::lock_guard<std::mutex> FGuard{confMutex()};
     QLockFile FLock;
 };

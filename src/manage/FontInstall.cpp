@@ -80,6 +80,8 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
     if (TFontDirList* list = host.fontDirList())
         dirItem = fontsFolderItem(*list, fontsDir);
 
+    // Copies that a killed run left in the fonts folder.
+    FileOps::removeCopyLeftovers(fontsDir);
     TLinkedFilesIndex index;
     struct Pending {
         TFontFileItem* item;

@@ -1,5 +1,6 @@
 #include "fontfiles/FontRegistry.h"
 
+#include "common/SmallDisk.h"
 #include "common/TestEnv.h"
 
 #include <QDir>
@@ -373,6 +374,29 @@ TEST(FontRegistryFile, WithoutTheLockNothingIsWritten) {
     }
     EXPECT_TRUE(FontRegistry::registerFonts({"/vorher.ttf"}, false));
     FontRegistry::setLockTimeout(5000);
+}
+
+// A lock file that cannot be created is no other instance at work: the message says what keeps
+// it from being created.
+TEST(FontRegistryFile, ALockFileThatCannotBeCreatedIsNamedWithTheReason) {
+    gmtest::TSmallDisk disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString confd = QFileInfo(FontRegistry::rejectConfFile()).absolutePath();
+    QDir(confd).removeRecursively();
+    QDir().mkpath(QFileInfo(confd).absolutePath());
+    ASSERT_TRUE(QFile::link(disk.path(), confd));
+    ASSERT_TRUE(disk.setReadOnly(true));
+    QString error;
+    EXPECT_FALSE(FontRegistry::deregisterFonts({"/x/a.ttf"}, false, &error));
+    EXPECT_EQ(error.toStdString(),
+              ("Die Sperrdatei \"" + confd +
+               "/.glyphmoor-uninstalled.lock\" kann nicht angelegt werden: Der Datenträger ist "
+               "schreibgeschützt. Die Datei \"" +
+               FontRegistry::rejectConfFile() + "\" bleibt deshalb unverändert.")
+                  .toStdString());
+    disk.setReadOnly(false);
+    QFile::remove(confd);
 }
 
 TEST(FontRegistryFile, ALinkFifoOrDeviceInPlaceOfItsFilesIsLeftAlone) {

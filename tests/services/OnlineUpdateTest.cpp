@@ -464,8 +464,15 @@ TEST(UpdateMessages, NetworkErrorTextsAreGerman) {
               "Der Server \"h\" hat nicht innerhalb von 10 Sekunden geantwortet.");
     EXPECT_EQ(s(NetworkErrorText(QNetworkReply::SslHandshakeFailedError, "h", 10)),
               "Die sichere Verbindung (TLS) zum Server \"h\" ist fehlgeschlagen.");
+    // The usual English phrases in German, a server's own text as it came.
     EXPECT_EQ(s(HttpStatusText(404, "Not Found")),
-              "Der Server meldet den HTTP-Status 404 (Not Found).");
+              "Der Server meldet den HTTP-Status 404 (Nicht gefunden).");
+    EXPECT_EQ(s(HttpStatusText(404, "File not found")),
+              "Der Server meldet den HTTP-Status 404 (Datei nicht gefunden).");
+    EXPECT_EQ(s(HttpStatusText(503, "Service Unavailable")),
+              "Der Server meldet den HTTP-Status 503 (Dienst nicht verfügbar).");
+    EXPECT_EQ(s(HttpStatusText(500, "Wartung bis 12 Uhr")),
+              "Der Server meldet den HTTP-Status 500 (Wartung bis 12 Uhr).");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,7 +641,7 @@ TEST_F(OnlineUpdateCheck, NotFoundIsTheRedMessageWithTheAddressInDebugMode) {
     QString msg;
     EXPECT_EQ(check(msg), TShowDlg::sdNone);
     EXPECT_EQ(s(msg), "<FONT color=\"clWhite\" bgcolor=\"clRed\"><b> Fehler </b></font> Der Server "
-                      "meldet den HTTP-Status 404 (Not Found).");
+                      "meldet den HTTP-Status 404 (Nicht gefunden).");
     EXPECT_TRUE(recentMoment(value("LastCheck")));
     update.debug = true;
     check(msg);

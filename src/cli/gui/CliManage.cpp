@@ -229,6 +229,7 @@ int runUnInstallCommand(const QStringList& args) {
     QString summary = UnInstallSummary(counted, action, moveDir);
     summary.replace(QStringLiteral("ausgewählten"), QStringLiteral("angegebenen"));
     summary.replace(QStringLiteral(":\n\n"), QStringLiteral(": "));
+    summary.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
     summary.replace(QLatin1Char('\n'), QStringLiteral(", "));
     if (summary.endsWith(QLatin1String(", ")))
         summary.chop(2);
