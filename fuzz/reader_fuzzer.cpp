@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -57,10 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     writeFile(base + "." + ext, data, main);
 
+    const QString path = QString::fromStdString(base + "." + ext);
     TZVFontInfo fi;
     try {
-        fi.LoadFromFile(QString::fromStdString(base + "." + ext));
+        fi.LoadFromFile(path);
     } catch (const EFontReadError&) {
+    }
+    // Every face of a collection with its facts (OS/2, post, maxp, fvar, colour, cmap), and the
+    // details read on demand (fvar axes and instances, STAT, GSUB/GPOS features).
+    std::vector<TZVFontInfo> faces;
+    QStringList damaged;
+    try {
+        TZVFontInfo::LoadFaces(path, faces, &damaged);
+    } catch (const EFontReadError&) {
+    }
+    for (int face = 0; face < 3; ++face) {
+        TFontDetails details;
+        QString error;
+        ReadFontDetails(path, face, &details, &error);
     }
     return 0;
 }

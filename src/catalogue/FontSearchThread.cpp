@@ -587,8 +587,8 @@ void TFontSearchThread::consumeBlocks() {
     }
 }
 
-void TFontSearchThread::walkFolders() {
-    for (TFontSource* dir : m_list) {
+void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
+    for (TFontSource* dir : sources) {
         if (Terminated())
             break;
         const TFontSource::TScanPlan plan = dir->scanPlan();
@@ -706,19 +706,37 @@ void TFontSearchThread::run() {
                 // waits for the readers it feeds).
                 m_walk = QtConcurrent::run(&m_readPool, [this] {
                     try {
-                        walkFolders();
+                        walkFolders(m_list);
                     } catch (...) {
                         // What was found stays; the scan ends with it.
                     }
                     producerDone();
                 });
             } else {
+                // An update lists the items of each source that are not listed yet; a source
+                // that holds none (one added since the last scan, e.g. files opened meanwhile)
+                // is walked.
+                std::vector<TFontSource*> unwalked;
                 for (TFontSource* source : m_list) {
                     if (Terminated())
                         break;
-                    submitItems(source);
+                    if (source->FFiles.empty())
+                        unwalked.push_back(source);
+                    else
+                        submitItems(source);
                 }
-                producerDone();
+                if (unwalked.empty() || Terminated()) {
+                    producerDone();
+                } else {
+                    m_walk = QtConcurrent::run(&m_readPool, [this, unwalked] {
+                        try {
+                            walkFolders(unwalked);
+                        } catch (...) {
+                            // What was found stays; the scan ends with it.
+                        }
+                        producerDone();
+                    });
+                }
             }
             try {
                 consumeBlocks();

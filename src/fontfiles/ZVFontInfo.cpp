@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -169,20 +170,6 @@ std::string decodeUtf16BE(const unsigned char* src, size_t n) {
     return std::string(out, size_t(p - out));
 }
 
-constexpr std::array<char16_t, 128> kMacRoman = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
-    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
-    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
-    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
-    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
-    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
-    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
-};
-
 // Windows-1252 positions 0x80-0x9F; the unassigned ones become U+FFFD.
 constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -202,7 +189,7 @@ std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
         if (c < 0x80)
             *p++ = static_cast<char>(c);
         else if (cp == Codepage::MacRoman)
-            p = putUtf8(p, kMacRoman[c - 0x80]);
+            p = putUtf8(p, FontTables::MacRomanChar(c));
         else if (cp == Codepage::Windows1252 && c < 0xA0)
             p = putUtf8(p, kCp1252High[c - 0x80]);
         else
@@ -271,6 +258,8 @@ public:
         n = std::min(n, m_size - off);
         if (n == 0 || covered(off, n))
             return;
+        if (m_windows.size() >= 32) // a collection of many faces: keep the search short
+            m_windows.erase(m_windows.begin());
         Window w;
         w.off = off;
         w.data.resize(size_t(n));
@@ -630,38 +619,139 @@ void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
     *target = std::move(value);
 }
 
-// Reads the `name` table of an sfnt file (single font or the first member of a collection).
-void readSfntNames(TZVFontInfo& fi, FontFile& f) {
-    unsigned char b[16];
-    f.prefetch(0, 4096);
+// The most faces a collection may have: FreeType and fontconfig keep a face index in 16 bits.
+constexpr quint32 kMaxFaces = 65535;
 
-    quint64 base = 0;
+// Number of faces of an sfnt file (1 for a single font). Raises the read error for a
+// collection header that is cut short or claims more faces than the file can hold.
+int sfntFaceCount(FontFile& f) {
+    unsigned char b[12];
+    f.prefetch(0, 4096);
     f.readExact(0, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
-    if (std::memcmp(b, "ttcf", 4) == 0) {
-        f.readExact(0, b, 16, QStringLiteral("des Sammlungskopfes"));
-        if (be32(b + 8) == 0)
-            f.fail(QStringLiteral("Die Schriftsammlung enthält keine Schrift."));
-        base = be32(b + 12);
-        f.prefetch(base, 4096);
-        f.readExact(base, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
-    }
+    if (std::memcmp(b, "ttcf", 4) != 0)
+        return 1;
+    // Version 1 and 2 headers share the first 12 bytes and the offset array; version 2 adds
+    // the DSIG fields after it, which are not needed.
+    const quint32 count = be32(b + 8);
+    if (count == 0)
+        f.fail(QStringLiteral("Die Schriftsammlung enthält keine Schrift."));
+    // Every face needs its 4-byte offset and a table directory of at least 12 bytes.
+    const quint64 room = f.size() > 12 ? (f.size() - 12) / 16 : 0;
+    if (count > room || count > kMaxFaces)
+        f.fail(QStringLiteral("Der Kopf der Schriftsammlung gibt %1 Schriften an, die Datei kann "
+                              "aber höchstens %2 fassen.")
+                   .arg(count)
+                   .arg(std::min<quint64>(room, kMaxFaces)));
+    return int(count);
+}
+
+// Start of the table directory of face index (0 for a single font).
+quint64 sfntFaceOffset(FontFile& f, int index, int count) {
+    if (index < 0 || index >= count)
+        f.fail(QStringLiteral("Die Datei hat keine Schrift mit der Nummer %1 (sie enthält %2).")
+                   .arg(index)
+                   .arg(count));
+    unsigned char b[4];
+    f.readExact(0, b, 4, QStringLiteral("des Tabellenverzeichnisses"));
+    if (std::memcmp(b, "ttcf", 4) != 0)
+        return 0;
+    f.prefetch(12, std::min<quint64>(quint64(count) * 4, kWindowMax));
+    f.readExact(12 + quint64(index) * 4, b, 4, QStringLiteral("des Sammlungskopfes"));
+    return be32(b);
+}
+
+// The table records of one face's directory that the reader uses.
+struct SfntTables {
+    struct Rec {
+        quint64 offset = 0, length = 0;
+        bool present = false;
+    };
+    Rec name, os2, post, maxp, cmap, fvar, stat, gsub, gpos;
+    TColourTables colour = 0;
+};
+
+SfntTables readDirectory(FontFile& f, quint64 base) {
+    unsigned char b[16];
+    f.prefetch(base, 4096);
+    f.readExact(base, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
     const quint16 numTables = be16(b + 4);
     f.prefetch(base + 12, std::min<quint64>(quint64(numTables) * 16, kWindowMax));
-
-    bool found = false;
-    quint64 tableOffset = 0, tableLength = 0;
+    SfntTables t;
     for (quint32 i = 0; i < numTables; ++i) {
         f.readExact(base + 12 + quint64(i) * 16, b, 16,
                     QStringLiteral("des Tabellenverzeichnisses"));
-        if (std::memcmp(b, "name", 4) == 0) {
-            tableOffset = be32(b + 8);
-            tableLength = be32(b + 12);
-            found = true;
-            break;
-        }
+        SfntTables::Rec rec{be32(b + 8), be32(b + 12), true};
+        const std::string_view tag(reinterpret_cast<const char*>(b), 4);
+        SfntTables::Rec* into = nullptr;
+        if (tag == "name")
+            into = &t.name;
+        else if (tag == "OS/2")
+            into = &t.os2;
+        else if (tag == "post")
+            into = &t.post;
+        else if (tag == "maxp")
+            into = &t.maxp;
+        else if (tag == "cmap")
+            into = &t.cmap;
+        else if (tag == "fvar")
+            into = &t.fvar;
+        else if (tag == "STAT")
+            into = &t.stat;
+        else if (tag == "GSUB")
+            into = &t.gsub;
+        else if (tag == "GPOS")
+            into = &t.gpos;
+        else if (tag == "COLR")
+            t.colour |= ctCOLR;
+        else if (tag == "CPAL")
+            t.colour |= ctCPAL;
+        else if (tag == "SVG ")
+            t.colour |= ctSVG;
+        else if (tag == "CBDT")
+            t.colour |= ctCBDT;
+        else if (tag == "sbix")
+            t.colour |= ctSbix;
+        // The first record of a tag counts, as for the names.
+        if (into && !into->present)
+            *into = rec;
     }
-    if (!found)
+    return t;
+}
+
+// The bytes of a table, at most cap of them (fewer when the file ends earlier).
+std::string readTable(FontFile& f, const SfntTables::Rec& rec, quint64 cap) {
+    std::string out;
+    if (!rec.present)
+        return out;
+    out.resize(size_t(std::min(rec.length, cap)));
+    out.resize(f.readSome(rec.offset, reinterpret_cast<unsigned char*>(out.data()), out.size()));
+    return out;
+}
+
+constexpr quint64 kCmapMax = 16 * 1024 * 1024;
+
+void readFacts(TZVFontInfo& fi, FontFile& f, const SfntTables& t) {
+    TFontFacts& facts = fi.FFacts;
+    facts = TFontFacts();
+    FontTables::ReadOs2(readTable(f, t.os2, 64), facts);
+    FontTables::ReadPost(readTable(f, t.post, 16), facts);
+    FontTables::ReadMaxp(readTable(f, t.maxp, 6), facts);
+    facts.variable = FontTables::FvarHasAxes(readTable(f, t.fvar, 16));
+    facts.colourTables = t.colour;
+    if (t.cmap.present)
+        facts.coverage = std::make_shared<const TCoverage>(
+            FontTables::ReadCmapCoverage(readTable(f, t.cmap, kCmapMax)));
+}
+
+// Reads the names and facts of face index of an sfnt file (single font or collection).
+void readSfnt(TZVFontInfo& fi, FontFile& f, int index, int faceCount) {
+    unsigned char b[16];
+    const SfntTables tables = readDirectory(f, sfntFaceOffset(f, index, faceCount));
+    fi.FFaceIndex = index;
+    fi.FFaceCount = faceCount;
+    if (!tables.name.present)
         f.fail(QStringLiteral("Die Datei hat keine Namenstabelle (name)."));
+    const quint64 tableOffset = tables.name.offset, tableLength = tables.name.length;
 
     f.prefetch(tableOffset, std::clamp<quint64>(tableLength, 6, kWindowMax));
     f.readExact(tableOffset, b, 6, QStringLiteral("des Kopfes der Namenstabelle"));
@@ -698,6 +788,7 @@ void readSfntNames(TZVFontInfo& fi, FontFile& f) {
                             : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
     }
     fi.FFontStyle = styleFromSubFamily(fi.FSubFamily);
+    readFacts(fi, f, tables);
 }
 
 // PFM header: italic, underline, strike-out bytes and the weight; face name from the 400 bytes
@@ -742,6 +833,51 @@ PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
     return h;
 }
 
+// A copyright text as compared: lower case, single spaces, without leading "Copyright" words
+// ("Copyright: Copyright (c) 2026 X" says the same as "(c) 2026 X").
+std::string copyrightKey(const std::string& text) {
+    std::string s;
+    for (const char c : text) {
+        const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!s.empty() && s.back() != ' ')
+                s += ' ';
+        } else {
+            s += lower;
+        }
+    }
+    while (true) {
+        size_t at = s.rfind("copyright", 0) == 0 ? 9 : std::string::npos;
+        if (at == std::string::npos)
+            break;
+        while (at < s.size() && (s[at] == ':' || s[at] == ' '))
+            ++at;
+        s.erase(0, at);
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The header's comment lines as the licence text: a line that only restates the copyright
+// notice or repeats an earlier line is left out.
+std::string licenseFromComments(const std::vector<std::string>& lines, const std::string& notice) {
+    const std::string noticeKey = copyrightKey(notice);
+    std::vector<std::string> seen;
+    std::string license;
+    for (const std::string& line : lines) {
+        const std::string key = copyrightKey(line);
+        if ((!noticeKey.empty() && key == noticeKey) ||
+            std::find(seen.begin(), seen.end(), key) != seen.end())
+            continue;
+        seen.push_back(key);
+        if (!license.empty())
+            license += ' ';
+        license += line;
+    }
+    return license;
+}
+
 // Clear-text header of a PFB file. Returns the style the header itself implies (used when no
 // PFM file is beside it).
 TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
@@ -761,7 +897,8 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
         }
     }
 
-    std::string current, comment, value;
+    std::string current, value;
+    std::vector<std::string> comments;
     bool inside = false;
     bool italicAngle = false;
     while (!lines.atEnd() && !endsWithNoCase(current, "eexec")) {
@@ -769,9 +906,8 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
         if (!current.empty() && current[0] == '%') {
             if (current.size() >= 2 && current[1] != '%') {
                 const std::string text = trim(current.substr(1));
-                if (!comment.empty() && !text.empty())
-                    comment += ' ';
-                comment += text;
+                if (!text.empty())
+                    comments.push_back(text);
             }
             continue;
         }
@@ -799,7 +935,7 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
             italicAngle = ok && angle != 0.0;
         }
     }
-    fi.FLicenseDescription = latin1(comment);
+    fi.FLicenseDescription = latin1(licenseFromComments(comments, fi.FCopyright));
 
     TFontStyles style = styleFromSubFamily(fi.FSubFamily);
     if (italicAngle)
@@ -809,7 +945,37 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
 
 } // namespace
 
-int TZVFontInfo::LoadFromFile(const QString& fullPath) {
+int TZVFontInfo::LoadFromFile(const QString& fullPath, int faceIndex) {
+    return load(fullPath, faceIndex, nullptr, nullptr);
+}
+
+int TZVFontInfo::LoadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
+                           QStringList* damagedFaces) {
+    TZVFontInfo first;
+    std::vector<TZVFontInfo> more;
+    const int code = first.load(fullPath, 0, &more, damagedFaces);
+    faces.clear();
+    faces.reserve(more.size() + 1);
+    faces.push_back(std::move(first));
+    for (TZVFontInfo& face : more)
+        faces.push_back(std::move(face));
+    return code;
+}
+
+// The fall-back full name and the display name, from the names read.
+void TZVFontInfo::finishNames(bool styleInName) {
+    if (FFontName.empty()) {
+        const int nameDot = FFileName.lastIndexOf(QLatin1Char('.'));
+        FFontName = (nameDot >= 0 ? FFileName.left(nameDot) : FFileName).toStdString();
+    }
+    FNiceName = fromNarrow(FFontName);
+    if (FFontType == ftType1 && FFontStyle != 0 && !styleInName)
+        FNiceName += QLatin1Char(' ') + FontStyleWords(FFontStyle);
+}
+
+// faces, when given, receives the faces after faceIndex 0 of a collection.
+int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFontInfo>* faces,
+                      QStringList* damagedFaces) {
     // Kind of file from the extension: after the last "." that follows the last "/".
     const int slash = fullPath.lastIndexOf(QLatin1Char('/'));
     const int dot = fullPath.lastIndexOf(QLatin1Char('.'));
@@ -858,6 +1024,9 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
     FNiceName.clear();
     FSystemFont = false;
     SystemFontDone = false;
+    FFaceIndex = 0;
+    FFaceCount = 1;
+    FFacts = TFontFacts();
     if (openError != 0)
         return openError;
 
@@ -908,17 +1077,35 @@ int TZVFontInfo::LoadFromFile(const QString& fullPath) {
             }
         }
     } else {
-        readSfntNames(*this, given);
+        const int count = sfntFaceCount(given);
+        readSfnt(*this, given, faceIndex, count);
+        if (faces) {
+            // The other faces of a collection, from the same opening; each starts as a copy of
+            // the file's common fields with no names.
+            TZVFontInfo common;
+            common.FFontType = FFontType;
+            common.FFilePath = FFilePath;
+            common.FFileName = FFileName;
+            common.FFileSize = FFileSize;
+            faces->reserve(size_t(count - 1));
+            for (int i = 1; i < count; ++i) {
+                TZVFontInfo face = common;
+                try {
+                    readSfnt(face, given, i, count);
+                } catch (const EFontReadError& e) {
+                    if (damagedFaces)
+                        damagedFaces->append(QStringLiteral("Schrift %1 von \"%2\": %3")
+                                                 .arg(i)
+                                                 .arg(FFileName, e.detail()));
+                    continue;
+                }
+                face.finishNames(false);
+                faces->push_back(std::move(face));
+            }
+        }
     }
 
-    // Final step.
-    if (FFontName.empty()) {
-        const int nameDot = FFileName.lastIndexOf(QLatin1Char('.'));
-        FFontName = (nameDot >= 0 ? FFileName.left(nameDot) : FFileName).toStdString();
-    }
-    FNiceName = fromNarrow(FFontName);
-    if (type == ftType1 && FFontStyle != 0 && !styleInName)
-        FNiceName += QLatin1Char(' ') + FontStyleWords(FFontStyle);
+    finishNames(styleInName);
     return lfOk;
 }
 
@@ -944,4 +1131,45 @@ bool TZVFontInfo::GetFSystemFont() const {
 
 bool TZVFontInfo::SystemFont() const {
     return GetFSystemFont();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Details of one face, on demand
+
+namespace {
+// The parts of these tables the details need: 'GSUB' and 'GPOS' reach their script and feature
+// lists through 16-bit offsets (all within the first 256 KB); the others are small.
+constexpr quint64 kLayoutMax = 256 * 1024;
+constexpr quint64 kDetailTableMax = 4 * 1024 * 1024;
+} // namespace
+
+bool ReadFontDetails(const QString& fullPath, int faceIndex, TFontDetails* details,
+                     QString* error) {
+    *details = TFontDetails();
+    const QString upper = fullPath.toUpper();
+    for (const char* ext : {".PFM", ".PFB"})
+        if (upper.endsWith(QLatin1String(ext)))
+            return true; // Type 1 has none of these tables
+    FontFile f(fullPath);
+    const int err = f.open(encodePath(fullPath));
+    if (err != 0) {
+        if (error)
+            *error = LoadResultText(isMissing(err) ? TZVFontInfo::lfFileNotFound : err);
+        return false;
+    }
+    try {
+        const int count = sfntFaceCount(f);
+        const SfntTables t = readDirectory(f, sfntFaceOffset(f, faceIndex, count));
+        const std::string name = readTable(f, t.name, kDetailTableMax);
+        const FontTables::NameLookup names(name);
+        FontTables::ReadFvar(readTable(f, t.fvar, kDetailTableMax), names, *details);
+        FontTables::ReadStat(readTable(f, t.stat, kDetailTableMax), names, *details);
+        FontTables::ReadLayoutFeatures(readTable(f, t.gsub, kLayoutMax), names, *details);
+        FontTables::ReadLayoutFeatures(readTable(f, t.gpos, kLayoutMax), names, *details);
+    } catch (const EFontReadError& e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
+        return false;
+    }
+    return true;
 }

@@ -1,15 +1,18 @@
 #pragma once
 #include "fontfiles/FontStyles.h"
+#include "fontfiles/FontTables.h"
 // Reads the naming and style information of one font file without installing it: TrueType and
 // OpenType files and collections through their `name` table, Type 1 fonts through the PFM
 // metrics file and the clear-text header of the PFB outline file.
 //
 // "Narrow" fields hold UTF-8 text (std::string); "wide" fields are QString.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Kind of font file. The reader produces only the first three.
 enum TFontType { ftTrueType, ftOpenType, ftType1, ftBitmap, ftPrinter };
@@ -27,6 +30,11 @@ QString LoadResultText(int code);
 // True for a result of LoadFromFile that is the errno of a file that exists but cannot be opened
 // (no permission, a link loop, an input or output error), not one of the reader's own results.
 bool IsOpenError(int code);
+
+// Reads the details of one face of an sfnt file (axes, named instances, 'STAT' names, feature
+// tags per script, feature names). Returns false with a German text in error when the file or
+// face cannot be read; a face without these tables gives true and empty details.
+bool ReadFontDetails(const QString& fullPath, int faceIndex, TFontDetails* details, QString* error);
 
 // UTF-8 field value as QString.
 inline QString fromNarrow(const std::string& s) {
@@ -60,9 +68,18 @@ public:
     TZVFontInfo(const TZVFontInfo&) = default;
     TZVFontInfo& operator=(const TZVFontInfo&) = default;
 
-    // Fills the object from the font file at fullPath and returns a result code (above).
-    // Throws EFontReadError when the file's structure cannot be read as far as needed.
-    int LoadFromFile(const QString& fullPath);
+    // Fills the object from the font file at fullPath and returns a result code (above); for a
+    // collection (.ttc, .otc) from its face faceIndex (the faces are counted from 0). Throws
+    // EFontReadError when the file's structure cannot be read as far as needed, for a face
+    // index the collection does not have, and for a collection header that claims more faces
+    // than the file can hold.
+    int LoadFromFile(const QString& fullPath, int faceIndex = 0);
+    // Reads every face of the file from one opening: faces[0] is the face LoadFromFile reads,
+    // the others follow in the collection's order (a single font gives one). The result code
+    // and the read error are those of the first face; a later face that cannot be read is left
+    // out and named in damagedFaces (German text, may be null).
+    static int LoadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
+                         QStringList* damagedFaces = nullptr);
 
     // Whether FFontName is one of the core system fonts (whole name, case-insensitive); computed
     // on first use, then cached.
@@ -102,7 +119,16 @@ public:
     QString FNiceName;                // display name: the text of the font's row in the font list
     mutable bool FSystemFont = false; // cached answer of SystemFont
     mutable bool SystemFontDone = false; // SystemFont has run
+    // Collections: the face this object describes and the number of faces of the file (0 and 1
+    // for a single font and for Type 1).
+    int FFaceIndex = 0;
+    int FFaceCount = 1;
+    // sfnt fonts: what the filters need (OS/2, post, maxp, fvar, colour tables, coverage).
+    TFontFacts FFacts;
 
 private:
     bool GetFSystemFont() const;
+    int load(const QString& fullPath, int faceIndex, std::vector<TZVFontInfo>* faces,
+             QStringList* damagedFaces);
+    void finishNames(bool styleInName);
 };

@@ -60,6 +60,9 @@ bool readFormat4(const TReader& r, qsizetype at, std::vector<TCodeRange>& out) {
     const qsizetype offsets = deltas + 2 * segCount;
     if (!r.has(at, 14 + 8 * qsizetype(segCount) + 2))
         return false;
+    // Segments that overlap each other could make the code-by-code part below run for billions
+    // of steps; a well-made table needs at most 65,536 of them.
+    qint64 budget = 4 * 65536;
     for (int i = 0; i < segCount; ++i) {
         const quint32 end = r.u16(ends + 2 * i), start = r.u16(starts + 2 * i);
         const quint16 delta = r.u16(deltas + 2 * i);
@@ -82,7 +85,7 @@ bool readFormat4(const TReader& r, qsizetype at, std::vector<TCodeRange>& out) {
         const qsizetype base = offsets + 2 * i + rangeOffset;
         for (quint32 c = start; c <= end; ++c) {
             const qsizetype p = base + 2 * qsizetype(c - start);
-            if (!r.has(p, 2))
+            if (!r.has(p, 2) || --budget < 0)
                 break;
             const quint16 glyph = r.u16(p);
             if (glyph != 0 && quint16(glyph + delta) != 0)

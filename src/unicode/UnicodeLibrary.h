@@ -20,6 +20,7 @@
 struct TCodeRange {
     char32_t first;
     char32_t last;
+    bool operator==(const TCodeRange&) const = default;
 };
 
 struct TUnicodeBlock {

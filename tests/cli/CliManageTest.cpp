@@ -88,7 +88,7 @@ TEST_F(CliManage, InstallUninstallAndReplace) {
                     src + "/GlyphmoorSerif-Regular.otf", src + "/GlyphmoorType1-Regular.pfm"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("\"" + src + "/GlyphmoorSans-Regular.ttf\": installiert\n"));
-    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurde(n) 3 installiert.\n"))
+    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurden 3 installiert.\n"))
         << r.out.toStdString();
     QStringList listed = fcList();
     EXPECT_TRUE(listed.contains(fonts + "/GlyphmoorSans-Regular.ttf"));
@@ -170,7 +170,7 @@ TEST_F(CliManage, CaseAndWildcardNamesAreExactFiles) {
 
     r = runProgram({"--install", fonts + "/gross.ttf", fonts + "/ST*R.TTF"});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith("Von 2 angegebenen Schriften wurde(n) 2 installiert.\n"))
+    EXPECT_TRUE(r.out.endsWith("Von 2 angegebenen Schriften wurden 2 installiert.\n"))
         << r.out.toStdString();
     listed = fcList();
     for (const char* name : {"ST*R.TTF", "st*r.ttf", "STAR.TTF"})
@@ -210,7 +210,7 @@ TEST_F(CliManage, UninstallReportsEachFileAsItEnded) {
                                "/ordner.ttf\": nicht lesbar: Das ist ein Ordner, "
                                "keine Datei.\n"))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("Von 7 angegebenen Schriften wurde(n): 4 deinstalliert"))
+    EXPECT_TRUE(r.out.contains("Von 7 angegebenen Schriften: 4 deinstalliert"))
         << r.out.toStdString();
     const QStringList listed = fcList();
     for (const QString& g : good)
@@ -243,7 +243,7 @@ TEST_F(CliManage, InstallCountsOnlyWhatFontconfigLists) {
                                "/Viele.ttc\": nicht installiert: fontconfig führt "
                                "die Datei nach dem Einlesen nicht"))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurde(n) 1 installiert.\n"))
+    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurde 1 installiert.\n"))
         << r.out.toStdString();
     const QStringList listed = fcList();
     EXPECT_TRUE(listed.contains(fonts + "/GlyphmoorSans-Regular.ttf"));
@@ -311,7 +311,7 @@ TEST_F(CliManage, LeftoversOfKilledInstallsGoAndLongNamesInstall) {
     ASSERT_TRUE(QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), src + "/" + longName));
     const ProgramRun r = runProgram({"--install", src + "/" + longName});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("Von 1 angegebenen Schriften wurde(n) 1 installiert.\n"))
+    EXPECT_TRUE(r.out.endsWith("Von 1 angegebenen Schrift wurde 1 installiert.\n"))
         << r.out.toStdString();
     EXPECT_TRUE(fcList().contains(fonts + "/" + longName));
     EXPECT_FALSE(QFileInfo::exists(old));

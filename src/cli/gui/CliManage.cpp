@@ -135,9 +135,8 @@ int runInstallCommand(const QStringList& args) {
     for (const auto& [item, why] : result.failed)
         Cli::writeOut(QStringLiteral("\"%1\": nicht installiert: %2\n")
                           .arg(displayName(*item), Cli::escapeLine(why)));
-    Cli::writeOut(QStringLiteral("Von %1 angegebenen Schriften wurde(n) %2 installiert.\n")
-                      .arg(files.size())
-                      .arg(result.installed));
+    Cli::writeOut(InstalledCountText(int(files.size()), result.installed, true) +
+                  QLatin1Char('\n'));
     return fonts.failed > 0 || !result.failed.empty() ? 1 : 0;
 }
 
@@ -213,7 +212,7 @@ int runUnInstallCommand(const QStringList& args) {
             line = QStringLiteral("Fehler: ") + Cli::escapeLine(f->second);
         else if (removed.count(item))
             line = action == TUnInstallAction::Delete
-                       ? QStringLiteral("in den Papierkorb gelöscht")
+                       ? QStringLiteral("in den Papierkorb verschoben")
                        : QStringLiteral("verschoben nach ") + Cli::escapeLine(WithSlash(moveDir));
         else if (wasInstalled[i])
             line = QStringLiteral("deinstalliert");
