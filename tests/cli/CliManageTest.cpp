@@ -239,10 +239,13 @@ TEST_F(CliManage, InstallCountsOnlyWhatFontconfigLists) {
                                "Datei, deren Name mit einem Punkt beginnt\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("\"" + src + "/GlyphmoorSans-Regular.ttf\": installiert\n"));
+    // Refused by the reader, or by fontconfig after the copy: never counted.
     EXPECT_TRUE(r.out.contains("\"" + src +
                                "/Viele.ttc\": nicht installiert: fontconfig führt "
-                               "die Datei nach dem Einlesen nicht"))
+                               "die Datei nach dem Einlesen nicht") ||
+                r.out.contains("\"" + src + "/Viele.ttc\": nicht lesbar: "))
         << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("\"" + src + "/Viele.ttc\": installiert"));
     EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurde 1 installiert.\n"))
         << r.out.toStdString();
     const QStringList listed = fcList();
