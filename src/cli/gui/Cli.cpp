@@ -14,7 +14,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -204,7 +206,8 @@ QList<std::pair<QString, QString>> helpItems() {
         if (newItem)
             items.append({option, text});
         else if (!items.isEmpty())
-            items.last().second += (items.last().second.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+            items.last().second +=
+                (items.last().second.isEmpty() ? QString() : QStringLiteral(" ")) + text;
     }
     return items;
 }
@@ -372,7 +375,21 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         app = makeGuiCommandApplication(argc, argv);
     // German number and date formats, as in the window.
     fixProcessFormats();
-    const int status = command->run(rest);
+    // The top of every command: what a command lets through ends it with one German line and
+    // status 1, never with an abort.
+    int status = 1;
+    try {
+        status = command->run(rest);
+    } catch (const std::bad_alloc&) {
+        Cli::writeErr(QStringLiteral("Nicht genügend Arbeitsspeicher für diesen Vorgang.\n"));
+    } catch (const std::exception& e) {
+        const QString what = QString::fromUtf8(e.what());
+        Cli::writeErr((what.isEmpty() ? QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.")
+                                      : Cli::escapeLine(what)) +
+                      QLatin1Char('\n'));
+    } catch (...) {
+        Cli::writeErr(QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.\n"));
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return status;
