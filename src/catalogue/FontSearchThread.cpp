@@ -691,7 +691,7 @@ void TFontSearchThread::run() {
             }
             m_sinceHandOver.start();
             if (!m_update) {
-                // Every folder's old items go first, also those of folders a stop will not
+                // Every source's old items go first, also those of sources a stop will not
                 // reach: their rows are gone, and an update scan must not take them for listed
                 // fonts. Freeing tens of thousands of items takes a while: a pool thread does
                 // it, so that a stop right after the start is not held up. Nobody refers to
