@@ -450,14 +450,14 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 }
             }
             if (!fromCache) {
-                try {
-                    const int result = item.LoadFromFile();
-                    slot.readOk = result == TZVFontInfo::lfOk ? 1 : 2;
-                    if (IsOpenError(result))
-                        slot.openError = result;
-                } catch (...) {
+                const TFontReadResult read = item.Read();
+                if (read.status == TFontReadResult::Status::Damaged)
                     slot.failed = true;
-                }
+                else
+                    slot.readOk = read.ok() ? 1 : 2;
+                // A file that cannot be opened (no permission) is named, never left out.
+                if (read.status == TFontReadResult::Status::NotOpened)
+                    slot.openError = read.systemError != 0 ? read.systemError : -1;
             }
             if (!slot.failed && m_sortPlanned && item.HasName())
                 slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));

@@ -66,19 +66,6 @@ QString LoadResultText(int code) {
     }
 }
 
-bool IsOpenError(int code) {
-    switch (code) {
-    case TZVFontInfo::lfOk:
-    case TZVFontInfo::lfUnsupported:
-    case TZVFontInfo::lfBitmapFont:
-    case TZVFontInfo::lfOtherPF:
-    case TZVFontInfo::lfFileNotFound:
-        return false;
-    default:
-        return code > 0;
-    }
-}
-
 QString FontTypeText(TFontType type) {
     switch (type) {
     case ftTrueType:

@@ -27,9 +27,6 @@ QString FontTypeText(TFontType type);
 
 // German text of a result code of TZVFontInfo::LoadFromFile (empty for 0).
 QString LoadResultText(int code);
-// True for a result of LoadFromFile that is the errno of a file that exists but cannot be opened
-// (no permission, a link loop, an input or output error), not one of the reader's own results.
-bool IsOpenError(int code);
 
 // Reads the details of one face of an sfnt file (axes, named instances, 'STAT' names, feature
 // tags per script, feature names). Returns false with a German text in error when the file or
