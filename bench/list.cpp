@@ -5,7 +5,9 @@
 // own; the figures are medians over the runs, and the lines listed are checked against the
 // files of the tree.
 //
-//   bench_list [--files N[,N...]] [--runs N]     (default 2000,20000 files, 5 runs)
+//   bench_list [--files N[,N...]] [--runs N] [--compare PROGRAM]
+//   (default 2000,20000 files, 5 runs; --compare: another build's glyphmoor, e.g. of the branch
+//   before a change, run interleaved with this one's)
 #include "BenchWindow.h"
 #include "FloorRead.h"
 
@@ -52,7 +54,22 @@ double freeTypeLoopMs(const std::vector<std::string>& files) {
     return seen > 0 ? elapsed : -1;
 }
 
-int runSize(int files, int runs, const QString& program) {
+double listOnce(const QString& program, const QString& tree, int* lines) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {QStringLiteral("--list"), tree});
+    p.waitForFinished(-1);
+    const double elapsed = ms(t.nsecsElapsed());
+    *lines = int(p.readAllStandardOutput().count('\n'));
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "--list ended with %d\n", p.exitCode());
+        return -1;
+    }
+    return elapsed;
+}
+
+int runSize(int files, int runs, const QString& program, const QString& other) {
     const QString tree = QStringLiteral("/tmp/glyphmoor-distinct-%1").arg(files);
     if (!makeDistinctTree(tree, files, 100)) {
         std::fprintf(stderr, "could not make the tree %s\n", qPrintable(tree));
@@ -62,24 +79,22 @@ int runSize(int files, int runs, const QString& program) {
     prepareUser(user.path(), {});
     warmCache(tree);
     const std::vector<std::string> list = floorFiles({tree});
-    std::vector<double> floor1, floorAll, freeType, ours;
+    std::vector<double> floor1, floorAll, freeType, ours, theirs;
     int lines = -1;
     for (int r = 0; r < runs; ++r) {
         // Interleaved, so that a change of the machine's load touches every figure alike.
         floor1.push_back(floorRun(list, 1));
         floorAll.push_back(floorRun(list, std::max(1, QThread::idealThreadCount())));
         freeType.push_back(freeTypeLoopMs(list));
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(program, {QStringLiteral("--list"), tree});
-        p.waitForFinished(-1);
-        ours.push_back(ms(t.nsecsElapsed()));
-        lines = int(p.readAllStandardOutput().count('\n'));
-        if (p.exitCode() != 0) {
-            std::fprintf(stderr, "--list ended with %d\n", p.exitCode());
-            return 1;
+        ours.push_back(listOnce(program, tree, &lines));
+        if (!other.isEmpty()) {
+            int otherLines = 0;
+            theirs.push_back(listOnce(other, tree, &otherLines));
+            if (otherLines != lines)
+                std::fprintf(stderr, "the other program listed %d lines\n", otherLines);
         }
+        if (ours.back() < 0 || (!theirs.empty() && theirs.back() < 0))
+            return 1;
     }
     const double fl1 = figures(floor1).median, flAll = figures(floorAll).median;
     const double ft = figures(freeType).median;
@@ -94,6 +109,12 @@ int runSize(int files, int runs, const QString& program) {
     std::printf("  FreeType names loop, 1 thread      median %8.1f ms\n", ft);
     std::printf("  glyphmoor --list                   median %8.1f ms (min %.1f, max %.1f)\n",
                 o.median, o.min, o.max);
+    if (!theirs.empty()) {
+        const TFigures t = figures(theirs);
+        std::printf("  --compare program --list           median %8.1f ms (min %.1f, max %.1f)\n",
+                    t.median, t.min, t.max);
+        std::printf("  FreeType loop / --compare program  %8.2f x\n", ft / t.median);
+    }
     std::printf("  FreeType loop / --list             %8.2f x   (target >= %s)\n", ft / o.median,
                 files >= 20000 ? "4" : "2");
     std::printf("  --list / floor all threads         %8.2f x   (target <= 2)\n", o.median / flAll);
@@ -107,6 +128,7 @@ int runSize(int files, int runs, const QString& program) {
 int main(int argc, char** argv) {
     QList<int> sizes{2000, 20000};
     int runs = 5;
+    QString other;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--files" && i + 1 < argc) {
@@ -115,6 +137,8 @@ int main(int argc, char** argv) {
                 sizes << std::max(1, s.toInt());
         } else if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--compare" && i + 1 < argc) {
+            other = QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -125,6 +149,6 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationDirPath() + QStringLiteral("/../glyphmoor");
     int rc = 0;
     for (const int n : sizes)
-        rc |= runSize(n, runs, program);
+        rc |= runSize(n, runs, program, other);
     return rc;
 }

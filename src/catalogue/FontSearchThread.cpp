@@ -26,15 +26,20 @@ QString DefaultFontExt() {
 
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats) {
+                                     const QString& cacheFile, Stats* stats, TBlockingSort* sort) {
     listed.clear();
     TFontSearchThread thread(list, false, fontExt, [&](const std::vector<TFontFileItem*>& items) {
         listed.insert(listed.end(), items.begin(), items.end());
     });
     thread.setCacheFile(cacheFile);
     thread.setWaitForCache(true);
+    if (sort && sort->keyText)
+        thread.setSortPlan({}, sort->keyText, sort->locale, false);
     thread.start();
     thread.waitServing();
+    if (sort && sort->keyText) {
+        sort->order = thread.sortPrepared() ? thread.sortOrder() : std::vector<int>{};
+    }
     bad = thread.badFonts();
     if (stats)
         *stats = thread.stats();
