@@ -36,36 +36,66 @@ struct TKeyName {
     TKind kind;
 };
 const TKeyName kKeys[] = {
-    {"sprache", TKind::Language},   {"lang", TKind::Language},     {"language", TKind::Language},
-    {"typ", TKind::Type},           {"type", TKind::Type},         {"format", TKind::Type},
-    {"installiert", TKind::Installed}, {"installed", TKind::Installed},
-    {"enthalt", TKind::Contains},   {"enthaelt", TKind::Contains}, {"zeichen", TKind::Contains},
-    {"contains", TKind::Contains},  {"chars", TKind::Contains},
-    {"gewicht", TKind::Weight},     {"strichstarke", TKind::Weight}, {"weight", TKind::Weight},
-    {"breite", TKind::Width},       {"width", TKind::Width},
-    {"stil", TKind::Italic},        {"style", TKind::Italic}, // value decides (kursiv, fett)
-    {"mono", TKind::Mono},          {"festbreite", TKind::Mono},   {"monospace", TKind::Mono},
+    {"sprache", TKind::Language},
+    {"lang", TKind::Language},
+    {"language", TKind::Language},
+    {"typ", TKind::Type},
+    {"type", TKind::Type},
+    {"format", TKind::Type},
+    {"installiert", TKind::Installed},
+    {"installed", TKind::Installed},
+    {"enthalt", TKind::Contains},
+    {"enthaelt", TKind::Contains},
+    {"zeichen", TKind::Contains},
+    {"contains", TKind::Contains},
+    {"chars", TKind::Contains},
+    {"gewicht", TKind::Weight},
+    {"strichstarke", TKind::Weight},
+    {"weight", TKind::Weight},
+    {"breite", TKind::Width},
+    {"width", TKind::Width},
+    {"stil", TKind::Italic},
+    {"style", TKind::Italic}, // value decides (kursiv, fett)
+    {"mono", TKind::Mono},
+    {"festbreite", TKind::Mono},
+    {"monospace", TKind::Mono},
     {"fixed", TKind::Mono},
-    {"kursiv", TKind::Italic},      {"italic", TKind::Italic},
-    {"fett", TKind::Bold},          {"bold", TKind::Bold},
-    {"variabel", TKind::Variable},  {"variable", TKind::Variable},
-    {"farbe", TKind::Colour},       {"farbig", TKind::Colour},     {"color", TKind::Colour},
+    {"kursiv", TKind::Italic},
+    {"italic", TKind::Italic},
+    {"fett", TKind::Bold},
+    {"bold", TKind::Bold},
+    {"variabel", TKind::Variable},
+    {"variable", TKind::Variable},
+    {"farbe", TKind::Colour},
+    {"farbig", TKind::Colour},
+    {"color", TKind::Colour},
     {"colour", TKind::Colour},
-    {"ordner", TKind::Folder},      {"folder", TKind::Folder},     {"dir", TKind::Folder},
-    {"sammlung", TKind::Set},       {"set", TKind::Set},           {"collection", TKind::Set},
+    {"ordner", TKind::Folder},
+    {"folder", TKind::Folder},
+    {"dir", TKind::Folder},
+    {"sammlung", TKind::Set},
+    {"set", TKind::Set},
+    {"collection", TKind::Set},
     {"name", TKind::Name},
 };
 
 // Words that stand as terms on their own (no value): the flags.
 bool isFlagWord(const QString& folded, TKind* kind) {
     static const QHash<QString, TKind> flags = {
-        {QStringLiteral("mono"), TKind::Mono},          {QStringLiteral("festbreite"), TKind::Mono},
-        {QStringLiteral("monospace"), TKind::Mono},     {QStringLiteral("kursiv"), TKind::Italic},
-        {QStringLiteral("italic"), TKind::Italic},      {QStringLiteral("fett"), TKind::Bold},
-        {QStringLiteral("bold"), TKind::Bold},          {QStringLiteral("variabel"), TKind::Variable},
-        {QStringLiteral("variable"), TKind::Variable},  {QStringLiteral("farbe"), TKind::Colour},
-        {QStringLiteral("farbig"), TKind::Colour},      {QStringLiteral("color"), TKind::Colour},
-        {QStringLiteral("colour"), TKind::Colour},      {QStringLiteral("installiert"), TKind::Installed},
+        {QStringLiteral("mono"), TKind::Mono},
+        {QStringLiteral("festbreite"), TKind::Mono},
+        {QStringLiteral("monospace"), TKind::Mono},
+        {QStringLiteral("kursiv"), TKind::Italic},
+        {QStringLiteral("italic"), TKind::Italic},
+        {QStringLiteral("fett"), TKind::Bold},
+        {QStringLiteral("bold"), TKind::Bold},
+        {QStringLiteral("variabel"), TKind::Variable},
+        {QStringLiteral("variable"), TKind::Variable},
+        {QStringLiteral("farbe"), TKind::Colour},
+        {QStringLiteral("farbig"), TKind::Colour},
+        {QStringLiteral("color"), TKind::Colour},
+        {QStringLiteral("colour"), TKind::Colour},
+        {QStringLiteral("installiert"), TKind::Installed},
         {QStringLiteral("installed"), TKind::Installed},
     };
     auto it = flags.constFind(folded);
@@ -76,12 +106,11 @@ bool isFlagWord(const QString& folded, TKind* kind) {
 }
 
 bool yesNo(const QString& folded, bool* value) {
-    static const QStringList yes = {QStringLiteral("ja"), QStringLiteral("yes"),
-                                    QStringLiteral("j"), QStringLiteral("y"),
-                                    QStringLiteral("1"), QStringLiteral("true"),
-                                    QStringLiteral("wahr")};
-    static const QStringList no = {QStringLiteral("nein"), QStringLiteral("no"),
-                                   QStringLiteral("n"), QStringLiteral("0"),
+    static const QStringList yes = {
+        QStringLiteral("ja"), QStringLiteral("yes"),  QStringLiteral("j"),   QStringLiteral("y"),
+        QStringLiteral("1"),  QStringLiteral("true"), QStringLiteral("wahr")};
+    static const QStringList no = {QStringLiteral("nein"),  QStringLiteral("no"),
+                                   QStringLiteral("n"),     QStringLiteral("0"),
                                    QStringLiteral("false"), QStringLiteral("falsch")};
     if (yes.contains(folded)) {
         *value = true;
@@ -105,30 +134,30 @@ int weightClassOf(int w) {
 
 int namedWeight(const QString& folded) {
     static const QHash<QString, int> names = {
-        {QStringLiteral("dunn"), 100},       {QStringLiteral("thin"), 100},
+        {QStringLiteral("dunn"), 100},        {QStringLiteral("thin"), 100},
         {QStringLiteral("extraleicht"), 200}, {QStringLiteral("extralight"), 200},
-        {QStringLiteral("leicht"), 300},     {QStringLiteral("light"), 300},
-        {QStringLiteral("normal"), 400},     {QStringLiteral("regular"), 400},
-        {QStringLiteral("mittel"), 500},     {QStringLiteral("medium"), 500},
-        {QStringLiteral("halbfett"), 600},   {QStringLiteral("semibold"), 600},
-        {QStringLiteral("fett"), 700},       {QStringLiteral("bold"), 700},
-        {QStringLiteral("extrafett"), 800},  {QStringLiteral("extrabold"), 800},
-        {QStringLiteral("schwarz"), 900},    {QStringLiteral("black"), 900},
+        {QStringLiteral("leicht"), 300},      {QStringLiteral("light"), 300},
+        {QStringLiteral("normal"), 400},      {QStringLiteral("regular"), 400},
+        {QStringLiteral("mittel"), 500},      {QStringLiteral("medium"), 500},
+        {QStringLiteral("halbfett"), 600},    {QStringLiteral("semibold"), 600},
+        {QStringLiteral("fett"), 700},        {QStringLiteral("bold"), 700},
+        {QStringLiteral("extrafett"), 800},   {QStringLiteral("extrabold"), 800},
+        {QStringLiteral("schwarz"), 900},     {QStringLiteral("black"), 900},
     };
     return names.value(folded, 0);
 }
 
 int namedWidth(const QString& folded) {
     static const QHash<QString, int> names = {
-        {QStringLiteral("ultraschmal"), 1}, {QStringLiteral("ultracondensed"), 1},
-        {QStringLiteral("extraschmal"), 2}, {QStringLiteral("extracondensed"), 2},
-        {QStringLiteral("schmal"), 3},      {QStringLiteral("condensed"), 3},
-        {QStringLiteral("halbschmal"), 4},  {QStringLiteral("semicondensed"), 4},
-        {QStringLiteral("normal"), 5},
-        {QStringLiteral("halbbreit"), 6},   {QStringLiteral("semiexpanded"), 6},
-        {QStringLiteral("breit"), 7},       {QStringLiteral("expanded"), 7},
-        {QStringLiteral("extrabreit"), 8},  {QStringLiteral("extraexpanded"), 8},
-        {QStringLiteral("ultrabreit"), 9},  {QStringLiteral("ultraexpanded"), 9},
+        {QStringLiteral("ultraschmal"), 1},   {QStringLiteral("ultracondensed"), 1},
+        {QStringLiteral("extraschmal"), 2},   {QStringLiteral("extracondensed"), 2},
+        {QStringLiteral("schmal"), 3},        {QStringLiteral("condensed"), 3},
+        {QStringLiteral("halbschmal"), 4},    {QStringLiteral("semicondensed"), 4},
+        {QStringLiteral("normal"), 5},        {QStringLiteral("halbbreit"), 6},
+        {QStringLiteral("semiexpanded"), 6},  {QStringLiteral("breit"), 7},
+        {QStringLiteral("expanded"), 7},      {QStringLiteral("extrabreit"), 8},
+        {QStringLiteral("extraexpanded"), 8}, {QStringLiteral("ultrabreit"), 9},
+        {QStringLiteral("ultraexpanded"), 9},
     };
     return names.value(folded, 0);
 }
@@ -295,8 +324,7 @@ bool TFontQuery::matches(const TFontFileItem& item, const TFontQueryContext& con
 namespace {
 
 bool isQuote(QChar c) {
-    return c == QLatin1Char('"') || c == QChar(0x201E) || c == QChar(0x201C) ||
-           c == QChar(0x201D);
+    return c == QLatin1Char('"') || c == QChar(0x201E) || c == QChar(0x201C) || c == QChar(0x201D);
 }
 
 struct TToken {
@@ -409,7 +437,8 @@ bool TFontQuery::parse(const QString& text, TFontQuery* out, QString* error,
             term->kind = kind;
             // "stil:" takes the style as its value.
             if (foldedKey == QLatin1String("stil") || foldedKey == QLatin1String("style")) {
-                if (foldedValue == QLatin1String("kursiv") || foldedValue == QLatin1String("italic"))
+                if (foldedValue == QLatin1String("kursiv") ||
+                    foldedValue == QLatin1String("italic"))
                     term->kind = TKind::Italic;
                 else if (foldedValue == QLatin1String("fett") ||
                          foldedValue == QLatin1String("bold"))
@@ -517,8 +546,8 @@ bool TFontQuery::parse(const QString& text, TFontQuery* out, QString* error,
         case TKind::Folder: {
             const QString v = tok.value.trimmed();
             term->value = QDir::isAbsolutePath(v)
-                              ? QDir::cleanPath(v) + (v == QLatin1String("/") ? QString()
-                                                                              : QStringLiteral("/"))
+                              ? QDir::cleanPath(v) +
+                                    (v == QLatin1String("/") ? QString() : QStringLiteral("/"))
                               : FoldForSearch(v);
             term->caption = QStringLiteral("Ordner: %1").arg(ShowControls(v));
             break;

@@ -352,3 +352,36 @@ QStringList TFontSetList::allFiles() const {
             }
     return files;
 }
+
+QStringList SetFilesOutside(const TFontSetList& sets, const std::vector<TFontSource*>& sources) {
+    struct TWalked {
+        QString folder; // with "/"
+        bool sub;
+    };
+    std::vector<TWalked> walked;
+    QSet<QString> named;
+    for (const TFontSource* s : sources) {
+        if (dynamic_cast<const TFontSetFilesSource*>(s))
+            continue;
+        const TFontSource::TScanPlan plan = s->scanPlan();
+        if (!plan.folder.isEmpty())
+            walked.push_back({QDir::cleanPath(plan.folder) + QLatin1Char('/'), plan.subFolders});
+        for (const QString& f : plan.files)
+            named.insert(f);
+    }
+    QStringList out;
+    for (const QString& file : sets.allFiles()) {
+        if (named.contains(file))
+            continue;
+        const QString dir = QFileInfo(file).absolutePath() + QLatin1Char('/');
+        bool inside = false;
+        for (const TWalked& w : walked)
+            if (w.sub ? dir.startsWith(w.folder) : dir == w.folder) {
+                inside = true;
+                break;
+            }
+        if (!inside && QFileInfo(file).isFile())
+            out << file;
+    }
+    return out;
+}

@@ -4,6 +4,8 @@
 // config folder ($XDG_CONFIG_HOME/Tavelin/Glyphmoor/Sammlungen.json). A face may be in many
 // sets. The file is written atomically and never through a symbolic link; a damaged, oversized
 // or overfull file is reported and kept as "<name>.defekt" before anything replaces it.
+#include "catalogue/FontDirItem.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -89,3 +91,23 @@ private:
 // The name a set gets from text read from outside (the file, the command line): control
 // characters become spaces, surrounding spaces go, and the length is capped.
 QString CleanSetName(const QString& name);
+
+// The files of the sets that no other source lists (outside the configured folders and the
+// opened files): a source of their own, read and loaded like the listed ones.
+class TFontSetFilesSource : public TFontSource {
+public:
+    explicit TFontSetFilesSource(QStringList files) : m_files(std::move(files)) {}
+    TScanPlan scanPlan() const override {
+        TScanPlan plan;
+        plan.files = m_files;
+        return plan;
+    }
+    const QStringList& files() const { return m_files; }
+
+private:
+    QStringList m_files;
+};
+
+// The set files that none of the sources walks or names (existing files only; a missing file
+// stays a missing entry of its set).
+QStringList SetFilesOutside(const TFontSetList& sets, const std::vector<TFontSource*>& sources);

@@ -1,7 +1,7 @@
 // The filter query on real faces read from Debian's font packages and the repository's
 // fixtures: what each key finds, how terms combine, and the German messages of bad queries.
-#include "catalogue/FontDirItem.h"
 #include "catalogue/FontQuery.h"
+#include "catalogue/FontDirItem.h"
 #include "catalogue/FontSets.h"
 
 #include "common/TestEnv.h"
@@ -17,7 +17,8 @@ namespace {
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-const char* const kDejaVuBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+const char* const kDejaVuBoldOblique =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 const char* const kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 const char* const kInter = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 
@@ -47,8 +48,8 @@ TFaces readFaces() {
 bool match(const QString& query, const TFontFileItem& item, const TFontSetList* sets = nullptr) {
     TFontQuery q;
     QString error;
-    EXPECT_TRUE(TFontQuery::parse(query, &q, &error)) << query.toStdString() << ": "
-                                                      << error.toStdString();
+    EXPECT_TRUE(TFontQuery::parse(query, &q, &error))
+        << query.toStdString() << ": " << error.toStdString();
     TFontQueryContext ctx;
     ctx.sets = sets;
     return q.matches(item, ctx);
@@ -169,8 +170,8 @@ TEST(FontQuery, BadQueriesGiveAGermanMessageAndLeaveTheQuery) {
 
 TEST(FontQuery, ChipsAndRemovingATerm) {
     TFontQuery q;
-    ASSERT_TRUE(TFontQuery::parse("sprache:hu dejavu -kursiv gewicht:700 sammlung:\"Kunde X\"",
-                                  &q, nullptr));
+    ASSERT_TRUE(TFontQuery::parse("sprache:hu dejavu -kursiv gewicht:700 sammlung:\"Kunde X\"", &q,
+                                  nullptr));
     const auto chips = q.chips();
     ASSERT_EQ(chips.size(), 4u);
     EXPECT_EQ(chips[0].caption, QStringLiteral("Sprache: Ungarisch"));
