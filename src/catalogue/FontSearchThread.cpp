@@ -313,6 +313,7 @@ struct TFontSearchThread::TReadBlock {
         const TScanCache::Entry* hit = nullptr;  // the result came from the cache
         char readOk = 0;                         // 1 read, 2 read with another result code
         bool failed = false;                     // the reader raised an error
+        int openError = 0;                       // errno of a file the reader could not open
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
     };
     TFontSource* dir = nullptr;
@@ -456,11 +457,14 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 }
             }
             if (!fromCache) {
-                try {
-                    slot.readOk = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
-                } catch (...) {
+                const TFontReadResult read = item.Read();
+                if (read.status == TFontReadResult::Status::Damaged)
                     slot.failed = true;
-                }
+                else
+                    slot.readOk = read.ok() ? 1 : 2;
+                // A file that cannot be opened (no permission) is named, never left out.
+                if (read.status == TFontReadResult::Status::NotOpened)
+                    slot.openError = read.systemError != 0 ? read.systemError : -1;
             }
             if (!slot.failed && m_sortPlanned && item.HasName())
                 slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));
@@ -563,6 +567,12 @@ void TFontSearchThread::consumeBlocks() {
                 m_badFonts << item->FFullFileName;
                 continue;
             }
+            // A file that cannot be opened (no permission) is named, never left out silently.
+            if (slot.openError != 0) {
+                m_badFonts << item->FFullFileName + QStringLiteral(" – ") +
+                                  LoadResultText(slot.openError);
+                continue;
+            }
             item->FInstalled = isInstalled(*item);
             if (item->HasName()) {
                 m_batch.push_back(item);
@@ -604,11 +614,8 @@ void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
         finder.setExternalAbortFlag(&m_terminated);
         finder.setFileMask(m_fontExt);
         finder.setFolderDepth(plan.subFolders ? -1 : 0);
-        try {
-            finder.setLocation(plan.folder);
-        } catch (const std::exception&) {
+        if (!finder.setLocation(plan.folder, nullptr))
             continue; // vanished meanwhile
-        }
         // Plain files are reported without a look at the file system: only the name matters
         // here, the reader opens the file anyway.
         finder.setStatFiles(false);

@@ -153,6 +153,18 @@ void TFindFile::setLocation(const QString& path) {
     FLocation = full;
 }
 
+bool TFindFile::setLocation(const QString& path, QString* error) {
+    try {
+        setLocation(path);
+        return true;
+    } catch (const EFindFileError&) {
+        if (error)
+            *error = QStringLiteral("Der Ordner \"%1\" existiert nicht.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(path)));
+        return false;
+    }
+}
+
 void TFindFile::ClearIgnore() {
     FIgnoreFile.clear();
     FIgnoreFolder.clear();
@@ -398,6 +410,15 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                 if (QueryAbort())
                     break;
             }
+        } else if (OnUnreadable) {
+            const int err = errno;
+            OnUnreadable(*this, folder,
+                         err == EACCES || err == EPERM
+                             ? QStringLiteral("Der Ordner kann nicht gelesen werden: Zugriff "
+                                              "verweigert.")
+                             : QStringLiteral("Der Ordner kann nicht gelesen werden (Systemfehler "
+                                              "%1).")
+                                   .arg(err));
         }
     }
 
@@ -417,11 +438,8 @@ QStringList SearchLinkedFiles(const QString& folder, const QString& fileName) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     TFindFile finder;
-    try {
-        finder.setLocation(folder);
-    } catch (const EFindFileError&) {
+    if (!finder.setLocation(folder, nullptr))
         return found;
-    }
     if (finder.Location().isEmpty())
         return found;
     finder.setFolderDepth(0);
