@@ -42,12 +42,12 @@ const TCliCommand kCommands[] = {
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
     {"--list", AppKind::Core, runListCommand,
-     "--list [--filter SUCHE] [--set NAME] [--json] ORDNER...",
+     "--list [--json] ORDNER...\n--list [--filter SUCHE] [--set NAME] [--json] [ORDNER...]",
      "  --list ORDNER... liest die Schriften der Ordner samt Unterordnern und gibt je Schrift\n"
      "                   Name, Typ, installiert (Ja/Nein) und Datei aus, durch TAB getrennt;\n"
      "                   mit --json ein JSON-Objekt je Schrift\n"
      "  --filter SUCHE   zusammen mit --list: nur die Schriften, auf die die Suche passt, etwa\n"
-     "                   'sprache:hu mono kursiv typ:otf installiert:nein enthält:őű\n"
+     "                   'sprache:hu mono kursiv typ:otf installiert:nein enthält:U+20BF\n"
      "                   gewicht:700 variabel sammlung:\"Kunde X\"' (Wörter suchen im Namen)\n"
      "  --set NAME       zusammen mit --list: nur die Schriften der Sammlung NAME (ihre Dateien\n"
      "                   werden auch außerhalb der Ordner gelesen; ohne ORDNER nur diese)\n"},
@@ -104,8 +104,8 @@ constexpr char kGeneralHelp[] =
 // The forms of a call, after "glyphmoor ".
 QStringList usageLines() {
     QStringList lines{QStringLiteral("[debug] [--neues-fenster] [DATEI|ORDNER...]")};
-    for (const TCliCommand& c : kCommands)
-        lines << QString::fromUtf8(c.usage);
+    for (const TCliCommand& c : kCommands) // a command may have several forms, one a line
+        lines << QString::fromUtf8(c.usage).split(QLatin1Char('\n'));
     lines << QStringLiteral("--help");
     return lines;
 }
