@@ -3,9 +3,13 @@
 // HTML page): the item shown, its face and styles, the default styles, the size, the colour and
 // the sample text. Each change has its own signal; the tabs subscribe, apply a change while they
 // are shown and catch up when they are shown again, so a hidden tab does no work per change.
-// Variation and feature settings of a face join here, each with a value and a signal.
+// The variation and feature settings are kept per face (file and face number) while the program
+// runs: coming back to a font shows it as it was left.
 #include "catalogue/FontDirItem.h"
 #include "fontfiles/FontStyles.h"
+#include "preview/FaceSettings.h"
+
+#include <QHash>
 
 #include <QColor>
 #include <QObject>
@@ -46,6 +50,21 @@ public:
     // The font list's selection changed and the refresh has run (selectionChanged).
     void SelectionChanged();
 
+    // Variation and feature settings of the item shown (the face's defaults without an item).
+    TFaceSettings FaceSettings() const { return SettingsOf(m_item); }
+    // Those of any item (the list tab, printing and the HTML page draw each font with its own).
+    TFaceSettings SettingsOf(const TFontFileItem* item) const;
+    // Sets an axis of the item shown; defaultValue is the axis' default (faceSettingsChanged).
+    void SetAxis(const QString& tag, double value, double defaultValue);
+    // All axes at once (a named instance was chosen; an empty list: the defaults).
+    void SetVariations(const std::vector<TAxisValue>& variations);
+    // Switches a feature of the item shown (faceSettingsChanged).
+    void SetFeature(const QString& tag, bool on);
+    // The settings of the item shown, all at once.
+    void SetFaceSettings(const TFaceSettings& settings);
+    // The key the settings of an item are kept under: its file and face number.
+    static QString SettingsKey(const TFontFileItem& item);
+
 Q_SIGNALS:
     void itemChanged(const TFontFileItem* item);
     void faceChanged(const QString& face);
@@ -56,6 +75,8 @@ Q_SIGNALS:
     void textChanged(const QString& text);
     void textEdited(const QString& text);
     void selectionChanged();
+    // The variation or feature settings of the item shown changed.
+    void faceSettingsChanged(const TFaceSettings& settings);
 
 private:
     const TFontFileItem* m_item = nullptr;
@@ -65,4 +86,5 @@ private:
     int m_size = 20;
     QColor m_color = Qt::black;
     QString m_text;
+    QHash<QString, TFaceSettings> m_faceSettings; // only faces with settings of their own
 };
