@@ -105,13 +105,15 @@ std::shared_ptr<TFaceRenderer> TFaceRenderer::ForFile(const QString& path, int f
     }
     if (faceIndex < 0) {
         if (error)
-            *error = QStringLiteral("Die Schrift Nr. %1 gibt es in der Datei nicht.").arg(faceIndex);
+            *error =
+                QStringLiteral("Die Schrift Nr. %1 gibt es in der Datei nicht.").arg(faceIndex);
         return nullptr;
     }
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(QFile::encodeName(path).constData());
     if (!blob) {
         if (error)
-            *error = QStringLiteral("Die Schriftdatei \"%1\" konnte nicht gelesen werden.").arg(path);
+            *error =
+                QStringLiteral("Die Schriftdatei \"%1\" konnte nicht gelesen werden.").arg(path);
         return nullptr;
     }
     const unsigned faces = hb_face_count(blob);
@@ -191,7 +193,8 @@ TShapedText TFaceRenderer::Layout(const QString& text, qreal pixelSize,
     hb_font_get_h_extents(m_font, &ext);
     out.ascent = ext.ascender * scale;
     out.descent = -ext.descender * scale;
-    out.lineHeight = std::ceil(out.ascent) + std::ceil(out.descent) + std::max(0.0, ext.line_gap * scale);
+    out.lineHeight =
+        std::ceil(out.ascent) + std::ceil(out.descent) + std::max(0.0, ext.line_gap * scale);
     hb_position_t pos = 0;
     if (hb_ot_metrics_get_position(m_font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &pos))
         out.underlinePos = -pos * scale;
@@ -212,8 +215,8 @@ TShapedText TFaceRenderer::Layout(const QString& text, qreal pixelSize,
 
     std::vector<hb_feature_t> features;
     for (const TFeatureValue& f : settings.features)
-        features.push_back({tagOf(f.tag), f.on ? 1u : 0u, HB_FEATURE_GLOBAL_START,
-                            HB_FEATURE_GLOBAL_END});
+        features.push_back(
+            {tagOf(f.tag), f.on ? 1u : 0u, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
 
     // Paragraphs at the line breaks.
     QString normal = text;
@@ -233,8 +236,7 @@ TShapedText TFaceRenderer::Layout(const QString& text, qreal pixelSize,
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buffer, &n);
-        const bool wrap = wrapWidth > 0 &&
-                          HB_DIRECTION_IS_FORWARD(hb_buffer_get_direction(buffer));
+        const bool wrap = wrapWidth > 0 && HB_DIRECTION_IS_FORWARD(hb_buffer_get_direction(buffer));
 
         // Pen position before each glyph, in font units.
         std::vector<qint64> penX(n + 1, 0);
@@ -314,8 +316,8 @@ void TFaceRenderer::Draw(QPainter& painter, const QPointF& topLeft, const TShape
             painter.setPen(Qt::NoPen);
         }
         if (synthetic & fsUnderline)
-            painter.fillRect(QRectF(origin.x(), origin.y() + text.underlinePos,
-                                    line.width, text.underlineThickness),
+            painter.fillRect(QRectF(origin.x(), origin.y() + text.underlinePos, line.width,
+                                    text.underlineThickness),
                              color);
         if (synthetic & fsStrikeOut)
             painter.fillRect(QRectF(origin.x(), origin.y() - text.strikeoutPos, line.width,
@@ -326,9 +328,8 @@ void TFaceRenderer::Draw(QPainter& painter, const QPointF& topLeft, const TShape
 }
 
 QSizeF TFaceRenderer::DrawText(QPainter& painter, const QPointF& topLeft, const QString& text,
-                               qreal pixelSize, const TFaceSettings& settings,
-                               const QColor& color, TFontStyles synthetic,
-                               qreal wrapWidth) const {
+                               qreal pixelSize, const TFaceSettings& settings, const QColor& color,
+                               TFontStyles synthetic, qreal wrapWidth) const {
     const TShapedText shaped = Layout(text, pixelSize, settings, wrapWidth);
     Draw(painter, topLeft, shaped, color, synthetic);
     return shaped.size();

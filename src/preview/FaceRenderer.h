@@ -30,19 +30,19 @@ struct hb_font_t;
 // baseline origin at (0, 0).
 struct TShapedLine {
     QPainterPath path;
-    qreal width = 0;      // advance width in pixels
-    qreal baseline = 0;   // distance from the top of the layout to this line's baseline
+    qreal width = 0;    // advance width in pixels
+    qreal baseline = 0; // distance from the top of the layout to this line's baseline
     int glyphCount = 0;
-    int notdefCount = 0;  // glyphs the face did not have (drawn as its .notdef)
+    int notdefCount = 0; // glyphs the face did not have (drawn as its .notdef)
 };
 
 struct TShapedText {
     std::vector<TShapedLine> lines;
-    qreal ascent = 0;     // pixels
-    qreal descent = 0;    // pixels, positive
-    qreal lineHeight = 0; // ascent + descent + line gap
-    qreal underlinePos = 0, underlineThickness = 1;  // below the baseline (positive = down)
-    qreal strikeoutPos = 0, strikeoutThickness = 1;  // above the baseline (positive = up)
+    qreal ascent = 0;                               // pixels
+    qreal descent = 0;                              // pixels, positive
+    qreal lineHeight = 0;                           // ascent + descent + line gap
+    qreal underlinePos = 0, underlineThickness = 1; // below the baseline (positive = down)
+    qreal strikeoutPos = 0, strikeoutThickness = 1; // above the baseline (positive = up)
     QSizeF size() const;
     int notdefCount() const;
 };
@@ -73,9 +73,9 @@ public:
                      const QColor& color, TFontStyles synthetic = 0);
 
     // Lays out and draws in one call; returns the size drawn.
-    QSizeF DrawText(QPainter& painter, const QPointF& topLeft, const QString& text,
-                    qreal pixelSize, const TFaceSettings& settings, const QColor& color,
-                    TFontStyles synthetic = 0, qreal wrapWidth = 0) const;
+    QSizeF DrawText(QPainter& painter, const QPointF& topLeft, const QString& text, qreal pixelSize,
+                    const TFaceSettings& settings, const QColor& color, TFontStyles synthetic = 0,
+                    qreal wrapWidth = 0) const;
 
     int unitsPerEm() const { return m_upem; }
     unsigned glyphCount() const { return m_glyphCount; }
@@ -91,7 +91,7 @@ private:
     unsigned m_glyphCount = 0;
     // One renderer may serve the GUI thread and the export's worker threads.
     mutable std::mutex m_mutex;
-    mutable QString m_variationKey;                  // variations the font and the cache hold
+    mutable QString m_variationKey;                   // variations the font and the cache hold
     mutable QHash<unsigned, QPainterPath> m_outlines; // font units, y up
 };
 

@@ -51,8 +51,8 @@ QString TFaceSettings::summary() const {
     for (const TAxisValue& v : variations)
         parts << QStringLiteral("%1 %2").arg(v.tag, QString::number(v.value, 'g', 6));
     for (const TFeatureValue& f : features)
-        parts << QStringLiteral("%1 %2").arg(f.tag, f.on ? QStringLiteral("an")
-                                                         : QStringLiteral("aus"));
+        parts << QStringLiteral("%1 %2").arg(f.tag,
+                                             f.on ? QStringLiteral("an") : QStringLiteral("aus"));
     return parts.join(QStringLiteral(", "));
 }
 

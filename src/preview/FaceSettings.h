@@ -21,7 +21,7 @@ struct TFeatureValue {
 };
 
 struct TFaceSettings {
-    std::vector<TAxisValue> variations; // axes set away from their default
+    std::vector<TAxisValue> variations;  // axes set away from their default
     std::vector<TFeatureValue> features; // features switched away from their default state
 
     bool isDefault() const { return variations.empty() && features.empty(); }

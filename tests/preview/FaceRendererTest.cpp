@@ -1,8 +1,8 @@
 // The shaping renderer: features and axis values change the drawn pixels, a missing character
 // draws the face's own .notdef, damaged variation tables neither hang nor crash it; the settings
 // kept per face in the preview state.
-#include "catalogue/FontDirItem.h"
 #include "preview/FaceRenderer.h"
+#include "catalogue/FontDirItem.h"
 #include "preview/FaceSettings.h"
 #include "preview/PreviewState.h"
 
@@ -19,7 +19,8 @@
 
 namespace {
 
-const QString kGaramond = QStringLiteral("/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf");
+const QString kGaramond =
+    QStringLiteral("/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf");
 const QString kLibertine =
     QStringLiteral("/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf");
 const QString kInter = QStringLiteral("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf");
@@ -31,8 +32,8 @@ std::shared_ptr<TFaceRenderer> open(const QString& path) {
     return r;
 }
 
-QImage render(const TFaceRenderer& r, const QString& text, const TFaceSettings& s,
-              qreal px = 48, QSize size = QSize(400, 100)) {
+QImage render(const TFaceRenderer& r, const QString& text, const TFaceSettings& s, qreal px = 48,
+              QSize size = QSize(400, 100)) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -50,8 +51,8 @@ int ink(const QImage& img) {
     return n;
 }
 
-#define REQUIRE_FONT(path)                                                                     \
-    if (!QFile::exists(path))                                                                  \
+#define REQUIRE_FONT(path)                                                                         \
+    if (!QFile::exists(path))                                                                      \
     GTEST_SKIP() << "Schrift fehlt: " << (path).toStdString()
 
 } // namespace
@@ -184,8 +185,8 @@ TEST(FaceRenderer, UnreadableFilesGiveAGermanError) {
         EXPECT_FALSE(error.isEmpty());
     }
     QString error;
-    EXPECT_TRUE(TFaceRenderer::ForFile(
-        gmtest::fixturesDir() + QStringLiteral("/GlyphmoorDuo.ttc"), 1, &error))
+    EXPECT_TRUE(TFaceRenderer::ForFile(gmtest::fixturesDir() + QStringLiteral("/GlyphmoorDuo.ttc"),
+                                       1, &error))
         << error.toStdString();
 }
 
