@@ -597,11 +597,8 @@ void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
         finder.setExternalAbortFlag(&m_terminated);
         finder.setFileMask(m_fontExt);
         finder.setFolderDepth(plan.subFolders ? -1 : 0);
-        try {
-            finder.setLocation(plan.folder);
-        } catch (const std::exception&) {
+        if (!finder.setLocation(plan.folder, nullptr))
             continue; // vanished meanwhile
-        }
         // Plain files are reported without a look at the file system: only the name matters
         // here, the reader opens the file anyway.
         finder.setStatFiles(false);
@@ -681,7 +678,7 @@ void TFontSearchThread::run() {
             }
             m_sinceHandOver.start();
             if (!m_update) {
-                // Every folder's old items go first, also those of folders a stop will not
+                // Every source's old items go first, also those of sources a stop will not
                 // reach: their rows are gone, and an update scan must not take them for listed
                 // fonts. Freeing tens of thousands of items takes a while: a pool thread does
                 // it, so that a stop right after the start is not held up. Nobody refers to

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>

@@ -932,6 +932,61 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
 
 } // namespace
 
+int TFontReadResult::code() const {
+    switch (status) {
+    case Status::Ok:
+        return TZVFontInfo::lfOk;
+    case Status::Unsupported:
+        return TZVFontInfo::lfUnsupported;
+    case Status::BitmapFont:
+        return TZVFontInfo::lfBitmapFont;
+    case Status::OtherPF:
+        return TZVFontInfo::lfOtherPF;
+    case Status::FileNotFound:
+        return TZVFontInfo::lfFileNotFound;
+    case Status::NotOpened:
+        return systemError;
+    case Status::Damaged:
+        break;
+    }
+    return -1;
+}
+
+TFontReadResult TZVFontInfo::Read(const QString& fullPath, int faceIndex) {
+    TFontReadResult r;
+    int code = lfOk;
+    try {
+        code = LoadFromFile(fullPath, faceIndex);
+    } catch (const EFontReadError& e) {
+        r.status = TFontReadResult::Status::Damaged;
+        r.detail = e.detail();
+        r.error = QString::fromStdString(e.what());
+        return r;
+    }
+    switch (code) {
+    case lfOk:
+        return r;
+    case lfUnsupported:
+        r.status = TFontReadResult::Status::Unsupported;
+        break;
+    case lfBitmapFont:
+        r.status = TFontReadResult::Status::BitmapFont;
+        break;
+    case lfOtherPF:
+        r.status = TFontReadResult::Status::OtherPF;
+        break;
+    case lfFileNotFound:
+        r.status = TFontReadResult::Status::FileNotFound;
+        break;
+    default:
+        r.status = TFontReadResult::Status::NotOpened;
+        r.systemError = code;
+        break;
+    }
+    r.error = LoadResultText(code);
+    return r;
+}
+
 int TZVFontInfo::LoadFromFile(const QString& fullPath, int faceIndex) {
     return load(fullPath, faceIndex, nullptr, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliUnicode.h"
 #include "cli/CliVersion.h"
+#include "cli/gui/CliDuplicates.h"
 #include "cli/gui/CliExport.h"
 #include "cli/gui/CliList.h"
 #include "cli/gui/CliManage.h"
@@ -14,7 +15,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -41,6 +44,14 @@ const TCliCommand kCommands[] = {
      "  --list ORDNER... liest die Schriften der Ordner samt Unterordnern und gibt je Schrift\n"
      "                   Name, Typ, installiert (Ja/Nein) und Datei aus, durch TAB getrennt;\n"
      "                   mit --json ein JSON-Objekt je Schrift\n"},
+    {"--duplicates", AppKind::Core, runDuplicatesCommand, "--duplicates [--json] ORDNER...",
+     "  --duplicates ORDNER...\n"
+     "                   sucht in den Ordnern samt Unterordnern mehrfach vorhandene Schriften\n"
+     "                   (gleicher PostScript-Name und Stil) und gibt je Gruppe eine Zeile mit\n"
+     "                   Name und Anzahl, dann je Kopie Datei, Version, Format, Größe in Byte,\n"
+     "                   installiert, verwendet (Ja/Nein) und den Unterschied zur neuesten\n"
+     "                   Kopie (der ersten) aus, durch TAB getrennt, mit einer Leerzeile nach\n"
+     "                   jeder Gruppe; mit --json ein JSON-Objekt je Gruppe\n"},
     {"--version", AppKind::Core, runVersionCommand, "--version",
      "  --version        zeigt Programmname und Version\n"},
     {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",
@@ -204,7 +215,8 @@ QList<std::pair<QString, QString>> helpItems() {
         if (newItem)
             items.append({option, text});
         else if (!items.isEmpty())
-            items.last().second += (items.last().second.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+            items.last().second +=
+                (items.last().second.isEmpty() ? QString() : QStringLiteral(" ")) + text;
     }
     return items;
 }
@@ -372,7 +384,21 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         app = makeGuiCommandApplication(argc, argv);
     // German number and date formats, as in the window.
     fixProcessFormats();
-    const int status = command->run(rest);
+    // The top of every command: what a command lets through ends it with one German line and
+    // status 1, never with an abort.
+    int status = 1;
+    try {
+        status = command->run(rest);
+    } catch (const std::bad_alloc&) {
+        Cli::writeErr(QStringLiteral("Nicht genügend Arbeitsspeicher für diesen Vorgang.\n"));
+    } catch (const std::exception& e) {
+        const QString what = QString::fromUtf8(e.what());
+        Cli::writeErr((what.isEmpty() ? QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.")
+                                      : Cli::escapeLine(what)) +
+                      QLatin1Char('\n'));
+    } catch (...) {
+        Cli::writeErr(QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.\n"));
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return status;

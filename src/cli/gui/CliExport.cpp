@@ -63,13 +63,7 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
     TItems items;
     for (const QString& file : std::as_const(files)) {
         auto item = std::make_unique<TFontFileItem>(file);
-        bool ok = false;
-        try {
-            ok = item->LoadFromFile() == TZVFontInfo::lfOk && item->HasName();
-        } catch (const EFontReadError&) {
-            ok = false;
-        }
-        if (!ok) {
+        if (!item->Read().ok() || !item->HasName()) {
             Cli::writeErr(
                 QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden.\n").arg(file));
             allRead = false;
@@ -220,8 +214,8 @@ int runPdfCommand(const QStringList& args) {
     TPBPathList paths;
     TFontSettings font;
     {
-        TZvIni ini(paths.IniName());
-        font = ReadFontSettings(ini);
+        TZvIni file(paths.IniName()), none{QString()};
+        font = ReadFontSettings(OpenedOr(file, none));
     }
     TPrintJob job;
     QString error;

@@ -81,11 +81,12 @@ TCliFonts readFonts(const QStringList& files) {
             continue;
         }
         auto item = std::make_unique<TFontFileItem>(QDir::cleanPath(path));
-        try {
-            item->LoadFromFile();
-        } catch (const EFontReadError& e) {
+        // A damaged file is named here; any other file goes on to the walk, which copies or
+        // removes it by its file name.
+        const TFontReadResult read = item->Read();
+        if (read.status == TFontReadResult::Status::Damaged) {
             Cli::writeOut(QStringLiteral("\"%1\": nicht lesbar: %2\n")
-                              .arg(path, Cli::escapeLine(e.detail())));
+                              .arg(path, Cli::escapeLine(read.detail)));
             ++out.failed;
             continue;
         }
