@@ -78,6 +78,7 @@ void TPreviewState::SetFaceSettings(const TFaceSettings& settings) {
         m_faceSettings.remove(key);
     else
         m_faceSettings.insert(key, settings);
+    ++m_faceSettingsGeneration;
     Q_EMIT faceSettingsChanged(settings);
 }
 

@@ -62,6 +62,8 @@ public:
     void SetFeature(const QString& tag, bool on);
     // The settings of the item shown, all at once.
     void SetFaceSettings(const TFaceSettings& settings);
+    // Counts the changes of any face's settings (for caches of drawn entries).
+    quint64 FaceSettingsGeneration() const { return m_faceSettingsGeneration; }
     // The key the settings of an item are kept under: its file and face number.
     static QString SettingsKey(const TFontFileItem& item);
 
@@ -87,4 +89,5 @@ private:
     QColor m_color = Qt::black;
     QString m_text;
     QHash<QString, TFaceSettings> m_faceSettings; // only faces with settings of their own
+    quint64 m_faceSettingsGeneration = 0;
 };

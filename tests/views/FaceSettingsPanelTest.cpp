@@ -6,17 +6,24 @@
 #include "ViewsTestSupport.h"
 #include "common/TestEnv.h"
 #include "preview/PreviewState.h"
+#include "views/ComparePage.h"
 #include "views/FontViews.h"
+#include "views/ListPage.h"
 #include "views/ShapedPreview.h"
 #include "views/SinglePage.h"
+#include "views/SizeListPage.h"
+#include "views/StylesListPage.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace viewstest;
@@ -192,4 +199,74 @@ TEST(FaceSettingsPanel, DamagedVariationTablesGiveUsableControls) {
         v.page().ShapedPreview()->grab();
         v.views.State().SetFaceSettings({});
     }
+}
+
+namespace {
+class TSelectionHost : public TRecordingHost {
+public:
+    std::vector<const TFontFileItem*> selection;
+    std::vector<const TFontFileItem*> selectedFonts() const override { return selection; }
+};
+} // namespace
+
+// Größe, Stil, Vergleich and Liste draw the font with its settings through the renderer, and
+// with Qt again once the settings are the defaults.
+TEST(FaceSettingsPanel, OtherTabsFollowTheSettings) {
+    const QString libertine =
+        debianFont(QStringLiteral("opentype/linux-libertine/LinLibertine_R.otf"));
+    if (libertine.isEmpty())
+        GTEST_SKIP() << "fonts-linuxlibertine fehlt";
+    ASSERT_TRUE(loadFont(libertine));
+    TSelectionHost host;
+    TFontViews views(host);
+    QWidget window;
+    window.resize(800, 600);
+    for (int i = 0; views.Page(i); ++i) {
+        views.Page(i)->Widget()->setParent(&window);
+        views.Page(i)->Widget()->resize(800, 600);
+    }
+    window.show();
+    TFontFileItem lib(libertine);
+    ASSERT_EQ(lib.LoadFromFile(), 0);
+    host.selection = {&lib};
+    views.State().SetText(QStringLiteral("ffi"));
+    views.UpdateFont(&lib, true);
+    TFaceSettings noLiga;
+    noLiga.setFeature(QStringLiteral("liga"), false);
+
+    struct TTab {
+        const char* id;
+        std::function<bool()> shaped;
+    };
+    const TTab tabs[] = {
+        {"tsSizeList", [&] { return views.SizeList()->ShapedShown(); }},
+        {"tsStylesList", [&] { return views.StylesList()->ShapedShown(); }},
+        {"tsCompare", [&] { return !views.Compare()->Fv(1)->pixmap().isNull(); }},
+        {"tsListe",
+         [&] {
+             const auto& e = views.List()->Entries();
+             return !e.empty() && e.front().shaped != nullptr;
+         }},
+    };
+    for (const TTab& tab : tabs) {
+        SCOPED_TRACE(tab.id);
+        host.page = QLatin1String(tab.id);
+        views.State().SetFaceSettings({});
+        views.pcMainChange();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(tab.shaped()) << "defaults: drawn by Qt";
+        views.State().SetFaceSettings(noLiga);
+        views.pcMainChange(); // the list lays out when shown; the others follow at once
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tab.shaped());
+    }
+    EXPECT_TRUE(views.Compare()->SlotCaption(1).endsWith(QStringLiteral(" – liga aus")))
+        << views.Compare()->SlotCaption(1);
+    // The ladder's 72-point line is the renderer's picture of "ffi" without the ligature: three
+    // glyphs where Qt's own drawing shows one.
+    const QImage ladder = views.SizeList()->ShapedView()->grab().toImage();
+    EXPECT_FALSE(ladder.isNull());
+    views.State().SetFaceSettings({});
+    views.pcMainChange();
+    unloadFont(libertine);
 }
