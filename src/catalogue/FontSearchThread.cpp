@@ -306,6 +306,7 @@ struct TFontSearchThread::TReadBlock {
         const TScanCache::Entry* hit = nullptr;  // the result came from the cache
         char readOk = 0;                         // 1 read, 2 read with another result code
         bool failed = false;                     // the reader raised an error
+        int openError = 0;                       // errno of a file the reader could not open
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
     };
     TFontSource* dir = nullptr;
@@ -449,11 +450,14 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 }
             }
             if (!fromCache) {
-                try {
-                    slot.readOk = item.LoadFromFile() == TZVFontInfo::lfOk ? 1 : 2;
-                } catch (...) {
+                const TFontReadResult read = item.Read();
+                if (read.status == TFontReadResult::Status::Damaged)
                     slot.failed = true;
-                }
+                else
+                    slot.readOk = read.ok() ? 1 : 2;
+                // A file that cannot be opened (no permission) is named, never left out.
+                if (read.status == TFontReadResult::Status::NotOpened)
+                    slot.openError = read.systemError != 0 ? read.systemError : -1;
             }
             if (!slot.failed && m_sortPlanned && item.HasName())
                 slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));
@@ -554,6 +558,12 @@ void TFontSearchThread::consumeBlocks() {
                 continue;
             if (slot.failed) {
                 m_badFonts << item->FFullFileName;
+                continue;
+            }
+            // A file that cannot be opened (no permission) is named, never left out silently.
+            if (slot.openError != 0) {
+                m_badFonts << item->FFullFileName + QStringLiteral(" – ") +
+                                  LoadResultText(slot.openError);
                 continue;
             }
             item->FInstalled = isInstalled(*item);

@@ -99,3 +99,8 @@ void TPreviewState::SetFeature(const QString& tag, bool on) {
     s.setFeature(tag, on);
     SetFaceSettings(s);
 }
+
+void TPreviewState::ItemStateChanged(const TFontFileItem* item) {
+    if (item && item == m_item)
+        Q_EMIT itemStateChanged(item);
+}

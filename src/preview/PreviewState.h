@@ -49,6 +49,9 @@ public:
     void EditText(const QString& text);
     // The font list's selection changed and the refresh has run (selectionChanged).
     void SelectionChanged();
+    // An item's state changed (installed, uninstalled, its file moved or in the trash): when it
+    // is the item shown, the tabs that show its state follow at once (itemStateChanged).
+    void ItemStateChanged(const TFontFileItem* item);
 
     // Variation and feature settings of the item shown (the face's defaults without an item).
     TFaceSettings FaceSettings() const { return SettingsOf(m_item); }
@@ -77,6 +80,7 @@ Q_SIGNALS:
     void textChanged(const QString& text);
     void textEdited(const QString& text);
     void selectionChanged();
+    void itemStateChanged(const TFontFileItem* item);
     // The variation or feature settings of the item shown changed.
     void faceSettingsChanged(const TFaceSettings& settings);
 

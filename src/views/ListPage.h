@@ -59,6 +59,9 @@ struct TListEntry {
     // (null: Qt draws sampleFont), and the styles drawn for it.
     std::shared_ptr<const TShapedText> shaped;
     TFontStyles syntheticStyles = 0;
+    // How far the sample's ink reaches right of sampleRect's left edge (an italic letter reaches
+    // past its advance); the paint box is made that wide.
+    int sampleInkRight = 0;
     // Compact mode: the dotted line under the caption, from x1 to x2 (inclusive) on row y.
     bool dottedLine = false;
     int lineX1 = 0, lineX2 = 0, lineY = 0;
