@@ -16,7 +16,7 @@ const QString kSection = QStringLiteral("FontDirs");
 } // namespace
 
 int TFontFileItem::LoadFromFile() {
-    return TZVFontInfo::LoadFromFile(FFullFileName);
+    return TZVFontInfo::LoadFromFile(FFullFileName, FFaceIndex);
 }
 
 bool TFontFileItem::HasName() const {

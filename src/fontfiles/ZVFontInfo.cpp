@@ -1084,6 +1084,11 @@ constexpr quint64 kLayoutMax = 256 * 1024;
 constexpr quint64 kDetailTableMax = 4 * 1024 * 1024;
 } // namespace
 
+bool IsCollectionFile(const QString& path) {
+    return path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".otc"), Qt::CaseInsensitive);
+}
+
 bool ReadFontDetails(const QString& fullPath, int faceIndex, TFontDetails* details,
                      QString* error) {
     *details = TFontDetails();

@@ -28,6 +28,9 @@ QString FontTypeText(TFontType type);
 // German text of a result code of TZVFontInfo::LoadFromFile (empty for 0).
 QString LoadResultText(int code);
 
+// Whether the path names a collection by its extension (.ttc, .otc).
+bool IsCollectionFile(const QString& path);
+
 // Reads the details of one face of an sfnt file (axes, named instances, 'STAT' names, feature
 // tags per script, feature names). Returns false with a German text in error when the file or
 // face cannot be read; a face without these tables gives true and empty details.
