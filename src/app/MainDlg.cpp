@@ -503,6 +503,8 @@ void TMainDlg::setFontListDragEnabled(bool on) {
     QTreeView* list = FontList->lvFonts();
     list->setDragEnabled(on);
     list->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+    // Dropped files are opened whatever the page (the mode above turns drops off).
+    list->viewport()->setAcceptDrops(true);
 }
 
 std::vector<const TFontFileItem*> TMainDlg::selectedFonts() const {
@@ -667,12 +669,27 @@ void TMainDlg::SetTitle() {
     setWindowTitle(QLatin1String(kProductName) + QLatin1Char(' ') + QLatin1String(kProductVersion));
 }
 
-void TMainDlg::startUp() {
-    if (menChooseFontDirAtStart->isChecked())
+void TMainDlg::startUp(const QList<QByteArray>& openedNames) {
+    if (!openedNames.isEmpty())
+        FontList->addOpenedNames(openedNames);
+    if (menChooseFontDirAtStart->isChecked() && openedNames.isEmpty())
         action(QStringLiteral("acAddDir"))->trigger();
     else
         FontList->FillFontList(false);
     TaskIco->setVisible(trayOptionChecked());
+}
+
+void TMainDlg::openFiles(const QList<QByteArray>& names) {
+    FontList->openNames(names);
+}
+
+void TMainDlg::bringToFront() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TMainDlg::showEvent(QShowEvent* event) {

@@ -52,8 +52,15 @@ public:
 
     // Window caption: "Tavelin Glyphmoor 4.5".
     void SetTitle();
-    // Entry sequence after creation: the folder dialog or the scan, then the tray icon.
-    void startUp();
+    // Entry sequence after creation: the folder dialog or the scan, then the tray icon. Names
+    // given (files and folders to open, as the file system's bytes) are listed as "Geöffnete
+    // Dateien" by that first scan, without the folder dialog, and the first one is shown.
+    void startUp(const QList<QByteArray>& openedNames = {});
+    // Opens further names while the window runs (a later start handed them over, or they were
+    // dropped on the list).
+    void openFiles(const QList<QByteArray>& names);
+    // Shows the window in front of the others (also out of the tray or minimised).
+    void bringToFront();
     // Writes the main window settings. Returns false with a German text in *error when the
     // settings file could not be written.
     bool WriteToIni(QString* error = nullptr);

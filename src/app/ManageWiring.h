@@ -19,6 +19,7 @@ public:
     TFontFileItem* itemAt(int row) const override;
     int rowOf(const TFontFileItem* item) const override;
     void setStatusProgress(const QString& text) override;
+    void showStatusMessage(const QString& text) override { setStatusProgress(text); }
     const TFontDirList& fontDirs() const override;
     void selectRows(const std::vector<int>& rows) override;
 

@@ -36,6 +36,7 @@ public:
         return m_main.fontList.ensureLoaded(items);
     }
     QPrinter& printer() override { return m_main.printer(); }
+    void showStatusMessage(const QString& text) override { m_main.setStatusText(text, true); }
     TSampleValues sampleValues() override {
         const TPreviewState& state = m_main.views.State();
         TSampleValues v;

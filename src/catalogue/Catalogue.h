@@ -67,6 +67,9 @@ public:
     void setFontExt(const QString& ext) { m_fontExt = ext; }
     // Unreadable files of the running scan (emptied by the end handler).
     const QStringList& BadFonts() const { return m_badFonts; }
+    // Names that were to be listed but cannot be ("path – reason", e.g. opened names that are
+    // no font files): named with the unreadable files at the end of the next scan.
+    void addUnreadable(const QStringList& lines) { m_badFonts += lines; }
     // The sorter whose column and direction the end of a scan sorts by (the scan thread prepares
     // that order). Null: the scan's end does not sort. Not owned.
     void setSorter(TListSorter* sorter) { m_sorter = sorter; }

@@ -19,6 +19,10 @@ int TFontFileItem::LoadFromFile() {
     return TZVFontInfo::LoadFromFile(FFullFileName, FFaceIndex);
 }
 
+TFontReadResult TFontFileItem::Read() {
+    return TZVFontInfo::Read(FFullFileName);
+}
+
 bool TFontFileItem::HasName() const {
     return !FFontName.empty() || !FFamily.empty() || !FIdentifier.empty();
 }

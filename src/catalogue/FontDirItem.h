@@ -34,6 +34,8 @@ public:
     // Reads the font information of FFullFileName, of its face FFaceIndex (the reader's result
     // code; throws EFontReadError for a damaged file).
     int LoadFromFile();
+    // The same for the areas above the catalogue: never throws, the result with a German text.
+    TFontReadResult Read();
     // At least one of full name, family and identifier is known: the item gets a row.
     bool HasName() const;
 

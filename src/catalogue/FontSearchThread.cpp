@@ -650,8 +650,8 @@ void TFontSearchThread::consumeBlocks() {
     }
 }
 
-void TFontSearchThread::walkFolders() {
-    for (TFontSource* dir : m_list) {
+void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
+    for (TFontSource* dir : sources) {
         if (Terminated())
             break;
         const TFontSource::TScanPlan plan = dir->scanPlan();
@@ -754,7 +754,7 @@ void TFontSearchThread::run() {
             }
             m_sinceHandOver.start();
             if (!m_update) {
-                // Every folder's old items go first, also those of folders a stop will not
+                // Every source's old items go first, also those of sources a stop will not
                 // reach: their rows are gone, and an update scan must not take them for listed
                 // fonts. Freeing tens of thousands of items takes a while: a pool thread does
                 // it, so that a stop right after the start is not held up. Nobody refers to
@@ -769,19 +769,37 @@ void TFontSearchThread::run() {
                 // waits for the readers it feeds).
                 m_walk = QtConcurrent::run(&m_readPool, [this] {
                     try {
-                        walkFolders();
+                        walkFolders(m_list);
                     } catch (...) {
                         // What was found stays; the scan ends with it.
                     }
                     producerDone();
                 });
             } else {
+                // An update lists the items of each source that are not listed yet; a source
+                // that holds none (one added since the last scan, e.g. files opened meanwhile)
+                // is walked.
+                std::vector<TFontSource*> unwalked;
                 for (TFontSource* source : m_list) {
                     if (Terminated())
                         break;
-                    submitItems(source);
+                    if (source->FFiles.empty())
+                        unwalked.push_back(source);
+                    else
+                        submitItems(source);
                 }
-                producerDone();
+                if (unwalked.empty() || Terminated()) {
+                    producerDone();
+                } else {
+                    m_walk = QtConcurrent::run(&m_readPool, [this, unwalked] {
+                        try {
+                            walkFolders(unwalked);
+                        } catch (...) {
+                            // What was found stays; the scan ends with it.
+                        }
+                        producerDone();
+                    });
+                }
             }
             try {
                 consumeBlocks();

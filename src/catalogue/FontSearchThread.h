@@ -146,9 +146,10 @@ private:
     // A few files of one folder, read by one reader task; the walk hands them to the readers
     // in walk order and the scan thread takes them up in the same order.
     struct TReadBlock;
-    // Full scan: walks each source's folder or takes its files (on a pool thread) and hands each
-    // folder's files to the readers as soon as the folder has been listed.
-    void walkFolders();
+    // Walks each given source's folder or takes its files (on a pool thread: every source in a
+    // full scan, the sources not walked yet in an update) and hands each folder's files to the
+    // readers as soon as the folder has been listed.
+    void walkFolders(const std::vector<TFontSource*>& sources);
     // A file the walk found.
     struct TFoundFile {
         QString path;

@@ -4,6 +4,7 @@
 #include "catalogueui/FontSearch.h"
 #include "catalogueui/ListViewEdit.h"
 #include "fontfiles/FontFolderFinder.h"
+#include "fontfiles/SafeText.h"
 #include "platform/AppPaths.h"
 #include "services/ProgressDlg.h"
 #include "settings/PBPathList.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -22,9 +25,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,6 +69,8 @@ struct ProgressCloser {
 TFontDirsDlg::TFontDirsDlg(QWidget* parent, TPBPathList* paths) : QDialog(parent), FPaths(paths) {
     setObjectName(QStringLiteral("TFontDirsDlg"));
     setWindowTitle(QStringLiteral("Schriften-Ordner"));
+    // Folders (and the folders of files) dropped from the file manager are added.
+    setAcceptDrops(true);
     setSizeGripEnabled(true);
     setMinimumSize(510, 360);
     chooseFolder = chooseExistingFolder;
@@ -460,6 +467,72 @@ bool TFontDirsDlg::coveredByListedFolder(const QString& path) const {
             return true;
     }
     return false;
+}
+
+int TFontDirsDlg::addDroppedFolders(const QList<QByteArray>& names) {
+    int added = 0;
+    QStringList notUtf8;
+    for (const QByteArray& name : names) {
+        if (!IsValidUtf8(name)) {
+            notUtf8 << NameBytesText(name);
+            continue;
+        }
+        const QFileInfo info(QFile::decodeName(name));
+        const QString folder =
+            QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+        if (!QFileInfo(folder).isDir())
+            continue;
+        if (ListViewEdit->Changed())
+            ListViewEdit->Cancel();
+        ListViewEdit->New();
+        eFontDir->setText(folder);
+        cbSubDirs->setChecked(true);
+        if (GetItemPos() >= 0) {
+            ListViewEdit->Cancel();
+        } else if (ListViewEdit->Post()) {
+            if (QTreeWidgetItem* last =
+                    lvFontDirs->topLevelItem(lvFontDirs->topLevelItemCount() - 1))
+                last->setCheckState(0, Qt::Checked);
+            ++added;
+        } else {
+            ListViewEdit->Cancel();
+        }
+    }
+    if (!notUtf8.isEmpty())
+        Msg::warning(QStringLiteral("Die folgenden Ordner wurden nicht in die Liste aufgenommen, "
+                                    "da ihr Name kein gültiges UTF-8 ist:\n") +
+                         notUtf8.join(QLatin1Char('\n')),
+                     this);
+    return added;
+}
+
+namespace {
+
+QList<QByteArray> localNamesOf(const QMimeData* data) {
+    QList<QByteArray> names;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                names << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return names;
+}
+
+} // namespace
+
+void TFontDirsDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localNamesOf(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void TFontDirsDlg::dropEvent(QDropEvent* event) {
+    const QList<QByteArray> names = localNamesOf(event->mimeData());
+    if (names.isEmpty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    addDroppedFolders(names);
 }
 
 void TFontDirsDlg::done(int result) {

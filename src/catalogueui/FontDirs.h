@@ -60,6 +60,10 @@ public:
     int SearchFontFolders(const QString& folder, bool recursive);
     // The folder lies inside a listed, active folder whose sub-folders are read.
     bool coveredByListedFolder(const QString& path) const;
+    // Files and folders dropped on the dialog (as the file system's bytes): each folder, and
+    // the folder of each file, becomes a new active row with its sub-folders unless it is
+    // listed already. Names that are not UTF-8 are named in a warning. Returns the rows added.
+    int addDroppedFolders(const QList<QByteArray>& names);
     // Milliseconds between two rounds of event handling during the search (0: every folder).
     int SearchPumpInterval = 40;
 
@@ -94,6 +98,8 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void acSelAllExecute();

@@ -1,6 +1,7 @@
 #include "catalogueui/FontListPanel.h"
 
 #include "catalogue/FontListModel.h"
+#include "catalogue/OpenedFiles.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
 #include "catalogueui/FontListDelegate.h"
@@ -19,8 +20,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -135,6 +139,9 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     lay->addWidget(m_lvFonts, 1);
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
+    // Files and folders from the file manager may be dropped on the list (opened as "Geöffnete
+    // Dateien"); the view itself takes no drops.
+    m_lvFonts->viewport()->setAcceptDrops(true);
     // The selection cache follows every change of the selection or of the rows' order, also
     // those whose per-row event is detached.
     connect(m_lvFonts->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -298,11 +305,103 @@ void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
     }
     UpdLblFontCnt();
     // Last: selecting runs the views, which may do anything.
+    if (!m_openedTarget.isEmpty()) {
+        const auto target = std::find_if(items.begin(), items.end(), [this](const auto* item) {
+            return isOpenedTarget(*item);
+        });
+        if (target != items.end()) {
+            selectOpened(*target);
+            return;
+        }
+    }
     if (!m_fontWasSelected && m_model->rowCount() > 0 &&
         !m_lvFonts->selectionModel()->hasSelection()) {
         m_lvFonts->selectionModel()->setCurrentIndex(
             m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+}
+
+namespace {
+
+// The local files and folders of a drop, as the file system's bytes.
+QList<QByteArray> droppedLocalNames(const QMimeData* data) {
+    QList<QByteArray> names;
+    if (!data || !data->hasUrls())
+        return names;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) // the path's own bytes: names that are not UTF-8 stay as they are
+            names << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return names;
+}
+
+} // namespace
+
+bool TFontListPanel::isOpenedTarget(const TFontFileItem& item) const {
+    const QString& path = item.FFullFileName;
+    if (m_openedTargetIsFolder)
+        return path.startsWith(m_openedTarget + QLatin1Char('/'));
+    if (path == m_openedTarget)
+        return true;
+    // A Type 1 font is listed by its .pfm: opening the .pfb names the same row.
+    const int dot = m_openedTarget.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && m_openedTarget.mid(dot).compare(QLatin1String(".pfb"), Qt::CaseInsensitive) == 0 &&
+           path.size() == m_openedTarget.size() && path.startsWith(m_openedTarget.left(dot + 1)) &&
+           path.mid(dot).compare(QLatin1String(".pfm"), Qt::CaseInsensitive) == 0;
+}
+
+void TFontListPanel::selectOpened(const TFontFileItem* item) {
+    const int row = m_model->rowOf(item);
+    if (row < 0)
+        return;
+    m_openedTarget.clear();
+    m_fontWasSelected = true;
+    const QModelIndex index = m_model->index(row, 0);
+    m_lvFonts->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_lvFonts->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void TFontListPanel::addOpenedNames(const QList<QByteArray>& names) {
+    const TOpenedNames opened = classifyOpenedNames(names);
+    m_catalogue->addUnreadable(opened.unreadable);
+    // What is listed already, or opened before, is not added again.
+    QSet<QString> listed;
+    for (const TFontFileItem* item : m_model->items())
+        listed.insert(item->FFullFileName);
+    std::vector<const TOpenedFilesSource*> openedBefore;
+    for (const TFontSource* source : m_catalogue->sources())
+        if (const auto* o = dynamic_cast<const TOpenedFilesSource*>(source))
+            openedBefore.push_back(o);
+    auto isNew = [&](const QString& path) {
+        return !listed.contains(path) &&
+               std::none_of(openedBefore.begin(), openedBefore.end(),
+                            [&](const TOpenedFilesSource* o) { return o->names(path); });
+    };
+    // The first name given decides what is shown: the first file, else the first folder.
+    m_openedTarget = !opened.files.isEmpty() ? opened.files.first()
+                     : !opened.folders.isEmpty() ? opened.folders.first()
+                                                 : QString();
+    m_openedTargetIsFolder = opened.files.isEmpty() && !opened.folders.isEmpty();
+    if (!m_openedTarget.isEmpty())
+        for (const TFontFileItem* item : m_model->items())
+            if (isOpenedTarget(*item)) {
+                selectOpened(item);
+                break;
+            }
+    QStringList files;
+    for (const QString& file : opened.files)
+        if (isNew(file))
+            files << file;
+    if (!files.isEmpty())
+        m_catalogue->addSource(TOpenedFilesSource::files(files));
+    for (const QString& folder : opened.folders)
+        if (isNew(folder))
+            m_catalogue->addSource(TOpenedFilesSource::folder(folder));
+}
+
+void TFontListPanel::openNames(const QList<QByteArray>& names) {
+    addOpenedNames(names);
+    FillFontList(true);
 }
 
 void TFontListPanel::showBadFontsDialog(const QStringList& files) {
@@ -850,6 +949,20 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
         prepareFilterKeys();
     } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::Resize) {
         updateEmptyHint();
+    } else if (watched == m_lvFonts->viewport() &&
+               (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                event->type() == QEvent::Drop)) {
+        // Files and folders dropped from the file manager are opened; the list's own rows
+        // (dragged to "Vergleich") are left to the view.
+        auto* de = static_cast<QDropEvent*>(event);
+        const QList<QByteArray> names = droppedLocalNames(de->mimeData());
+        if (!names.isEmpty() && !m_model->isOwnRowDrag(de->mimeData())) {
+            de->setDropAction(Qt::CopyAction);
+            de->accept();
+            if (event->type() == QEvent::Drop)
+                openNames(names);
+            return true;
+        }
     } else if (watched == m_lvFonts->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->modifiers() & Qt::ControlModifier)

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -75,6 +74,15 @@ public:
     // Cancel button "Abbrechen...": asks, then stops. caption: the "Ordner einlesen..." action.
     void btnTerminateFontThreadClick();
     void setAddDirCaption(const QString& caption) { m_addDirCaption = caption; }
+
+    // --- "Geöffnete Dateien" ---------------------------------------------------------------
+    // Adds the names (absolute, the file system's bytes) as sources of their own, without a
+    // scan: names already listed are not added again, the rest (no font file, no folder, not
+    // reachable) is named with the unreadable files at the end of the next scan. The first
+    // file or folder among them is selected and shown as soon as its row is there.
+    void addOpenedNames(const QList<QByteArray>& names);
+    // The same, then an update scan lists them (the list fills as in any scan).
+    void openNames(const QList<QByteArray>& names);
 
     // --- rows and selection ------------------------------------------------------------------
     QTreeView* lvFonts() const { return m_lvFonts; }
@@ -190,6 +198,12 @@ protected:
 private:
     void EnableThreadActions(bool enable);
     void onItemsAppended(const std::vector<TFontFileItem*>& items);
+    // Whether item is the opened name to select (a file, its Type 1 partner, or a file inside
+    // an opened folder).
+    bool isOpenedTarget(const TFontFileItem& item) const;
+    void selectOpened(const TFontFileItem* item);
+    QString m_openedTarget;      // the file or folder to select once listed; empty: none
+    bool m_openedTargetIsFolder = false;
     void onScanStarted();
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void emitSelectionDisplay();

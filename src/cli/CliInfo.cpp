@@ -47,17 +47,17 @@ std::vector<Field> fieldsOf(const TZVFontInfo& fi) {
 // the file could not be read.
 bool printInfo(const QString& path, bool json, bool& first) {
     TZVFontInfo fi;
-    int code = 0;
-    try {
-        code = fi.LoadFromFile(path);
-    } catch (const EFontReadError& e) {
-        Cli::writeErr(Cli::escapeLine(QString::fromStdString(e.what())) + QLatin1Char('\n'));
+    const TFontReadResult read = fi.Read(path);
+    if (read.status == TFontReadResult::Status::Damaged) {
+        // The text names the file itself.
+        Cli::writeErr(Cli::escapeLine(read.error) + QLatin1Char('\n'));
         return false;
     }
-    if (code != TZVFontInfo::lfOk) {
-        Cli::writeErr(QStringLiteral("%1: %2\n").arg(Cli::escapeLine(path), LoadResultText(code)));
+    if (!read.ok()) {
+        Cli::writeErr(QStringLiteral("%1: %2\n").arg(Cli::escapeLine(path), read.error));
         return false;
     }
+    const int code = read.code();
     const bool systemFont = fi.SystemFont();
     if (json) {
         QJsonObject o;

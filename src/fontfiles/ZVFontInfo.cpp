@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -819,6 +820,51 @@ PfmHeader readPfm(TZVFontInfo& fi, FontFile& f) {
     return h;
 }
 
+// A copyright text as compared: lower case, single spaces, without leading "Copyright" words
+// ("Copyright: Copyright (c) 2026 X" says the same as "(c) 2026 X").
+std::string copyrightKey(const std::string& text) {
+    std::string s;
+    for (const char c : text) {
+        const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!s.empty() && s.back() != ' ')
+                s += ' ';
+        } else {
+            s += lower;
+        }
+    }
+    while (true) {
+        size_t at = s.rfind("copyright", 0) == 0 ? 9 : std::string::npos;
+        if (at == std::string::npos)
+            break;
+        while (at < s.size() && (s[at] == ':' || s[at] == ' '))
+            ++at;
+        s.erase(0, at);
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The header's comment lines as the licence text: a line that only restates the copyright
+// notice or repeats an earlier line is left out.
+std::string licenseFromComments(const std::vector<std::string>& lines, const std::string& notice) {
+    const std::string noticeKey = copyrightKey(notice);
+    std::vector<std::string> seen;
+    std::string license;
+    for (const std::string& line : lines) {
+        const std::string key = copyrightKey(line);
+        if ((!noticeKey.empty() && key == noticeKey) ||
+            std::find(seen.begin(), seen.end(), key) != seen.end())
+            continue;
+        seen.push_back(key);
+        if (!license.empty())
+            license += ' ';
+        license += line;
+    }
+    return license;
+}
+
 // Clear-text header of a PFB file. Returns the style the header itself implies (used when no
 // PFM file is beside it).
 TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
@@ -838,7 +884,8 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
         }
     }
 
-    std::string current, comment, value;
+    std::string current, value;
+    std::vector<std::string> comments;
     bool inside = false;
     bool italicAngle = false;
     while (!lines.atEnd() && !endsWithNoCase(current, "eexec")) {
@@ -846,9 +893,8 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
         if (!current.empty() && current[0] == '%') {
             if (current.size() >= 2 && current[1] != '%') {
                 const std::string text = trim(current.substr(1));
-                if (!comment.empty() && !text.empty())
-                    comment += ' ';
-                comment += text;
+                if (!text.empty())
+                    comments.push_back(text);
             }
             continue;
         }
@@ -876,7 +922,7 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
             italicAngle = ok && angle != 0.0;
         }
     }
-    fi.FLicenseDescription = latin1(comment);
+    fi.FLicenseDescription = latin1(licenseFromComments(comments, fi.FCopyright));
 
     TFontStyles style = styleFromSubFamily(fi.FSubFamily);
     if (italicAngle)
@@ -885,6 +931,61 @@ TFontStyles readPfb(TZVFontInfo& fi, FontFile& f) {
 }
 
 } // namespace
+
+int TFontReadResult::code() const {
+    switch (status) {
+    case Status::Ok:
+        return TZVFontInfo::lfOk;
+    case Status::Unsupported:
+        return TZVFontInfo::lfUnsupported;
+    case Status::BitmapFont:
+        return TZVFontInfo::lfBitmapFont;
+    case Status::OtherPF:
+        return TZVFontInfo::lfOtherPF;
+    case Status::FileNotFound:
+        return TZVFontInfo::lfFileNotFound;
+    case Status::NotOpened:
+        return systemError;
+    case Status::Damaged:
+        break;
+    }
+    return -1;
+}
+
+TFontReadResult TZVFontInfo::Read(const QString& fullPath, int faceIndex) {
+    TFontReadResult r;
+    int code = lfOk;
+    try {
+        code = LoadFromFile(fullPath, faceIndex);
+    } catch (const EFontReadError& e) {
+        r.status = TFontReadResult::Status::Damaged;
+        r.detail = e.detail();
+        r.error = QString::fromStdString(e.what());
+        return r;
+    }
+    switch (code) {
+    case lfOk:
+        return r;
+    case lfUnsupported:
+        r.status = TFontReadResult::Status::Unsupported;
+        break;
+    case lfBitmapFont:
+        r.status = TFontReadResult::Status::BitmapFont;
+        break;
+    case lfOtherPF:
+        r.status = TFontReadResult::Status::OtherPF;
+        break;
+    case lfFileNotFound:
+        r.status = TFontReadResult::Status::FileNotFound;
+        break;
+    default:
+        r.status = TFontReadResult::Status::NotOpened;
+        r.systemError = code;
+        break;
+    }
+    r.error = LoadResultText(code);
+    return r;
+}
 
 int TZVFontInfo::LoadFromFile(const QString& fullPath, int faceIndex) {
     return load(fullPath, faceIndex, nullptr, nullptr);

@@ -53,6 +53,29 @@ private:
     QString m_detail;
 };
 
+// What reading a font file gave, as the areas above the reader take it (TZVFontInfo::Read): the
+// reader's own result and the system's error code kept apart, with a German text. The reader
+// throws inside this area only.
+struct TFontReadResult {
+    enum class Status {
+        Ok,
+        Unsupported,  // extension not supported
+        BitmapFont,   // ".fon"
+        OtherPF,      // contains "PF" but not ".pfm"/".pfb"
+        FileNotFound, // the file does not exist
+        NotOpened,    // exists but cannot be opened (systemError)
+        Damaged,      // a structure of the file cannot be read as far as needed (detail)
+    };
+    Status status = Status::Ok;
+    int systemError = 0; // NotOpened: the system's error code
+    QString detail;      // Damaged: what could not be read
+    QString error;       // not Ok: German text for the user
+    bool ok() const { return status == Status::Ok; }
+    // The number "--info" shows as "Result": 0, 16...19, or the system's error code (a damaged
+    // file has none and gives -1).
+    int code() const;
+};
+
 class TZVFontInfo {
 public:
     // Result codes of LoadFromFile; any other value is the system's error code (errno) of a file
@@ -74,6 +97,9 @@ public:
     // index the collection does not have, and for a collection header that claims more faces
     // than the file can hold.
     int LoadFromFile(const QString& fullPath, int faceIndex = 0);
+    // LoadFromFile for the areas above: the same reading, never an EFontReadError, the result
+    // with a German text.
+    TFontReadResult Read(const QString& fullPath, int faceIndex = 0);
     // Reads every face of the file from one opening: faces[0] is the face LoadFromFile reads,
     // the others follow in the collection's order (a single font gives one). The result code
     // and the read error are those of the first face; a later face that cannot be read is left

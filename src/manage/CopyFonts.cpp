@@ -166,6 +166,14 @@ QStringList CollectCopySources(const std::vector<TFontFileItem*>& items,
     return sources;
 }
 
+namespace {
+// The copy itself, with the progress in the status bar; fills transfers with what it copies.
+std::vector<FileOps::Outcome> copyWithProgress(TManageHost& host,
+                                               const std::vector<TFontFileItem*>& items,
+                                               const QString& dest,
+                                               std::vector<FileOps::Transfer>& transfers);
+} // namespace
+
 bool acCopyFontsExecute(TManageHost& host) {
     const std::vector<TFontFileItem*> items = host.takeSelection();
     if (items.empty()) {
@@ -183,7 +191,41 @@ bool acCopyFontsExecute(TManageHost& host) {
         dest = dlg.Destination();
     }
 
-    TBusyStatus busy(host);
+    std::vector<FileOps::Outcome> outcomes;
+    std::vector<FileOps::Transfer> transfers;
+    {
+        TBusyStatus busy(host);
+        outcomes = copyWithProgress(host, items, dest, transfers);
+    }
+    // One line that confirms what was done: the fonts whose own file arrived.
+    int copied = 0;
+    for (const TFontFileItem* item : items) {
+        const QString own = AppPaths::joinPath(item->FFilePath, item->FFileName);
+        for (std::size_t i = 0; i < transfers.size() && i < outcomes.size(); ++i)
+            if (transfers[i].source == own && outcomes[i] == FileOps::Outcome::Done) {
+                ++copied;
+                break;
+            }
+    }
+    host.showStatusMessage(CopyStatusText(copied, dest));
+    return copied > 0 ||
+           std::find(outcomes.begin(), outcomes.end(), FileOps::Outcome::Done) != outcomes.end();
+}
+
+QString CopyStatusText(int copied, const QString& dest) {
+    if (copied == 0)
+        return QStringLiteral("Keine Schrift kopiert");
+    return (copied == 1 ? QStringLiteral("1 Schrift kopiert nach %2")
+                        : QStringLiteral("%1 Schriften kopiert nach %2"))
+        .arg(copied)
+        .arg(QDir::toNativeSeparators(dest));
+}
+
+namespace {
+std::vector<FileOps::Outcome> copyWithProgress(TManageHost& host,
+                                               const std::vector<TFontFileItem*>& items,
+                                               const QString& dest,
+                                               std::vector<FileOps::Transfer>& transfers) {
     const int rows = std::max(1, host.rowCount());
     QString lastText;
     const QStringList sources = CollectCopySources(items, [&](int index) {
@@ -195,19 +237,16 @@ bool acCopyFontsExecute(TManageHost& host) {
             host.setStatusProgress(text);
         }
     });
-    std::vector<FileOps::Transfer> transfers;
     transfers.reserve(std::size_t(sources.size()));
     for (const QString& source : sources)
         transfers.push_back({source, AppPaths::joinPath(dest, QFileInfo(source).fileName())});
     QApplication::restoreOverrideCursor(); // the copy shows its own questions and progress
-    const std::vector<FileOps::Outcome> outcomes =
+    std::vector<FileOps::Outcome> outcomes =
         FileOps::transferFiles(transfers, false, host.window());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (FileOps::Outcome o : outcomes)
-        if (o == FileOps::Outcome::Done)
-            return true;
-    return false;
+    return outcomes;
 }
+} // namespace
 
 // --- Namen kopieren ---------------------------------------------------------------------------
 

@@ -54,6 +54,8 @@ QStringList CollectCopySources(const std::vector<TFontFileItem*>& items,
 // acCopyFontsExecute: the selection taken at the start, the dialog, then one copy with the
 // replace question. Returns false when nothing was copied (no selection, cancelled).
 bool acCopyFontsExecute(TManageHost& host);
+// The status line after copying: "3 Schriften kopiert nach /ziel" (singular for one).
+QString CopyStatusText(int copied, const QString& dest);
 
 // --- Namen kopieren ---------------------------------------------------------------------------
 

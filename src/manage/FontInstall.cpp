@@ -42,11 +42,21 @@ QString FontsFolderRightsText(const QString& fontsDir) {
         .arg(fontsDir);
 }
 
+QString InstalledCountText(int fonts, int installed, bool named) {
+    const QString which = named ? QStringLiteral("angegebenen") : QStringLiteral("ausgewählten");
+    return QStringLiteral("Von %1 %2 %3 %4 %5 installiert.")
+        .arg(fonts)
+        .arg(which, fonts == 1 ? QStringLiteral("Schrift") : QStringLiteral("Schriften"),
+             installed == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden"))
+        .arg(installed);
+}
+
 QString InstallSummary(const TInstallResult& result) {
-    QString text = QStringLiteral("Von %1 ausgewählten Schriften wurde(n) %2 installiert. Die "
-                                  "installierten Schriften werden nun eingelesen.")
-                       .arg(result.selected)
-                       .arg(result.installed);
+    QString text = InstalledCountText(result.selected, result.installed, false);
+    if (result.installed == 1)
+        text += QStringLiteral(" Die installierte Schrift wird nun eingelesen.");
+    else if (result.installed > 1)
+        text += QStringLiteral(" Die installierten Schriften werden nun eingelesen.");
     if (!result.failed.empty())
         text += QStringLiteral("\nNicht installiert: ") + FailedFontNames(result.failed);
     return text;

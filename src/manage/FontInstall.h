@@ -43,6 +43,9 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
 QString InstallReplaceText(const TFontFileItem& item, const QString& linkedName);
 // The final information: the count line, and a line naming the fonts that failed and why.
 QString InstallSummary(const TInstallResult& result);
+// "Von 3 ausgewählten Schriften wurden 2 installiert." with singular and plural by count;
+// named: "angegebenen" (the command line) instead of "ausgewählten".
+QString InstalledCountText(int fonts, int installed, bool named);
 // The message when the fonts folder cannot be written.
 QString FontsFolderRightsText(const QString& fontsDir);
 

@@ -25,7 +25,19 @@ QString canonicalOrSelf(const QString& path) {
 
 } // namespace
 
+bool InUserFontsFolder(const TFontFileItem& item) {
+    const QString own = QDir::cleanPath(FontRegistry::fontsDir()) + QLatin1Char('/');
+    return (QDir::cleanPath(item.FFilePath) + QLatin1Char('/')).startsWith(own);
+}
+
 QString SystemFontWarningText(const TFontFileItem& item) {
+    // A font of the user's own fonts folder is his copy, not one of the system; it is asked
+    // about only when the desktop draws its texts with it.
+    if (InUserFontsFolder(item))
+        return QStringLiteral("Die ausgewählte Schriftart \"%1\" ist eine Standardschrift der "
+                              "Arbeitsoberfläche: Programme zeigen ihre Texte mit ihr an. Trotzdem "
+                              "deinstallieren?")
+            .arg(item.FNiceName);
     return QStringLiteral("Die ausgewählte Schriftart \"%1\" ist eine Systemschriftart und sollte "
                           "daher nicht deinstalliert werden. Trotzdem deinstallieren?")
         .arg(item.FNiceName);
@@ -35,13 +47,14 @@ QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action
                          const QString& moveDir) {
     QString actionLine;
     if (action == TUnInstallAction::Delete)
-        actionLine = QStringLiteral("%1 in den Papierkorb gelöscht").arg(result.removed);
+        actionLine = QStringLiteral("%1 in den Papierkorb verschoben").arg(result.removed);
     else if (action == TUnInstallAction::Move)
         actionLine = QStringLiteral("%1 verschoben nach ").arg(result.removed) + WithSlash(moveDir);
-    QString text = QStringLiteral("Von %1 ausgewählten Schriften wurde(n):\n\n%2 deinstalliert\n")
-                       .arg(result.selected)
-                       .arg(result.uninstalled) +
-                   actionLine;
+    QString text =
+        (result.selected == 1
+             ? QStringLiteral("Von 1 ausgewählten Schrift:\n\n")
+             : QStringLiteral("Von %1 ausgewählten Schriften:\n\n").arg(result.selected)) +
+        QStringLiteral("%1 deinstalliert\n").arg(result.uninstalled) + actionLine;
     if (!result.failed.empty())
         text += QStringLiteral("\nNicht erledigt: ") + FailedFontNames(result.failed);
     return text;
@@ -69,7 +82,7 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
     host.setListUpdatesEnabled(false);
     WalkRows(host, items, QString(), [&](TFontFileItem& item) {
         const QString ownPath = WithSlash(item.FFilePath) + item.FFileName;
-        if (item.SystemFont() ||
+        if ((item.SystemFont() && !InUserFontsFolder(item)) ||
             genericFiles.contains(canonicalOrSelf(ListedFontFile(item, item.FFilePath)))) {
             if (!run.confirmSystemFont || !run.confirmSystemFont(item)) {
                 result.keptSystemFonts.push_back(&item);

@@ -43,10 +43,13 @@ struct TUnInstallResult {
 TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& items,
                                 const TUnInstallRun& run);
 
-// The system-font warning's text.
+// The system-font warning's text (for a font of the user's own fonts folder: that the desktop
+// uses it).
 QString SystemFontWarningText(const TFontFileItem& item);
-// The final information ("Von %d ausgewählten Schriften wurde(n):" ...), with a line naming the
-// fonts that failed.
+// The item's file lies in the user's fonts folder (or below).
+bool InUserFontsFolder(const TFontFileItem& item);
+// The final information ("Von %d ausgewählten Schriften:" ..., singular for one), with a line
+// naming the fonts that failed.
 QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action,
                          const QString& moveDir);
 

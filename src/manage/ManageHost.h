@@ -28,6 +28,8 @@ public:
     virtual int rowOf(const TFontFileItem* item) const = 0;
     // Status bar panel 1: a progress text, painted at once; an empty text clears the panel.
     virtual void setStatusProgress(const QString& text) = 0;
+    // A line in the status bar that confirms a finished operation.
+    virtual void showStatusMessage(const QString& text) { (void)text; }
     // The configured font folders (the main window's folder list).
     virtual const TFontDirList& fontDirs() const = 0;
     // Selects exactly the given rows (all others deselected) without the per-row event, then

@@ -81,7 +81,7 @@ TUnInstallDlg::TUnInstallDlg(TPBPathList* paths, QWidget* parent) : QDialog(pare
     lWinFontDir->setObjectName(QStringLiteral("lWinFontDir"));
     lWinFontDir->setWordWrap(true);
     lWinFontDir->installEventFilter(this);
-    cbDelete = new QRadioButton(QStringLiteral("Löschen in den Papierkorb"), GroupBox1);
+    cbDelete = new QRadioButton(QStringLiteral("In den Papierkorb verschieben"), GroupBox1);
     cbDelete->setObjectName(QStringLiteral("cbDelete"));
     cbMove = new QRadioButton(QStringLiteral("Verschieben nach"), GroupBox1);
     cbMove->setObjectName(QStringLiteral("cbMove"));

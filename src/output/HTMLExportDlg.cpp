@@ -73,7 +73,7 @@ THTMLExportDlg::THTMLExportDlg(TOutputHost& host, std::vector<const TFontFileIte
     setWindowTitle(QStringLiteral("Als HTML-Seite speichern"));
 
     auto* header = new QLabel(
-        QStringLiteral("Erstellt eine HMTL-Seite. Auf dieser Seite werden alle Schriften, die im "
+        QStringLiteral("Erstellt eine HTML-Seite. Auf dieser Seite werden alle Schriften, die im "
                        "Hauptfenster ausgewählt sind, mit Namen und einer Schriftprobe "
                        "aufgelistet."),
         this);
@@ -290,6 +290,7 @@ void THTMLExportDlg::btnOKClick() {
         Msg::error(result.error, this);
         return;
     }
+    m_host.showStatusMessage(HtmlExportStatusText(result, options.pagePath));
     if (!result.cancelled && QFileInfo::exists(options.pagePath)) {
         if (g_openHook)
             g_openHook(options.pagePath);
@@ -297,6 +298,15 @@ void THTMLExportDlg::btnOKClick() {
             RunFile(options.pagePath, this);
     }
     accept();
+}
+
+QString HtmlExportStatusText(const THtmlExportResult& result, const QString& pagePath) {
+    if (result.cancelled)
+        return QStringLiteral("Speichern der HTML-Seite %1 abgebrochen").arg(pagePath);
+    return (result.exported == 1 ? QStringLiteral("1 Schrift als HTML-Seite gespeichert: %2")
+                                 : QStringLiteral("%1 Schriften als HTML-Seite gespeichert: %2"))
+        .arg(result.exported)
+        .arg(pagePath);
 }
 
 void acHTMLExportExecute(TOutputHost& host) {

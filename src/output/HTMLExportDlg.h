@@ -1,6 +1,7 @@
 #pragma once
 // THTMLExportDlg ("Als HTML-Seite speichern"): the options of the HTML sample page; OK checks
 // them and runs the export (THtmlExport) with the progress window.
+#include "output/HtmlExport.h"
 #include "output/OutputHost.h"
 
 #include <QDialog>
@@ -62,6 +63,9 @@ private:
     std::vector<const TFontFileItem*> m_items;
     int m_threads = -1;
 };
+
+// The status line after an export: "3 Schriften als HTML-Seite gespeichert: /pfad/seite.html".
+QString HtmlExportStatusText(const THtmlExportResult& result, const QString& pagePath);
 
 // "Als HTML-Seite speichern...": refuses an empty selection, else shows the dialog.
 void acHTMLExportExecute(TOutputHost& host);

@@ -38,4 +38,6 @@ public:
     // The program's current printer.
     virtual QPrinter& printer() = 0;
     virtual TSampleValues sampleValues() = 0;
+    // A line in the status bar that confirms a finished operation.
+    virtual void showStatusMessage(const QString& text) { (void)text; }
 };

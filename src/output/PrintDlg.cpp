@@ -95,7 +95,7 @@ TPrintDlg::TPrintDlg(TOutputHost& host, QWidget* parent) : QDialog(parent), m_ho
     prnRow->addWidget(ePrnName, 1);
     prnRow->addWidget(btnSetup);
     form->addRow(QStringLiteral("Drucker:"), prnRow);
-    form->addRow(QStringLiteral("Report Titel"), eTitel);
+    form->addRow(QStringLiteral("Titel des Berichts"), eTitel);
     form->addRow(QString(), cbFileName);
     auto* groups = new QHBoxLayout;
     groups->addWidget(rgBer, 1);

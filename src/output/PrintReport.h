@@ -13,7 +13,7 @@ class QPrinter;
 class TFontFileItem;
 
 struct TPrintJob {
-    QString title;             // "Report Titel"
+    QString title;             // "Titel des Berichts"
     bool printFileName = true; // "Dateiname drucken"
     int marginMm = 20;         // left margin
     int pointSize = 12;        // the size setting of the main window

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "util/ZVUtil.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -96,6 +98,15 @@ int open(const QString& path, const QString& verb) {
     if (known && program.isEmpty())
         return ErrNoAssociation;
     return startOpener(QUrl::fromLocalFile(target)) ? Success : ErrNoAssociation;
+}
+
+bool openWithDesktop(const QString& path, const QString& verb, QString* error) {
+    const int result = open(path, verb);
+    if (result > 32)
+        return true;
+    if (error)
+        *error = GetShellExecuteError(result, path);
+    return false;
 }
 
 bool openWebLink(const QUrl& url) {

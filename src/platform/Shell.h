@@ -19,6 +19,9 @@ constexpr int ErrNoAssociation = 31;
 // Opens path (a file or a folder) with its default program. verb "explore" expects a folder
 // (for a file, its folder is opened); an empty verb or "open" opens the file itself.
 int open(const QString& path, const QString& verb = QString());
+// open for the areas above: true when the program started; otherwise false with the German
+// text of the code, a line break and the path in *error.
+bool openWithDesktop(const QString& path, const QString& verb, QString* error);
 // Opens a web address in the desktop's browser. Only http and https addresses are opened (a
 // link from a server's text may name anything); false for any other or when nothing started.
 bool openWebLink(const QUrl& url);

@@ -65,7 +65,9 @@ struct TIntervalEntry {
 const TIntervalEntry kIntervals[] = {
     {"Alle 4 Wochen", TAutoUpdateInterval::aai4Weeks},
     {"Alle 8 Wochen", TAutoUpdateInterval::aai8Weeks},
-    {"Ein mal im Jahr", TAutoUpdateInterval::aai1Year},
+    {"Einmal im Jahr", TAutoUpdateInterval::aai1Year},
+    // The automatic check off: the assistant then opens only from the menu.
+    {"Nie", TAutoUpdateInterval::aaiDisabled},
 };
 
 } // namespace

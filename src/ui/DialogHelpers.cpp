@@ -105,10 +105,9 @@ bool RunFileExt(const QString& verb, const QString& folder, const QString& fileN
     (void)showMode; // the desktop always opens a normal window
     const QString path =
         fileName.contains(QLatin1Char('/')) ? fileName : AppPaths::joinPath(folder, fileName);
-    const int result = Shell::open(path, verb);
-    if (result > 32)
+    QString text;
+    if (Shell::openWithDesktop(path, verb, &text))
         return true;
-    QString text = GetShellExecuteError(result, path);
     if (!extraMsg.isEmpty())
         text += QLatin1Char('\n') + extraMsg;
     Msg::error(text, parent);

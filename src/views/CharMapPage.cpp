@@ -176,7 +176,7 @@ QString CharMapInputHelpText() {
         QStringLiteral("Wählen Sie ein Zeichen aus der Zeichentabelle aus. Klicken Sie auf den "
                        "Schalter Hinzufügen und anschließend auf Kopieren. Das Zeichen befindet "
                        "sich nun in der Zwischenablage. Wechseln Sie zum Zielprogramm und drücken "
-                       "dort die Tasten Strg+V um das Zeichen einzufügen."),
+                       "dort die Tasten Strg+V, um das Zeichen einzufügen."),
         QString(),
         QStringLiteral("HINWEIS"),
         QStringLiteral("Einige Programme und Schriftarten unterstützen kein Unicode. Daher kann es "

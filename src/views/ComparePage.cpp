@@ -12,6 +12,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 // Design values of the samples: "Hamburgefonts" in a font 27 pixels high.
@@ -29,6 +32,21 @@ constexpr int kDesignCellHeight = 27;
 // Loads of temporary fonts come in bursts (the font list loads in slices): the labels are
 // measured again once the burst has settled.
 constexpr int kFontsSettleMs = 100;
+
+// Calls back on every mouse release the application delivers.
+class TReleaseWatcher : public QObject {
+public:
+    TReleaseWatcher(QObject* parent, std::function<void()> released)
+        : QObject(parent), m_released(std::move(released)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_released();
+        return false;
+    }
+
+private:
+    std::function<void()> m_released;
+};
 } // namespace
 
 QString GetCmpHint(const QString& fullName, TFontStyles style) {
@@ -104,11 +122,14 @@ TComparePage::TComparePage(TViewHost& host, TPreviewState& state, QWidget* paren
     m_fontsTimer->setSingleShot(true);
     m_fontsTimer->setInterval(kFontsSettleMs);
     connect(m_fontsTimer, &QTimer::timeout, this, &TComparePage::fontsChanged);
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::fontDatabaseChanged, this, [this] {
             if (!m_fontsTimer->isActive())
                 m_fontsTimer->start();
         });
+        // A release that reaches the widgets ends a click, not a drag (the drag takes its own).
+        app->installEventFilter(new TReleaseWatcher(this, [this] { m_beforePress = {}; }));
+    }
 }
 
 int TComparePage::slotOf(const QObject* watched) const {
@@ -157,8 +178,16 @@ void TComparePage::ChangeCmpFont(QLabel* slotLabel) {
     int i = -1;
     if (slotLabel)
         i = slotOf(slotLabel);
-    if (i < 0)
+    if (i < 0) {
         i = TargetSlot() - 1;
+        // The press that starts dragging a row selects it first: should the gesture end in a
+        // drop on another slot, the target gets back what it had.
+        m_beforePress = {};
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            m_beforePress = {
+                i, m_face[i], m_style[i], m_fullName[i], m_caption[i], m_radio[i]->toolTip()};
+    }
+    m_radio[i]->setToolTip(QString());
     // Status panel 0 names the font shown last (UpdateFont sets it before it calls here).
     m_fullName[i] = m_host.statusFontName();
     m_face[i] = m_preview.Face();
@@ -199,7 +228,22 @@ void TComparePage::SetSlot(int slot, const QString& face, TFontStyles style,
     m_style[i] = style;
     m_fullName[i] = fullName;
     applySlotFont(i);
-    setCaption(i, GetCmpHint(fullName, style));
+    // An empty slot holds a bare face name (the "Arial" of a first start). When this system
+    // has no such face, the slot draws a stand-in: its caption names the face really shown.
+    // (A slot filled from the font list names its font, which the list loads later.)
+    QString shown = fullName;
+    QString tip;
+    if (!face.isEmpty() && fullName.compare(face, Qt::CaseInsensitive) == 0 &&
+        !TFaceList::instance().contains(face)) {
+        const QString drawn = QFontInfo(OwnFaceFont(face, 10, style)).family();
+        if (!drawn.isEmpty() && drawn.compare(face, Qt::CaseInsensitive) != 0) {
+            shown = drawn;
+            tip =
+                QStringLiteral("\"%1\" ist nicht vorhanden; gezeigt wird \"%2\".").arg(face, drawn);
+        }
+    }
+    setCaption(i, GetCmpHint(shown, style));
+    m_radio[i]->setToolTip(tip);
 }
 
 QString TComparePage::SlotFace(int slot) const {
@@ -228,9 +272,19 @@ bool TComparePage::Fv1DragOver(const QMimeData* data) const {
 }
 
 void TComparePage::FvDragDrop(int slot) {
+    if (slot < 1 || slot > kSlots)
+        return;
+    // A drop fills only its own slot: a target the drag's press changed gets its font back.
+    if (const TSlotBackup b = std::exchange(m_beforePress, {}); b.slot >= 0 && b.slot != slot - 1) {
+        m_face[b.slot] = b.face;
+        m_style[b.slot] = b.style;
+        m_fullName[b.slot] = b.fullName;
+        applySlotFont(b.slot);
+        setCaption(b.slot, b.caption);
+        m_radio[b.slot]->setToolTip(b.toolTip);
+    }
     // The preview shows the font selected last, whatever slot is the target.
-    if (slot >= 1 && slot <= kSlots)
-        ChangeCmpFont(m_label[slot - 1]);
+    ChangeCmpFont(m_label[slot - 1]);
 }
 
 bool TComparePage::eventFilter(QObject* watched, QEvent* event) {

@@ -113,4 +113,12 @@ private:
     bool m_remeasurePending = false;
     mutable std::array<bool, kSlots> m_fontPending{};
     QTimer* m_fontsTimer = nullptr;
+    // The target slot as it was before a selection made with the mouse button down.
+    struct TSlotBackup {
+        int slot = -1;
+        QString face;
+        TFontStyles style = 0;
+        QString fullName, caption, toolTip;
+    };
+    TSlotBackup m_beforePress;
 };

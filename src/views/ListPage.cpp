@@ -76,7 +76,7 @@ QString ListHelpText() {
                "Schriftart zum Anzeigen ausgewählt werden. ") +
            QStringLiteral("\n\n") +
            QStringLiteral(
-               "Möchten Sie mehrere Schriftarten mit der Maus auswählen drücken Sie die Strg-Taste "
+               "Möchten Sie mehrere Schriftarten mit der Maus auswählen, drücken Sie die Strg-Taste "
                "(Steuerung), lassen diese gedrückt und klicken mit der Maus mehrere Schriften an. "
                "Lassen Sie die Strg-Taste erst los, nachdem Sie die letzte Schriftart ausgewählt "
                "haben. Eine Gruppe von zusammenhängenden Schriften kann ausgewählt werden, wenn "

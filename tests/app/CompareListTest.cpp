@@ -174,14 +174,19 @@ TEST(ComparePage, FirstSelectionInSlotOneThenTheClickedSlot) {
     {
         TMainDlg fresh;
         TComparePage& cmp = fresh.comparePage();
-        // Start-up: slot 1 empty and checked, slots 2 to 5 "Arial".
+        // Start-up: slot 1 empty and checked, slots 2 to 5 "Arial". This system has no Arial:
+        // the caption names the face the slot really draws.
         EXPECT_EQ(cmp.TargetSlot(), 1);
         EXPECT_TRUE(cmp.cbFont(1)->isChecked());
         EXPECT_TRUE(cmp.cbFont(1)->text().isEmpty());
         EXPECT_TRUE(cmp.FullName(1).isEmpty());
         for (int slot = 2; slot <= 5; ++slot) {
             EXPECT_EQ(cmp.SlotFace(slot), QStringLiteral("Arial")) << slot;
-            EXPECT_EQ(cmp.cbFont(slot)->text(), QStringLiteral("Arial")) << slot;
+            EXPECT_EQ(cmp.FullName(slot), QStringLiteral("Arial")) << slot;
+            const QString drawn = QFontInfo(cmp.Fv(slot)->font()).family();
+            ASSERT_NE(drawn, QStringLiteral("Arial")) << "this machine has an Arial";
+            EXPECT_EQ(cmp.cbFont(slot)->text(), drawn) << slot;
+            EXPECT_TRUE(cmp.cbFont(slot)->toolTip().contains("\"Arial\" ist nicht vorhanden"));
         }
         EXPECT_EQ(cmp.Fv(1)->text(), QStringLiteral("Hamburgefonts"));
     }
@@ -252,6 +257,42 @@ TEST(ComparePage, DropFillsTheSlotItLandsOnWithTheFontSelectedLast) {
     EXPECT_EQ(cmp.SlotCaption(5), QStringLiteral("Glyphmoor Sans Bold (Fett)"));
 }
 
+// The press that starts a drag selects the row first, which fills the target slot: a drop on
+// another slot gives the target its font back. A plain click before is a choice of its own.
+TEST(ComparePage, ADropFillsOnlyItsSlot) {
+    auto dlg = scannedWindow();
+    TComparePage& cmp = dlg->comparePage();
+    showPage(*dlg, "tsCompare");
+    selectFont(*dlg, "Glyphmoor Sans Regular");
+    ASSERT_EQ(cmp.SlotCaption(1), QStringLiteral("Glyphmoor Sans Regular"));
+    QTreeView* list = dlg->fontList().lvFonts();
+    auto rowCentre = [&](const char* name) {
+        return list->visualRect(dlg->fontList().model()->index(rowOfFullName(*dlg, name), 0))
+            .center();
+    };
+    // Press on a row (the gesture's start), then the drop on slot 3.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rowCentre("Glyphmoor Sans Bold"));
+    ASSERT_EQ(cmp.SlotCaption(1), QStringLiteral("Glyphmoor Sans Bold (Fett)"));
+    const std::unique_ptr<QMimeData> rows = rowDrag(*dlg);
+    EXPECT_TRUE(dragAndDrop(cmp.Fv(3), rows.get()));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        rowCentre("Glyphmoor Sans Bold"));
+    EXPECT_EQ(cmp.SlotCaption(3), QStringLiteral("Glyphmoor Sans Bold (Fett)"));
+    EXPECT_EQ(cmp.SlotCaption(1), QStringLiteral("Glyphmoor Sans Regular"));
+    EXPECT_EQ(cmp.SlotFace(1), QStringLiteral("Glyphmoor Sans"));
+    EXPECT_FALSE(cmp.Fv(1)->font().bold());
+
+    // A click chooses the font for the target; dragging that selected row later leaves it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rowCentre("Glyphmoor Serif Regular"));
+    ASSERT_EQ(cmp.SlotCaption(1), QStringLiteral("Glyphmoor Serif Regular"));
+    const std::unique_ptr<QMimeData> serif = rowDrag(*dlg);
+    EXPECT_TRUE(dragAndDrop(cmp.Fv(4), serif.get()));
+    EXPECT_EQ(cmp.SlotCaption(4), QStringLiteral("Glyphmoor Serif Regular"));
+    EXPECT_EQ(cmp.SlotCaption(1), QStringLiteral("Glyphmoor Serif Regular"));
+}
+
 // A real drag with the mouse from the font list onto slot 4: under Xvfb (offscreen has no drag
 // and drop), in a child process of this test program.
 TEST(ComparePage, RealDragFromTheFontListUnderXvfb) {
@@ -259,6 +300,8 @@ TEST(ComparePage, RealDragFromTheFontListUnderXvfb) {
         auto dlg = scannedWindow();
         showPage(*dlg, "tsCompare");
         TComparePage& cmp = dlg->comparePage();
+        selectFont(*dlg, "Glyphmoor Sans Regular");
+        const QString slot1Before = cmp.SlotCaption(1);
         QTest::qWait(300);
         QTreeView* list = dlg->fontList().lvFonts();
         const QRect r = list->visualRect(
@@ -279,6 +322,8 @@ TEST(ComparePage, RealDragFromTheFontListUnderXvfb) {
         QTest::qWait(1500);
         EXPECT_EQ(cmp.SlotCaption(4), QStringLiteral("Glyphmoor Sans Bold (Fett)"));
         EXPECT_EQ(cmp.TargetSlot(), 1);
+        // The drop filled slot 4 only: the target kept its font.
+        EXPECT_EQ(cmp.SlotCaption(1), slot1Before);
         return;
     }
     const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");

@@ -329,9 +329,9 @@ TEST(MainDlg, ActionsCarryCaptionsHintsAndShortcuts) {
          "Kopiert die im Register \"Info\" ausgewählten Zeilen in die Zwischenablage", "Ctrl+C"},
         {"acStayOnTop", "Immer im Vordergrund", "Immer im Vordergrund",
          "Platziert das Programmfenster immer über allen anderen Fenstern", ""},
-        {"acExplore", "Verzeichnis im Dateimanager öffnen...",
-         "Öffnet das Verzeichnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
-         "Öffnet das Verzeichnis, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+        {"acExplore", "Ordner im Dateimanager öffnen...",
+         "Öffnet den Ordner, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
+         "Öffnet den Ordner, in dem sich die ausgewählte Schrift befindet, im Dateimanager",
          ""},
     };
     for (const Case& c : cases) {

@@ -78,7 +78,7 @@ TEST(ManageWiring, InstallThenUninstallFromTheMainWindow) {
         dlg.action("acInstall")->trigger();
         ASSERT_TRUE(waitIdle(panel));
         EXPECT_TRUE(QFileInfo::exists(fonts + "/GlyphmoorSans-Italic.ttf"));
-        EXPECT_TRUE(boxes.last().startsWith("Von 1 ausgewählten Schriften wurde(n) 1 install"));
+        EXPECT_TRUE(boxes.last().startsWith("Von 1 ausgewählten Schrift wurde 1 install"));
         EXPECT_TRUE(dlg.statusText().isEmpty());
         const int copyRow = rowOfFile(panel, fonts + "/GlyphmoorSans-Italic.ttf");
         ASSERT_GE(copyRow, 0) << "the update scan lists the copy";
@@ -96,8 +96,8 @@ TEST(ManageWiring, InstallThenUninstallFromTheMainWindow) {
         dlg.action("acUnInstall")->trigger();
         EXPECT_FALSE(QFileInfo::exists(fonts + "/GlyphmoorSans-Italic.ttf"));
         EXPECT_EQ(rowOfFile(panel, fonts + "/GlyphmoorSans-Italic.ttf"), -1);
-        EXPECT_EQ(boxes.last(), "Von 1 ausgewählten Schriften wurde(n):\n\n1 deinstalliert\n1 in "
-                                "den Papierkorb gelöscht");
+        EXPECT_EQ(boxes.last(), "Von 1 ausgewählten Schrift:\n\n1 deinstalliert\n1 in "
+                                "den Papierkorb verschoben");
         dlg.close();
     }
     Msg::setHook({});

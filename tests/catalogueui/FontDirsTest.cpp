@@ -19,13 +19,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -800,4 +803,34 @@ TEST(AddDirCommand, CancelledDialogChangesNothing) {
     ASSERT_EQ(panel.FontDirList().size(), 1u);
     EXPECT_EQ(panel.FontDirList()[0].get(), before);
     EXPECT_FALSE(panel.isScanning());
+}
+
+TEST_F(FontDirsDlgTest, DroppedFilesAndFoldersBecomeFolderRows) {
+    MsgRecorder boxes;
+    QFile file(root + "/C/Schrift.ttf");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir().mkpath(root + "/D");
+    QMimeData data;
+    // A file (its folder is added), a new folder, a listed folder and the file's folder again
+    // (neither twice).
+    data.setUrls({QUrl::fromLocalFile(root + "/C/Schrift.ttf"), QUrl::fromLocalFile(root + "/D"),
+                  QUrl::fromLocalFile(root + "/A"), QUrl::fromLocalFile(root + "/C")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(rows(), 5);
+    EXPECT_EQ(row(3)->text(0), root + "/C");
+    EXPECT_EQ(row(4)->text(0), root + "/D");
+    for (int i : {3, 4}) {
+        EXPECT_EQ(row(i)->checkState(0), Qt::Checked);
+        EXPECT_TRUE(dlg->itemOf(row(i))->SubDirs());
+    }
+    EXPECT_EQ(dlg->addDroppedFolders({QFile::encodeName(root) + "/caf\xe9"}), 0);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral("kein gültiges UTF-8")));
+    EXPECT_EQ(rows(), 5);
 }

@@ -86,7 +86,7 @@ TEST_F(CliManage, InstallUninstallAndReplace) {
                     src + "/GlyphmoorSerif-Regular.otf", src + "/GlyphmoorType1-Regular.pfm"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("\"" + src + "/GlyphmoorSans-Regular.ttf\": installiert\n"));
-    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurde(n) 3 installiert.\n"))
+    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurden 3 installiert.\n"))
         << r.out.toStdString();
     QStringList listed = fcList();
     EXPECT_TRUE(listed.contains(fonts + "/GlyphmoorSans-Regular.ttf"));

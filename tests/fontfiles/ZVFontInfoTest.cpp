@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -689,6 +690,74 @@ TEST(ZVFontInfoObject, SystemFontTest) {
         EXPECT_TRUE(fi.SystemFontDone);
         fi.FFontName = "Arial";
         EXPECT_EQ(fi.SystemFont(), c.system) << "answer is cached";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Read, the reader's entry for the other areas: every result of LoadFromFile, and a damaged
+// file, as a status with the system's error code apart and a German text; nothing thrown.
+TEST(ZVFontInfoRead, EveryResultAsStatusAndGermanText) {
+    using S = TFontReadResult::Status;
+    const QString dir = gmtest::makeTempDir(QStringLiteral("read-result"));
+    QDir().mkpath(dir + QStringLiteral("/ordner.ttf"));
+    QFile fon(dir + QStringLiteral("/alt.fon"));
+    ASSERT_TRUE(fon.open(QIODevice::WriteOnly));
+    fon.close();
+    const QByteArray ttf = [] {
+        QFile f(gmtest::fixturesDir() + QStringLiteral("/GlyphmoorSans-Regular.ttf"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    if (ttf.isEmpty())
+        GTEST_SKIP() << "fixture fonts not built";
+    QFile cut(dir + QStringLiteral("/kurz.ttf"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(ttf.left(40));
+    cut.close();
+    struct Case {
+        QString file;
+        S status;
+        int code;
+        const char* errorStart; // empty: no text
+    } cases[] = {
+        {gmtest::fixturesDir() + QStringLiteral("/GlyphmoorSans-Regular.ttf"), S::Ok, 0, ""},
+        {dir + QStringLiteral("/x.woff"), S::Unsupported, 16, "Die Dateiendung"},
+        {dir + QStringLiteral("/alt.fon"), S::BitmapFont, 17, "Bitmap-Schriften"},
+        {dir + QStringLiteral("/x.pfa"), S::OtherPF, 18, "Von Type-1-Schriften"},
+        {dir + QStringLiteral("/fehlt.ttf"), S::FileNotFound, 19, "Die Datei wurde nicht"},
+        {dir + QStringLiteral("/ordner.ttf"), S::Damaged, -1, "Die Schriftdatei"},
+        {dir + QStringLiteral("/kurz.ttf"), S::Damaged, -1, "Die Schriftdatei"},
+    };
+    for (const Case& c : cases) {
+        TZVFontInfo fi;
+        TFontReadResult r;
+        EXPECT_NO_THROW(r = fi.Read(c.file)) << c.file.toStdString();
+        EXPECT_EQ(r.status, c.status) << c.file.toStdString();
+        EXPECT_EQ(r.code(), c.code) << c.file.toStdString();
+        EXPECT_EQ(r.ok(), c.status == S::Ok);
+        if (*c.errorStart)
+            EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.errorStart)))
+                << c.file.toStdString() << ": " << r.error.toStdString();
+        else
+            EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(r.detail.isEmpty(), c.status != S::Damaged) << c.file.toStdString();
+        EXPECT_EQ(r.systemError, 0);
+    }
+    if (::geteuid() != 0) {
+        const QString locked = dir + QStringLiteral("/gesperrt.ttf");
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ttf);
+        f.close();
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        TZVFontInfo fi;
+        const TFontReadResult r = fi.Read(locked);
+        EXPECT_EQ(r.status, S::NotOpened);
+        EXPECT_EQ(r.systemError, EACCES);
+        EXPECT_EQ(r.code(), EACCES);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("Zugriff verweigert")));
     }
 }
 

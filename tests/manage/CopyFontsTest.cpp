@@ -79,6 +79,8 @@ TEST(CopyFonts, CompanionFilesOnceEachAndByteIdentical) {
         EXPECT_EQ(sha(dest + "/" + name), sha(src + "/" + name)) << name;
     // Progress by list rows: row 0 of 4 -> 25%, rows 2 and 3 -> 75%, 100%; then cleared.
     EXPECT_EQ(host.statusTexts, QStringList({"25%", "75%", "100%", ""}));
+    // Then one line says what was done.
+    EXPECT_EQ(host.statusMessages, QStringList{"3 Schriften kopiert nach " + dest});
 }
 
 TEST(CopyFonts, ExistingTargetAsksAndNoKeepsTheOldBytes) {
@@ -97,6 +99,7 @@ TEST(CopyFonts, ExistingTargetAsksAndNoKeepsTheOldBytes) {
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains("a.ttf"));
     EXPECT_EQ(readFile(dest + "/a.ttf"), "old bytes");
+    EXPECT_EQ(host.statusMessages, QStringList{"Keine Schrift kopiert"});
 }
 
 TEST(CopyFonts, NoSelectionAndReadOnlyTarget) {

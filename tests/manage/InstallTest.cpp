@@ -89,7 +89,7 @@ TEST_F(Install, TrueTypeOpenTypeAndType1WithCompanionsAreListedByFontconfig) {
 
     ASSERT_EQ(boxes.texts.size(), 2); // question, summary
     EXPECT_TRUE(boxes.texts[0].startsWith("3 Schriften installieren?\n\nHinweis: "));
-    EXPECT_EQ(boxes.texts[1], "Von 3 ausgewählten Schriften wurde(n) 3 installiert. Die "
+    EXPECT_EQ(boxes.texts[1], "Von 3 ausgewählten Schriften wurden 3 installiert. Die "
                               "installierten Schriften werden nun eingelesen.");
     // New items for the copies, in the fonts folder item created for the run; an update scan.
     TFontDirItem* fontsItem = host.dirs.back().get();
@@ -159,7 +159,7 @@ TEST_F(Install, NoKeepsTheOldBytesAndStillRegisters) {
                         "Überschreiben?");
     EXPECT_EQ(fileHash(inFonts("GlyphmoorSans-Regular.ttf")), old);
     EXPECT_TRUE(fcListFiles().contains(inFonts("GlyphmoorSans-Regular.ttf")));
-    EXPECT_TRUE(boxes.texts.last().startsWith("Von 1 ausgewählten Schriften wurde(n) 1 install"));
+    EXPECT_TRUE(boxes.texts.last().startsWith("Von 1 ausgewählten Schrift wurde 1 install"));
 }
 
 TEST_F(Install, YesToAllAnswersTheRest) {
@@ -183,7 +183,7 @@ TEST_F(Install, YesToAllAnswersTheRest) {
     EXPECT_EQ(asked, 1);
     for (const QString& n : names)
         EXPECT_EQ(fileHash(inFonts(n)), fileHash(src + "/" + n)) << n.toStdString();
-    EXPECT_TRUE(boxes.texts.last().startsWith("Von 3 ausgewählten Schriften wurde(n) 3 install"));
+    EXPECT_TRUE(boxes.texts.last().startsWith("Von 3 ausgewählten Schriften wurden 3 install"));
 }
 
 TEST_F(Install, InjectedCopyFailureCountsNothingAndAddsNoItem) {
@@ -196,8 +196,8 @@ TEST_F(Install, InjectedCopyFailureCountsNothingAndAddsNoItem) {
     acInstallExecute(host);
     EXPECT_FALSE(QFileInfo::exists(inFonts("GlyphmoorSans-Regular.ttf")));
     EXPECT_EQ(boxes.texts.last(),
-              "Von 1 ausgewählten Schriften wurde(n) 0 installiert. Die installierten Schriften "
-              "werden nun eingelesen.\nNicht installiert: Glyphmoor Sans Regular "
+              "Von 1 ausgewählten Schrift wurden 0 installiert.\nNicht installiert: Glyphmoor "
+              "Sans Regular "
               "(\"GlyphmoorSans-Regular.ttf\" konnte nicht kopiert werden)");
     EXPECT_TRUE(host.dirs.back()->Files().empty());
     EXPECT_TRUE(host.fills.empty());
@@ -321,7 +321,7 @@ TEST_F(Install, CancelInTheReplaceQuestionEndsTheWalk) {
     for (const QString& n : names)
         EXPECT_EQ(fileHash(inFonts(n)),
                   QCryptographicHash::hash("alt", QCryptographicHash::Sha256));
-    EXPECT_TRUE(boxes.texts.last().startsWith("Von 2 ausgewählten Schriften wurde(n) 0 install"))
+    EXPECT_TRUE(boxes.texts.last().startsWith("Von 2 ausgewählten Schriften wurden 0 install"))
         << boxes.texts.last().toStdString();
     EXPECT_TRUE(host.fills.empty());
 }

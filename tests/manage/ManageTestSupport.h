@@ -34,6 +34,7 @@ public:
     std::vector<int> selected; // rows
     TFontDirList dirs;
     QStringList statusTexts;
+    QStringList statusMessages; // lines that confirm a finished operation
     int selectRowsCalls = 0;
 
     QWidget* window() override { return nullptr; }
@@ -43,6 +44,7 @@ public:
     TFontFileItem* itemAt(int row) const override { return rows.at(std::size_t(row)); }
     int rowOf(const TFontFileItem* item) const override;
     void setStatusProgress(const QString& text) override { statusTexts << text; }
+    void showStatusMessage(const QString& text) override { statusMessages << text; }
     const TFontDirList& fontDirs() const override { return dirs; }
     void selectRows(const std::vector<int>& r) override {
         selected = r;

@@ -40,7 +40,7 @@ TEST(UnInstallDlg, ControlsSettingsAndRecentFolders) {
         EXPECT_EQ(dlg.lWinFontDir->text(),
                   "Schriften aus \"" + FontRegistry::fontsDir() +
                       "\" sind erst nach einem Neustart vollständig deinstalliert.");
-        EXPECT_EQ(dlg.cbDelete->text(), "Löschen in den Papierkorb");
+        EXPECT_EQ(dlg.cbDelete->text(), "In den Papierkorb verschieben");
         dlg.cbMove->click();
         EXPECT_TRUE(dlg.cbMoveDir->isEnabled());
         EXPECT_TRUE(dlg.btnSetMoveDir->isEnabled());

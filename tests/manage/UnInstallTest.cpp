@@ -84,7 +84,7 @@ TEST_F(UnInstall, DefaultActionLeavesTheFileAndFontconfigIgnoresIt) {
     EXPECT_TRUE(host.removed.empty());
     EXPECT_EQ(host.progress, QStringList({"50%", "100%"}));
     EXPECT_EQ(UnInstallSummary(r, TUnInstallAction::NoAction, QString()),
-              "Von 2 ausgewählten Schriften wurde(n):\n\n2 deinstalliert\n");
+              "Von 2 ausgewählten Schriften:\n\n2 deinstalliert\n");
 }
 
 TEST_F(UnInstall, TrashKeepsOtherFontsOfTheSameBaseNameAndEncodesThePath) {
@@ -114,8 +114,8 @@ TEST_F(UnInstall, TrashKeepsOtherFontsOfTheSameBaseNameAndEncodesThePath) {
     const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(src + "/" + name, "/"));
     EXPECT_TRUE(text.contains("Path=" + encoded + "\n")) << text.toStdString();
     EXPECT_EQ(UnInstallSummary(r, run.action, QString()),
-              "Von 1 ausgewählten Schriften wurde(n):\n\n0 deinstalliert\n1 in den Papierkorb "
-              "gelöscht");
+              "Von 1 ausgewählten Schrift:\n\n0 deinstalliert\n1 in den Papierkorb "
+              "verschoben");
 }
 
 TEST_F(UnInstall, MoveOntoAnExistingNameAsksAndNoLeavesBothFiles) {
@@ -196,6 +196,34 @@ TEST_F(UnInstall, NoToTheSystemFontWarningLeavesThatFontAlone) {
     EXPECT_FALSE(host.item("GlyphmoorSans-Regular.ttf")->Installed());
     EXPECT_TRUE(fcListFiles().contains(kDejaVuSans));
     EXPECT_FALSE(FontRegistry::rejectedFonts().contains(kDejaVuSans));
+}
+
+// A font in the user's own fonts folder is his copy: even under the name of a core system font
+// it is no "Systemschriftart". The same name elsewhere is still asked about.
+TEST_F(UnInstall, AFontOfTheUsersOwnFolderIsNoSystemFont) {
+    ASSERT_TRUE(copyFixture("GlyphmoorSans-Regular.ttf", gmtest::userFontsDir()));
+    ASSERT_TRUE(copyFixture("GlyphmoorSerif-Regular.otf", src));
+    TTestHost host;
+    host.addFolder(gmtest::userFontsDir(), {"GlyphmoorSans-Regular.ttf"});
+    host.addFolder(src, {"GlyphmoorSerif-Regular.otf"});
+    for (TFontFileItem* r : host.rows) {
+        r->FFontName = "Verdana";
+        r->SystemFontDone = false;
+        r->SetInstalled(true);
+    }
+    QStringList asked;
+    TUnInstallRun run;
+    run.confirmSystemFont = [&](const TFontFileItem& item) {
+        asked << item.FFileName;
+        return false;
+    };
+    UnInstallFonts(host, host.rows, run);
+    EXPECT_EQ(asked, QStringList{"GlyphmoorSerif-Regular.otf"});
+    const TFontFileItem* own = host.item("GlyphmoorSans-Regular.ttf");
+    EXPECT_TRUE(InUserFontsFolder(*own));
+    EXPECT_FALSE(SystemFontWarningText(*own).contains("Systemschriftart"));
+    EXPECT_TRUE(SystemFontWarningText(*host.item("GlyphmoorSerif-Regular.otf"))
+                    .contains("Systemschriftart"));
 }
 
 TEST(UnInstallMoveTarget, FoldersThatFontconfigReadsAreRefused) {

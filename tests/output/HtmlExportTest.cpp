@@ -138,6 +138,7 @@ TEST_F(HtmlExportDlgTest, ThreeOfTenRowsWithArchives) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     const QString page = QDir(folder).filePath(QStringLiteral("seite.htm"));
     ASSERT_EQ(opened.pages, QStringList{page});
+    EXPECT_EQ(host.statusMessages, QStringList{"3 Schriften als HTML-Seite gespeichert: " + page});
     EXPECT_EQ(dlg.ProgressDlg1->MainPosition(), 3);
     EXPECT_EQ(dlg.ProgressDlg1->MainMax(), 3);
 

@@ -65,12 +65,14 @@ public:
     }
     QPrinter& printer() override { return m_printer; }
     TSampleValues sampleValues() override { return sample; }
+    void showStatusMessage(const QString& text) override { statusMessages << text; }
 
     std::vector<const TFontFileItem*> rows;
     std::vector<const TFontFileItem*> selection;
     TSampleValues sample;
     int selectionTaken = 0;
     int loadedCount = 0;
+    QStringList statusMessages;
     QPrinter m_printer{QPrinter::HighResolution};
 
 private:

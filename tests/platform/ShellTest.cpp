@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +39,28 @@ TEST(Shell, DesktopDefaultProgramFromMimeApps) {
     EXPECT_TRUE(Shell::defaultProgramFor(root + "/a.glyphmoor-unknown").isEmpty());
     QFile::remove(list);
     QFile::remove(desktop);
+}
+
+// The areas above get false and the German text with the path, not the shell's result code;
+// nothing is started for a path that is not there.
+TEST(Shell, OpenWithDesktopGivesTheGermanText) {
+    const QString root = gmtest::makeTempDir("shell-open");
+    bool started = false;
+    Shell::setOpenHook([&](const QUrl&) { return started = true; });
+    struct Case {
+        QString path, verb;
+        const char* error;
+    } cases[] = {
+        {root + "/fehlt.html", "", "Die Datei wurde nicht gefunden."},
+        {root + "/fehlt", "explore", "Das Verzeichnis wurde nicht gefunden."},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(Shell::openWithDesktop(c.path, c.verb, &error)) << c.path.toStdString();
+        EXPECT_EQ(error, QString::fromUtf8(c.error) + QLatin1Char('\n') + c.path);
+    }
+    EXPECT_FALSE(started);
+    Shell::setOpenHook({});
 }
 
 } // namespace

@@ -757,15 +757,38 @@ TEST_F(OnlineUpdateCheck, AssistantButtonChecksAndKeepsTheInterval) {
         return 0;
     });
     update.Execute(true);
-    EXPECT_EQ(s(combo), "Alle 4 Wochen");
+    // The check that is off shows as "Nie" and stays off.
+    EXPECT_EQ(s(combo), "Nie");
     EXPECT_TRUE(comboHidden);
     EXPECT_TRUE(comboShown);
     EXPECT_EQ(s(before), "Bitte klicken Sie auf \"Neue Version suchen\".");
     EXPECT_TRUE(after.contains("<span style=\"font-size:12pt\">Die <b>neue Version 4.6</b>"))
         << s(after);
     EXPECT_FALSE(after.contains("<font"));
-    EXPECT_EQ(s(value("Interval")), "aai4Weeks");
+    EXPECT_EQ(s(value("Interval")), "aaiDisabled");
     EXPECT_EQ(s(value("LastMsgID")), "8");
+}
+
+// Every entry of the list is stored under its interval's name, "Nie" as the check that is off.
+TEST_F(OnlineUpdateCheck, EveryIntervalOfTheListIsStoredIncludingNie) {
+    const std::pair<const char*, const char*> entries[] = {{"Alle 4 Wochen", "aai4Weeks"},
+                                                           {"Alle 8 Wochen", "aai8Weeks"},
+                                                           {"Einmal im Jahr", "aai1Year"},
+                                                           {"Nie", "aaiDisabled"}};
+    for (const auto& [caption, stored] : entries) {
+        setValue("Interval", "aai8Weeks");
+        QStringList shown;
+        TOnlineUpdateDlg::setExecHook([&, caption = caption](TOnlineUpdateDlg& dlg) {
+            auto* cb = dlg.findChild<QComboBox*>("cbAutoUpdate");
+            for (int i = 0; i < cb->count(); ++i)
+                shown << cb->itemText(i);
+            cb->setCurrentIndex(cb->findText(QString::fromUtf8(caption)));
+            return 0;
+        });
+        update.Execute(true);
+        EXPECT_EQ(shown, QStringList({"Alle 4 Wochen", "Alle 8 Wochen", "Einmal im Jahr", "Nie"}));
+        EXPECT_EQ(s(value("Interval")), stored) << caption;
+    }
 }
 
 TEST_F(OnlineUpdateCheck, AssistantErrorIsShownInRedAndEscaped) {

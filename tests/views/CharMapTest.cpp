@@ -439,7 +439,7 @@ TEST(CharMap, InputHelpLinkShowsTheHelp) {
     EXPECT_TRUE(shown.startsWith(QStringLiteral(
         "So geben Sie Unicode-Zeichen über die Tastatur in anderen Programmen ein:\n\n")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Strg+Umschalt+U")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Strg+V um das Zeichen einzufügen")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Strg+V, um das Zeichen einzufügen")));
     EXPECT_FALSE(shown.contains(QStringLiteral("ALT")));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("HINWEIS\nEinige Programme und Schriftarten "
                                               "unterstützen kein Unicode. Daher kann es sein, "

@@ -14,7 +14,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -70,12 +72,13 @@ const TCliCommand kCommands[] = {
 };
 
 // The lines of the options list that belong to no command.
-constexpr char kGeneralHelp[] = "  --help           zeigt diese Hilfe\n"
+constexpr char kGeneralHelp[] = "  --neues-fenster  öffnet ein eigenes Fenster, auch wenn Glyphmoor schon läuft\n"
+                                "  --help           zeigt diese Hilfe\n"
                                 "  --               alle folgenden Argumente sind Dateinamen\n";
 
 // The forms of a call, after "glyphmoor ".
 QStringList usageLines() {
-    QStringList lines{QStringLiteral("[debug]")};
+    QStringList lines{QStringLiteral("[debug] [--neues-fenster] [DATEI|ORDNER...]")};
     for (const TCliCommand& c : kCommands)
         lines << QString::fromUtf8(c.usage);
     lines << QStringLiteral("--help");
@@ -88,7 +91,9 @@ QString buildHelp() {
     for (const QString& usage : usages.mid(1))
         text += QStringLiteral("       glyphmoor %1\n").arg(usage);
     text += QStringLiteral("\n"
-                           "Ohne Optionen startet das Programmfenster.\n"
+                           "Ohne Optionen startet das Programmfenster, mit DATEI|ORDNER... zeigt es\n"
+                           "diese Schriften als \"Geöffnete Dateien\"; läuft es schon, übernimmt das\n"
+                           "laufende Fenster die Dateien.\n"
                            "\n"
                            "Optionen:\n");
     for (const TCliCommand& c : kCommands)
@@ -201,7 +206,8 @@ QList<std::pair<QString, QString>> helpItems() {
         if (newItem)
             items.append({option, text});
         else if (!items.isEmpty())
-            items.last().second += (items.last().second.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+            items.last().second +=
+                (items.last().second.isEmpty() ? QString() : QStringLiteral(" ")) + text;
     }
     return items;
 }
@@ -256,6 +262,8 @@ bool isGuiSwitch(const QString& arg) {
         bare = bare.mid(1);
     if (bare.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0)
         return true;
+    if (arg == QLatin1String("--neues-fenster"))
+        return true;
     static const QStringList qtOptions = {QStringLiteral("platform"),
                                           QStringLiteral("platformpluginpath"),
                                           QStringLiteral("platformtheme"),
@@ -279,11 +287,34 @@ bool isGuiSwitch(const QString& arg) {
 
 } // namespace
 
+TWindowArguments windowArguments(int argc, char** argv) {
+    TWindowArguments result;
+    bool filesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        const QString arg = QString::fromLocal8Bit(raw);
+        if (!filesOnly && arg == QLatin1String("--")) {
+            filesOnly = true;
+            continue;
+        }
+        if (!filesOnly && arg == QLatin1String("--neues-fenster")) {
+            result.newWindow = true;
+            continue;
+        }
+        if (raw.isEmpty() || (!filesOnly && isGuiSwitch(arg)))
+            continue;
+        result.files << raw;
+    }
+    return result;
+}
+
 std::optional<int> runCommandLine(int argc, char** argv) {
     // Decide first, without any application object, whether this is a command-line call.
     bool cli = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--"))
+            break; // only file names follow: the window opens them
         if (arg.startsWith(QLatin1String("--")) && !isGuiSwitch(arg))
             cli = true;
     }
@@ -344,7 +375,21 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         app = makeGuiCommandApplication(argc, argv);
     // German number and date formats, as in the window.
     fixProcessFormats();
-    const int status = command->run(rest);
+    // The top of every command: what a command lets through ends it with one German line and
+    // status 1, never with an abort.
+    int status = 1;
+    try {
+        status = command->run(rest);
+    } catch (const std::bad_alloc&) {
+        Cli::writeErr(QStringLiteral("Nicht genügend Arbeitsspeicher für diesen Vorgang.\n"));
+    } catch (const std::exception& e) {
+        const QString what = QString::fromUtf8(e.what());
+        Cli::writeErr((what.isEmpty() ? QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.")
+                                      : Cli::escapeLine(what)) +
+                      QLatin1Char('\n'));
+    } catch (...) {
+        Cli::writeErr(QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.\n"));
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return status;

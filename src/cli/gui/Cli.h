@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QList>
 
 #include <memory>
 #include <optional>
@@ -8,6 +10,16 @@
 // when the arguments ask for it and returns its exit status; returns no value when the window
 // should start instead.
 std::optional<int> runCommandLine(int argc, char** argv);
+
+// What a start of the window was given: files and folders to open (as the file system's bytes,
+// as given), and whether to open a window of its own even when one runs.
+struct TWindowArguments {
+    QList<QByteArray> files;
+    bool newWindow = false;
+};
+// The window's arguments of a call that runCommandLine left to the window (Qt's own options
+// already taken out by the application object).
+TWindowArguments windowArguments(int argc, char** argv);
 
 // The application object of a command that draws fonts: a QApplication on the offscreen
 // platform when no display is set, with the program's identity and German formats.

@@ -63,13 +63,7 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
     TItems items;
     for (const QString& file : std::as_const(files)) {
         auto item = std::make_unique<TFontFileItem>(file);
-        bool ok = false;
-        try {
-            ok = item->LoadFromFile() == TZVFontInfo::lfOk && item->HasName();
-        } catch (const EFontReadError&) {
-            ok = false;
-        }
-        if (!ok) {
+        if (!item->Read().ok() || !item->HasName()) {
             Cli::writeErr(
                 QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden.\n").arg(file));
             allRead = false;

@@ -81,11 +81,12 @@ TCliFonts readFonts(const QStringList& files) {
             continue;
         }
         auto item = std::make_unique<TFontFileItem>(QDir::cleanPath(path));
-        try {
-            item->LoadFromFile();
-        } catch (const EFontReadError& e) {
+        // A damaged file is named here; any other file goes on to the walk, which copies or
+        // removes it by its file name.
+        const TFontReadResult read = item->Read();
+        if (read.status == TFontReadResult::Status::Damaged) {
             Cli::writeOut(QStringLiteral("\"%1\": nicht lesbar: %2\n")
-                              .arg(path, Cli::escapeLine(e.detail())));
+                              .arg(path, Cli::escapeLine(read.detail)));
             ++out.failed;
             continue;
         }
@@ -132,9 +133,8 @@ int runInstallCommand(const QStringList& args) {
     for (const auto& [item, why] : result.failed)
         Cli::writeOut(
             QStringLiteral("\"%1\": nicht installiert: %2\n").arg(displayName(*item), why));
-    Cli::writeOut(QStringLiteral("Von %1 angegebenen Schriften wurde(n) %2 installiert.\n")
-                      .arg(files.size())
-                      .arg(result.installed));
+    Cli::writeOut(InstalledCountText(int(files.size()), result.installed, true) +
+                  QLatin1Char('\n'));
     return fonts.failed > 0 || !result.failed.empty() ? 1 : 0;
 }
 
@@ -210,7 +210,7 @@ int runUnInstallCommand(const QStringList& args) {
             line = QStringLiteral("Fehler: ") + f->second;
         else if (removed.count(item))
             line = action == TUnInstallAction::Delete
-                       ? QStringLiteral("in den Papierkorb gelöscht")
+                       ? QStringLiteral("in den Papierkorb verschoben")
                        : QStringLiteral("verschoben nach ") + WithSlash(moveDir);
         else if (wasInstalled[i])
             line = QStringLiteral("deinstalliert");

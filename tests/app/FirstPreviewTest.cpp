@@ -1,0 +1,87 @@
+// The first preview after the start draws the font's own glyphs, not empty boxes: the face of the
+// row selected at start-up is loaded before it is drawn.
+#include "app/MainDlg.h"
+#include "catalogueui/FontListPanel.h"
+#include "settings/ZvIni.h"
+#include "views/FontViews.h"
+#include "views/SinglePage.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pixels of the sample clearly darker than the white paper.
+int darkPixels(QPlainTextEdit* memo) {
+    const QImage image = memo->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+} // namespace
+
+TEST(FirstPreview, DrawsTheGlyphsOfTheFirstRowAtStart) {
+    const QString serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+    const QString mono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+    if (!QFileInfo::exists(serif) || !QFileInfo::exists(mono))
+        GTEST_SKIP() << "fonts-liberation2 not installed";
+    // Two fonts that are not installed: both are loaded for this process only.
+    const QString folder = gmtest::makeTempDir("first-preview");
+    ASSERT_TRUE(QFile::copy(serif, folder + "/LiberationSerif-Regular.ttf"));
+    ASSERT_TRUE(QFile::copy(mono, folder + "/LiberationMono-Regular.ttf"));
+    gmtest::resetSettings();
+    const QString file = gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        TZvIni ini(file);
+        ini.WriteInteger("FontDirs", "Count", 1);
+        ini.WriteString("FontDirs0", "Directory", folder);
+        ini.WriteBool("FontDirs0", "Active", true);
+        ini.WriteBool("FontDirs0", "SubDirs", false);
+        QString error;
+        ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+    }
+
+    // The second start reads the scan cache and lists the rows at once.
+    for (int start = 0; start < 2; ++start) {
+        TMainDlg dlg;
+        QSignalSpy finished(&dlg.fontList(), &TFontListPanel::scanFinished);
+        dlg.startUp();
+        dlg.resize(1000, 700);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+        QTest::qWait(50);
+
+        const TFontFileItem* first = dlg.fontList().currentItem();
+        ASSERT_NE(first, nullptr);
+        auto* memo = dlg.findChild<QPlainTextEdit*>("mPrevSingle");
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(QFontInfo(memo->font()).family(), first->family());
+        const int atStart = darkPixels(memo);
+
+        // The same row shown again, as a new selection does it.
+        dlg.fontList().acSelNoneExecute();
+        dlg.fontList().selectRows({dlg.fontList().rowOf(first)});
+        QTest::qWait(50);
+        const int again = darkPixels(memo);
+        EXPECT_GT(again, 0);
+        EXPECT_EQ(atStart, again)
+            << "start " << start
+            << ": the first preview drew other shapes than the same font later";
+        dlg.close();
+    }
+}
