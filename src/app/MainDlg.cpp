@@ -276,6 +276,8 @@ void TMainDlg::createMenus() {
 
     QMenu* extras = bar->addMenu(QStringLiteral("E&xtras"));
     extras->setObjectName(QStringLiteral("menExtras"));
+    add(extras, "acDuplicates");
+    extras->addSeparator();
     add(extras, "acHelp");
     extras->addSeparator();
     add(extras, "acOnlineUpdate");

@@ -5,6 +5,7 @@
 #include "catalogueui/FontListPanel.h"
 #include "manage/ChooseFont.h"
 #include "manage/CopyFonts.h"
+#include "manage/DuplicatesDlg.h"
 #include "manage/FontInstall.h"
 #include "manage/FontUnInstall.h"
 #include "platform/TemporaryFonts.h"
@@ -23,6 +24,8 @@ void TManageWiring::bindActions() {
                              [this] { acCopyFontListExecute(*this); });
     m_parts.setActionHandler(QStringLiteral("acSelExtended"),
                              [this] { acSelExtendedExecute(*this); });
+    m_parts.setActionHandler(QStringLiteral("acDuplicates"),
+                             [this] { acDuplicatesExecute(*this); });
 }
 
 QWidget* TManageWiring::window() {

@@ -8,8 +8,8 @@ class TManageWiring : public TManageHost {
 public:
     explicit TManageWiring(const TMainWindowParts& parts);
 
-    // Binds "Installieren...", "Deinstallieren...", "Kopieren...", "Namen kopieren..." and
-    // "Erweitert..." to their commands.
+    // Binds "Installieren...", "Deinstallieren...", "Kopieren...", "Namen kopieren...",
+    // "Erweitert..." and "Doppelte Schriften..." to their commands.
     void bindActions();
 
     QWidget* window() override;

@@ -670,11 +670,8 @@ void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
         finder.setExternalAbortFlag(&m_terminated);
         finder.setFileMask(m_fontExt);
         finder.setFolderDepth(plan.subFolders ? -1 : 0);
-        try {
-            finder.setLocation(plan.folder);
-        } catch (const std::exception&) {
+        if (!finder.setLocation(plan.folder, nullptr))
             continue; // vanished meanwhile
-        }
         // Plain files are reported without a look at the file system: only the name matters
         // here, the reader opens the file anyway.
         finder.setStatFiles(false);

@@ -67,13 +67,10 @@ QString TBadFontsDlg::text() const {
 }
 
 void TBadFontsDlg::restoreState(TPBPathList& paths) {
-    try {
-        if (!m_stateSaver)
-            m_stateSaver = new TWndStateSaver(this);
-        m_stateSaver->LoadWndState(paths);
-    } catch (...) {
-        // Without readable settings the dialog keeps its default size.
-    }
+    if (!m_stateSaver)
+        m_stateSaver = new TWndStateSaver(this);
+    // Without readable settings the dialog keeps its default size.
+    m_stateSaver->LoadWndState(paths);
 }
 
 void TBadFontsDlg::run() {

@@ -101,7 +101,8 @@ TFontSearchDlg::TFontSearchDlg(QWidget* parent, TPBPathList* paths)
     QString folder = QDir::homePath();
     bool recursive = true;
     if (FPaths) {
-        TZvIni ini(FPaths->IniName());
+        TZvIni file(FPaths->IniName()), none{QString()};
+        const TCustomIniFile& ini = OpenedOr(file, none);
         folder = ini.ReadString(kSection, QStringLiteral("Folder"), folder);
         recursive = ini.ReadBool(kSection, QStringLiteral("Recursive"), true);
     }
@@ -137,10 +138,13 @@ void TFontSearchDlg::btnOKClick() {
     }
     if (FPaths) {
         TZvIni ini(FPaths->IniName());
-        ini.WriteString(kSection, QStringLiteral("Folder"), folder);
-        ini.WriteBool(kSection, QStringLiteral("Recursive"), Recursive());
         QString error;
-        if (!ini.Save(&error))
+        if (ini.Open(&error)) {
+            ini.WriteString(kSection, QStringLiteral("Folder"), folder);
+            ini.WriteBool(kSection, QStringLiteral("Recursive"), Recursive());
+            ini.Save(&error);
+        }
+        if (!error.isEmpty())
             Msg::error(error, this);
     }
     accept();

@@ -153,6 +153,18 @@ void TFindFile::setLocation(const QString& path) {
     FLocation = full;
 }
 
+bool TFindFile::setLocation(const QString& path, QString* error) {
+    try {
+        setLocation(path);
+        return true;
+    } catch (const EFindFileError&) {
+        if (error)
+            *error = QStringLiteral("Der Ordner \"%1\" existiert nicht.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(path)));
+        return false;
+    }
+}
+
 void TFindFile::ClearIgnore() {
     FIgnoreFile.clear();
     FIgnoreFolder.clear();
@@ -417,11 +429,8 @@ QStringList SearchLinkedFiles(const QString& folder, const QString& fileName) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     TFindFile finder;
-    try {
-        finder.setLocation(folder);
-    } catch (const EFindFileError&) {
+    if (!finder.setLocation(folder, nullptr))
         return found;
-    }
     if (finder.Location().isEmpty())
         return found;
     finder.setFolderDepth(0);

@@ -93,6 +93,9 @@ public:
     // Location: empty, or an existing folder; stored without trailing "/" (the root stays "/").
     // Throws EFindFileError "<path>\n\rdirectory does not exists" otherwise.
     void setLocation(const QString& path);
+    // setLocation for the areas above: false with a German text in *error (no exception) when
+    // path is not an existing folder; the location then stays as it was.
+    bool setLocation(const QString& path, QString* error);
     const QString& Location() const { return FLocation; }
     void setLocations(const QStringList& list) { FLocations = list; }
     const QStringList& Locations() const { return FLocations; }

@@ -191,8 +191,8 @@ void TChooseFontDlg::btnOKClick() {
 bool acSelExtendedExecute(TManageHost& host) {
     TChooseFontOptions options;
     {
-        TZvIni ini(host.paths().IniName());
-        TChooseFontDlg dlg(host.fontDirs(), &ini, host.window());
+        TZvIni file(host.paths().IniName()), none{QString()};
+        TChooseFontDlg dlg(host.fontDirs(), &OpenedOr(file, none), host.window());
         if (dlg.exec() != QDialog::Accepted)
             return false;
         options = dlg.Options();

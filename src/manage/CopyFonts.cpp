@@ -184,8 +184,8 @@ bool acCopyFontsExecute(TManageHost& host) {
     }
     QString dest;
     {
-        TZvIni ini(host.paths().IniName());
-        TCopyFontsDlg dlg(&ini, host.window());
+        TZvIni file(host.paths().IniName()), none{QString()};
+        TCopyFontsDlg dlg(&OpenedOr(file, none), host.window());
         if (dlg.exec() != QDialog::Accepted)
             return false;
         dest = dlg.Destination();

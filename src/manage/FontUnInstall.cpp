@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QSet>
 
 #include <algorithm>
@@ -161,7 +162,7 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
     return result;
 }
 
-void acUnInstallExecute(TManageHost& host) {
+void acUnInstallExecute(TManageHost& host, bool preferTrash) {
     QWidget* parent = host.window();
     const std::vector<TFontFileItem*> selection = host.takeSelection();
     if (selection.empty()) {
@@ -172,6 +173,10 @@ void acUnInstallExecute(TManageHost& host) {
     }
     TUnInstallDlg dlg(&host.paths(), parent);
     dlg.setInfo(QStringLiteral("%1 deinstallieren?").arg(FontCountText(int(selection.size()))));
+    if (preferTrash && dlg.action() == TUnInstallAction::NoAction) {
+        dlg.cbDelete->setChecked(true);
+        dlg.cbNoActionClick();
+    }
     if (dlg.exec() != QDialog::Accepted)
         return;
 

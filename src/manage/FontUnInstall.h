@@ -53,5 +53,7 @@ bool InUserFontsFolder(const TFontFileItem& item);
 QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action,
                          const QString& moveDir);
 
-// The action "Deinstallieren...".
-void acUnInstallExecute(TManageHost& host);
+// The action "Deinstallieren...". preferTrash (the duplicates window, whose copies are meant to
+// go): the dialog opens with "Löschen in den Papierkorb" checked unless the settings chose
+// moving; the user still confirms.
+void acUnInstallExecute(TManageHost& host, bool preferTrash = false);

@@ -175,7 +175,8 @@ THTMLExportDlg::~THTMLExportDlg() {
 void THTMLExportDlg::FormCreate() {
     lSelCount->setText(
         QStringLiteral("Ausgewählte Schriften im Hauptfenster: %1").arg(m_items.size()));
-    TZvIni ini(m_host.paths().IniName());
+    TZvIni file(m_host.paths().IniName()), none{QString()};
+    TCustomIniFile& ini = OpenedOr(file, none);
     CB_MRULoad(cbOutDir, ini, kDirSection,
                QDir(Locations::documentsDir()).filePath(QStringLiteral("FontListe")), true);
     CB_MRULoad(cbOutFile, ini, kFileSection, QStringLiteral("fonts.htm"), true);
@@ -189,7 +190,8 @@ void THTMLExportDlg::FormCreate() {
 }
 
 void THTMLExportDlg::FormDestroy() {
-    TZvIni ini(m_host.paths().IniName());
+    TZvIni file(m_host.paths().IniName()), none{QString()};
+    TCustomIniFile& ini = OpenedOr(file, none);
     CB_MRUSave(cbOutDir, ini, kDirSection);
     CB_MRUSave(cbOutFile, ini, kFileSection);
     ini.WriteInteger(kSection, QStringLiteral("FontSize"), eFontSize->value());

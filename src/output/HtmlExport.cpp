@@ -3,6 +3,7 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/LinkedFiles.h"
 #include "output/HtmlPage.h"
+#include "platform/PendingFile.h"
 #include "preview/FontFace.h"
 
 #include <QBuffer>
@@ -13,10 +14,11 @@
 #include <QFontMetrics>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QPainter>
 #include <QPromise>
-#include <QSaveFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,8 +27,17 @@
 #include <quazipnewinfo.h>
 
 #include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace HtmlSample {
+
+namespace {
+// What an archive copies of a font file at a time.
+constexpr qsizetype kCopyChunk = qsizetype(1) << 20;
+} // namespace
 
 int screenDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -93,62 +104,89 @@ QStringList archiveFiles(const TFontFileItem& item) {
 }
 
 bool writeArchive(const QString& zipPath, const QString& folder, const QStringList& names,
-                  QString* error) {
+                  QString* error, bool sync) {
     auto fail = [&](const QString& detail) {
         if (error)
             *error = QStringLiteral("Das Archiv \"%1\" kann nicht geschrieben werden: %2")
                          .arg(QDir::toNativeSeparators(zipPath), detail);
         return false;
     };
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    TPendingFile pending(zipPath);
+    QString why;
+    if (!pending.create(&why))
+        return fail(why);
+    // Unbuffered: every write reaches the system at once, so a full disk is seen where it
+    // happens and not lost in a late flush. The fonts are copied piece by piece: an archive
+    // of a file of gigabytes needs no more memory than one of kilobytes.
+    QFile file(pending.path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail(pending.probeWriteError());
+    auto writeFailed = [&](const QString& what) {
+        const QString probe = pending.probeWriteError();
+        return fail(probe.isEmpty() ? what : probe);
+    };
     {
-        QuaZip zip(&buffer);
+        QuaZip zip(&file);
         zip.setUtf8Enabled(true);
         if (!zip.open(QuaZip::mdCreate))
-            return fail(QStringLiteral("Fehler %1 beim Anlegen").arg(zip.getZipError()));
+            return writeFailed(QStringLiteral("Fehler %1 beim Anlegen").arg(zip.getZipError()));
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
         for (const QString& name : names) {
             const QString path = QDir(folder).filePath(name);
             QFile in(path);
             if (!in.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("\"%1\" kann nicht gelesen werden (%2)")
                                 .arg(QDir::toNativeSeparators(path), in.errorString()));
-            const QByteArray data = in.readAll();
             QuaZipFile out(&zip);
+            const QString packError = QStringLiteral("Fehler beim Packen von \"%1\"").arg(name);
             if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name, path), nullptr, 0, Z_DEFLATED,
-                          Z_BEST_COMPRESSION) ||
-                out.write(data) != data.size()) {
-                return fail(QStringLiteral("Fehler %1 beim Packen von \"%2\"")
-                                .arg(out.getZipError())
-                                .arg(name));
+                          Z_BEST_COMPRESSION))
+                return writeFailed(packError);
+            for (;;) {
+                const qint64 n = in.read(chunk.data(), chunk.size());
+                if (n < 0)
+                    return fail(QStringLiteral("\"%1\" kann nicht gelesen werden (%2)")
+                                    .arg(QDir::toNativeSeparators(path), in.errorString()));
+                if (n == 0)
+                    break;
+                if (out.write(chunk.constData(), n) != n)
+                    return writeFailed(packError);
             }
             out.close();
             if (out.getZipError() != 0)
-                return fail(QStringLiteral("Fehler %1 beim Packen von \"%2\"")
-                                .arg(out.getZipError())
-                                .arg(name));
+                return writeFailed(packError);
         }
         zip.close();
-        if (zip.getZipError() != 0)
-            return fail(QStringLiteral("Fehler %1 beim Abschließen").arg(zip.getZipError()));
+        if (zip.getZipError() != 0 || file.error() != QFileDevice::NoError)
+            return writeFailed(QStringLiteral("Fehler beim Abschließen"));
     }
-    QSaveFile file(zipPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() ||
-        !file.commit())
-        return fail(file.errorString());
+    file.close();
+    if (!pending.commit(&why, sync))
+        return fail(why);
     return true;
 }
 
-bool writePng(const QImage& image, const QString& pngPath, QString* error) {
-    QSaveFile file(pngPath);
-    // Black on white: eight bits of grey hold the whole sample and encode faster.
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    if (!file.open(QIODevice::WriteOnly) || !grey.save(&file, "PNG") || !file.commit()) {
+bool writePng(const QImage& image, const QString& pngPath, QString* error, bool sync) {
+    auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("Das Bild \"%1\" kann nicht geschrieben werden: %2")
-                         .arg(QDir::toNativeSeparators(pngPath), file.errorString());
+                         .arg(QDir::toNativeSeparators(pngPath), why);
         return false;
+    };
+    // Black on white: eight bits of grey hold the whole sample and encode faster.
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!grey.save(&buffer, "PNG"))
+            return fail(QStringLiteral("Das Bild kann nicht erzeugt werden"));
     }
+    TPendingFile pending(pngPath);
+    QString why;
+    if (!pending.create(&why) || !WriteAllBytes(pending.path(), png, &why) ||
+        !pending.commit(&why, sync))
+        return fail(why);
     return true;
 }
 
@@ -185,6 +223,126 @@ QString CheckHtmlExport(const std::vector<const TFontFileItem*>& items,
     return HtmlPage::checkImageSize(size.width(), size.height());
 }
 
+namespace {
+
+constexpr char kStagingPrefix[] = ".glyphmoor-export-";
+
+// Folders of earlier runs that were killed: no process holds their lock any more.
+void removeLeftStaging(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList left =
+        dir.entryList({QLatin1String(kStagingPrefix) + QLatin1Char('*')},
+                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : left) {
+        const QString path = dir.filePath(name);
+        QLockFile lock(QDir(path).filePath(QStringLiteral(".lock")));
+        lock.setStaleLockTime(0); // stale only when its process is gone
+        if (!lock.tryLock(0))
+            continue;
+        lock.unlock();
+        QDir(path).removeRecursively();
+    }
+}
+
+// The images and archives of a run wait in a folder of their own beside img/ and zip/ until the
+// page is complete; then they take their places, the page is replaced, and the files they
+// replaced are removed with the folder. A run that fails or is killed before that leaves the
+// older page and everything it refers to as they were.
+class TStaging {
+public:
+    explicit TStaging(const QString& folder)
+        : m_folder(folder),
+          m_dir(QDir(folder).filePath(QLatin1String(kStagingPrefix) + QStringLiteral("XXXXXX"))) {
+        if (!m_dir.isValid()) {
+            m_error = WriteErrorText(errno);
+            return;
+        }
+        m_lock = std::make_unique<QLockFile>(QDir(m_dir.path()).filePath(QStringLiteral(".lock")));
+        m_ok = m_lock->tryLock(0);
+        for (const char* sub : {"img", "zip", "old", "old/img", "old/zip"})
+            m_ok =
+                m_ok && ::mkdir(QFile::encodeName(path(QLatin1String(sub))).constData(), 0700) == 0;
+        if (!m_ok)
+            m_error = WriteErrorText(errno);
+    }
+    ~TStaging() {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    bool ok() const { return m_ok; }
+    // Why the folder could not be made (from the system's error), for the message.
+    QString error() const { return m_error.isEmpty() ? m_dir.errorString() : m_error; }
+    QString path(const QString& sub) const { return QDir(m_dir.path()).filePath(sub); }
+
+    // Puts every waiting file in its place (the replaced ones go into old/), then runs
+    // commitPage; when anything fails, every file goes back and the older ones return.
+    bool switchIn(const std::function<bool(QString*)>& commitPage, QString* why) {
+        // One sync for all files of the run instead of one per file.
+        const int fd =
+            ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+        const int syncError = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced) {
+            *why = WriteErrorText(syncError);
+            return false;
+        }
+        struct TMove {
+            QByteArray from, to, backup;
+            bool replaced;
+        };
+        std::vector<TMove> moves;
+        auto rollBack = [&] {
+            for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+                ::rename(it->to.constData(), it->from.constData());
+                if (it->replaced)
+                    ::rename(it->backup.constData(), it->to.constData());
+            }
+        };
+        for (const char* sub : {"img", "zip"}) {
+            const QString waiting = path(QLatin1String(sub));
+            for (const QString& name : QDir(waiting).entryList(QDir::Files | QDir::Hidden)) {
+                TMove m;
+                m.from = QFile::encodeName(QDir(waiting).filePath(name));
+                m.to = QFile::encodeName(
+                    QDir(QDir(m_folder).filePath(QLatin1String(sub))).filePath(name));
+                m.backup = QFile::encodeName(
+                    QDir(path(QStringLiteral("old/") + QLatin1String(sub))).filePath(name));
+                struct stat st {};
+                m.replaced = ::lstat(m.to.constData(), &st) == 0;
+                if (m.replaced && ::rename(m.to.constData(), m.backup.constData()) != 0) {
+                    *why = WriteErrorText(errno);
+                    rollBack();
+                    return false;
+                }
+                if (::rename(m.from.constData(), m.to.constData()) != 0) {
+                    *why = WriteErrorText(errno);
+                    if (m.replaced)
+                        ::rename(m.backup.constData(), m.to.constData());
+                    rollBack();
+                    return false;
+                }
+                moves.push_back(std::move(m));
+            }
+        }
+        if (!commitPage(why)) {
+            rollBack();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_folder;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_error;
+    bool m_ok = false;
+};
+
+} // namespace
+
 THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& items,
                                    const THtmlExportOptions& options) {
     THtmlExportResult result;
@@ -198,12 +356,18 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
             return result;
         }
     }
-    QSaveFile page(options.pagePath);
-    if (!page.open(QIODevice::WriteOnly)) {
-        result.error = ioError(options.pagePath, page.errorString());
+    removeLeftStaging(options.folder);
+    QString why;
+    TStaging staging(options.folder);
+    if (!staging.ok()) {
+        result.error = ioError(options.pagePath, staging.error());
         return result;
     }
-    page.write(HtmlPage::head());
+    // The page is small (a few hundred bytes per font): it is put together here and written
+    // whole once every file it refers to is there.
+    QByteArray pageText = HtmlPage::head();
+    const QString stagedImg = staging.path(QStringLiteral("img"));
+    const QString stagedZip = staging.path(QStringLiteral("zip"));
 
     QThreadPool pool;
     const int threads = options.threads < 0 ? QThread::idealThreadCount() : options.threads;
@@ -222,11 +386,10 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
             if (error.isEmpty())
                 error = taskError;
         } else if (error.isEmpty()) {
-            page.write(p.block);
+            pageText += p.block;
             ++result.exported;
         }
     };
-
     QElapsedTimer gap;
     gap.start();
     int n = 0;
@@ -250,17 +413,18 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
         }
         const int width = image.width();
         const int height = image.height();
-        const QString png = QDir(imgDir).filePath(HtmlPage::imageFileName(n));
-        const QString zip = QDir(zipDir).filePath(HtmlPage::zipFileName(n));
+        const QString png = QDir(stagedImg).filePath(HtmlPage::imageFileName(n));
+        const QString zip = QDir(stagedZip).filePath(HtmlPage::zipFileName(n));
         const QString folder = item->FFilePath;
         const QStringList names =
             options.createZip ? HtmlSample::archiveFiles(*item) : QStringList();
         const bool withZip = options.createZip;
         auto work = [image = std::move(image), png, zip, folder, names, withZip]() -> QString {
             QString e;
-            if (!HtmlSample::writePng(image, png, &e))
+            // Synced once for the whole run, before the files take their places.
+            if (!HtmlSample::writePng(image, png, &e, false))
                 return e;
-            if (withZip && !HtmlSample::writeArchive(zip, folder, names, &e))
+            if (withZip && !HtmlSample::writeArchive(zip, folder, names, &e, false))
                 return e;
             return {};
         };
@@ -294,13 +458,23 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
     while (!pending.empty())
         finishFront();
     if (!error.isEmpty()) {
-        page.cancelWriting();
         result.error = error;
         return result;
     }
-    page.write(HtmlPage::foot());
-    if (!page.commit()) {
-        result.error = ioError(options.pagePath, page.errorString());
+    pageText += HtmlPage::foot();
+    // Created only now, so a run killed before leaves nothing beside the page.
+    TPendingFile page(options.pagePath);
+    if (!page.create(&why)) {
+        result.error = ioError(options.pagePath, why);
+        return result;
+    }
+    const bool switched = staging.switchIn(
+        [&](QString* reason) {
+            return WriteAllBytes(page.path(), pageText, reason) && page.commit(reason);
+        },
+        &why);
+    if (!switched) {
+        result.error = ioError(options.pagePath, why);
         return result;
     }
     result.ok = true;

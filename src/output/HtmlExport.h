@@ -1,8 +1,11 @@
 #pragma once
 // The HTML sample page export without its dialog: one PNG image per font (drawn on the GUI
-// thread, encoded in a thread pool), optional ZIP archives (compressed in the pool), the page
-// written block by block in font order through QSaveFile and committed at the end, also after
-// a cancel. The dialog and the command line both run it.
+// thread, encoded in a thread pool), optional ZIP archives (compressed in the pool, the fonts
+// streamed into them), the page put together block by block in font order. The images and
+// archives of a run wait in a folder of their own beside img/ and zip/; only when all are
+// written (also after a cancel) do they take their places together with the page, so a run
+// that fails or is killed leaves the older page and everything it refers to as they were. The
+// dialog and the command line both run it.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -68,10 +71,11 @@ QImage render(const QFont& font, const QString& text, QSize size);
 // .pfm, .pfb, .afm and .inf files of its name.
 QStringList archiveFiles(const TFontFileItem& item);
 // Writes a ZIP archive (deflate, highest level, UTF-8 names) of the files of folder under
-// their bare names, replacing zipPath only once it is complete.
+// their bare names, replacing zipPath only once it is complete. The files are streamed into it
+// (memory does not grow with their size). sync false: the caller syncs the disk itself.
 bool writeArchive(const QString& zipPath, const QString& folder, const QStringList& names,
-                  QString* error);
+                  QString* error, bool sync = true);
 // Writes the image as PNG, replacing pngPath only once it is complete.
-bool writePng(const QImage& image, const QString& pngPath, QString* error);
+bool writePng(const QImage& image, const QString& pngPath, QString* error, bool sync = true);
 
 } // namespace HtmlSample

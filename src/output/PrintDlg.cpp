@@ -117,7 +117,8 @@ TPrintDlg::TPrintDlg(TOutputHost& host, QWidget* parent) : QDialog(parent), m_ho
 }
 
 void TPrintDlg::FormCreate() {
-    TZvIni ini(m_host.paths().IniName());
+    TZvIni file(m_host.paths().IniName()), none{QString()};
+    const TCustomIniFile& ini = OpenedOr(file, none);
     eTitel->setText(
         ini.ReadString(kSection, QStringLiteral("Title"), QStringLiteral("Font-Report")));
     eRandL->setValue(qBound(0, ini.ReadInteger(kSection, QStringLiteral("LeftMargin"), 20), 99));
@@ -147,7 +148,8 @@ void TPrintDlg::btnDruckClick() {
     m_lastError.clear();
     m_printed = false;
     {
-        TZvIni ini(m_host.paths().IniName());
+        TZvIni file(m_host.paths().IniName()), none{QString()};
+        TCustomIniFile& ini = OpenedOr(file, none);
         ini.WriteString(kSection, QStringLiteral("Title"), eTitel->text());
         ini.WriteString(kSection, QStringLiteral("LeftMargin"), QString::number(eRandL->value()));
         ini.WriteInteger(kSection, QStringLiteral("Mode"), mode());

@@ -54,6 +54,35 @@ QString WriteErrorText(int errnum) {
     }
 }
 
+bool WriteAllBytes(const QString& path, const QByteArray& bytes, QString* why) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        if (why)
+            *why = WriteErrorText(errno);
+        return false;
+    }
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    int err = 0;
+    while (left > 0) {
+        errno = 0;
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = errno != 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0 && why)
+        *why = WriteErrorText(err);
+    return err == 0;
+}
+
 TPendingFile::TPendingFile(QString target) : m_target(std::move(target)) {
 }
 
@@ -89,7 +118,7 @@ bool TPendingFile::create(QString* why) {
     return true;
 }
 
-bool TPendingFile::commit(QString* why) {
+bool TPendingFile::commit(QString* why, bool sync) {
     if (m_path.isEmpty()) {
         if (why)
             *why = QStringLiteral("Die Datei wurde nicht angelegt");
@@ -98,7 +127,7 @@ bool TPendingFile::commit(QString* why) {
     const QByteArray path = QFile::encodeName(m_path);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     int err = 0;
-    if (fd < 0 || ::fsync(fd) != 0)
+    if (fd < 0 || (sync && ::fsync(fd) != 0))
         err = errno;
     if (fd >= 0)
         ::close(fd);

@@ -23,9 +23,10 @@ public:
     bool create(QString* why);
     const QString& path() const { return m_path; }
     const QString& target() const { return m_target; }
-    // Syncs the temporary file to the disk and renames it over the target. False with a German
-    // reason in *why (the temporary file is then removed; the target is unchanged).
-    bool commit(QString* why);
+    // Syncs the temporary file to the disk (unless sync is false: a caller that syncs the whole
+    // disk later) and renames it over the target. False with a German reason in *why (the
+    // temporary file is then removed; the target is unchanged).
+    bool commit(QString* why, bool sync = true);
     // Removes the temporary file (also done by the destructor unless committed).
     void discard();
 
@@ -39,6 +40,10 @@ private:
     QString m_path;
     bool m_committed = false;
 };
+
+// Writes all of bytes into the existing file at path (truncating it); false with a German reason
+// from the system in *why (a short write on a full disk included).
+bool WriteAllBytes(const QString& path, const QByteArray& bytes, QString* why);
 
 // German text of a system error number of writing or creating a file ("Der Datenträger ist
 // voll", "Der Datenträger ist schreibgeschützt", "Zugriff verweigert", ...), never empty.

@@ -594,3 +594,9 @@ void TZvIni::SetStrings(const QString& text) {
     FChanged = true;
     Ini->SetStrings(text);
 }
+
+TCustomIniFile& OpenedOr(TZvIni& ini, TZvIni& fallback, QString* error) {
+    if (ini.Open(error))
+        return ini;
+    return fallback;
+}

@@ -26,6 +26,13 @@ class TZvRegistryIni;
 
 enum TZvIniFormat { sifUnicode = 0, sifXML = 1, sifANSI = 2, sifRegistry = 3 };
 
+class TZvIni;
+// For the areas above: ini itself when it opens (TZvIni::Open), otherwise fallback, an empty
+// store that reads the defaults and writes nowhere, so the unreadable file stays as it is.
+//   TZvIni file(paths.IniName()), none{QString()};
+//   TCustomIniFile& ini = OpenedOr(file, none);
+TCustomIniFile& OpenedOr(TZvIni& ini, TZvIni& fallback, QString* error = nullptr);
+
 class TZvIni : public TCustomIniFile {
 public:
     // sifUnicode; the file is loaded by the first operation.

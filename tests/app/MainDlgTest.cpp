@@ -136,7 +136,7 @@ TEST(MainActions, TableNamesAreUniqueAndComplete) {
     QStringList names;
     for (const TActionDef& s : mainActionDefs())
         names << QString::fromLatin1(s.name);
-    EXPECT_EQ(names.size(), 21);
+    EXPECT_EQ(names.size(), 22);
     EXPECT_EQ(names.removeDuplicates(), 0);
 }
 

@@ -2,9 +2,19 @@
 #include "common/SmallDisk.h"
 #include "output/OutputTestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace outputtest;
 
@@ -150,4 +160,132 @@ TEST(CliExport, PdfOntoAFullDiskExitsWithAMessageAndKeepsTheOlderFile) {
         left.removeAll(QStringLiteral(".filler"));
         EXPECT_EQ(left, withOlder ? QStringList{QStringLiteral("r.pdf")} : QStringList());
     }
+}
+
+namespace {
+
+// A font file of `bytes` bytes: a real font followed by a hole (a sparse file, so it takes no
+// room on the disk). The reader reads its tables; an archive of it must copy every byte.
+QString sparseFont(const QString& dir, const QString& name, qint64 bytes) {
+    const QString path = QDir(dir).filePath(name);
+    EXPECT_TRUE(QFile::copy(fixture(QStringLiteral("GlyphmoorSans-Regular.ttf")), path));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.resize(bytes));
+    return path;
+}
+
+// Runs the program as cli() does and returns its exit code and peak resident memory (kB).
+std::pair<int, long> runMeasured(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(glyphmoor()));
+    for (const QString& a : args)
+        storage.push_back(a.toLocal8Bit());
+    const qsizetype argCount = qsizetype(storage.size());
+    for (const QString& e : env.toStringList())
+        storage.push_back(e.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (qsizetype i = 0; i < qsizetype(storage.size()); ++i)
+        (i < argCount ? argv : envp).push_back(storage[size_t(i)].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {-1, 0};
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return {-1, 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+QStringList snapshotBut(const QString& folder, const QString& skipPrefix) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(folder).relativeFilePath(it.next());
+        if (rel.startsWith(skipPrefix))
+            continue;
+        QFile f(it.filePath());
+        out << rel + QLatin1Char('=') +
+                   (f.open(QIODevice::ReadOnly)
+                        ? QString::fromLatin1(
+                              QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5)
+                                  .toHex())
+                        : QString());
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(CliExport, ArchivesAreStreamedWhateverTheSizeOfTheFonts) {
+    // A font of 1 GB (sparse): read whole it would take a gigabyte; streamed the export stays
+    // far below 200 MB at its peak.
+    const QString fonts = gmtest::makeTempDir(QStringLiteral("clibig"));
+    const QString big = sparseFont(fonts, QStringLiteral("Gross.ttf"), qint64(1) << 30);
+    const QString out = gmtest::makeTempDir(QStringLiteral("clibigout"));
+    const auto [code, peakKb] = runMeasured({QStringLiteral("--html"), out, QStringLiteral("--zip"),
+                                             big, fixture(QStringLiteral("LodzSans-Regular.ttf"))});
+    ASSERT_EQ(code, 0);
+    EXPECT_LT(peakKb, 200 * 1024) << "peak resident memory in kB";
+    // The archive holds the whole file.
+    const TRun t = run(QStringLiteral("unzip"),
+                       {QStringLiteral("-l"), QDir(out).filePath(QStringLiteral("zip/font1.zip"))});
+    EXPECT_TRUE(t.out.contains("1073741824")) << t.out.toStdString();
+}
+
+TEST(CliExport, AKilledHtmlRunLeavesTheOlderPageAndItsFiles) {
+    const QString fonts = gmtest::makeTempDir(QStringLiteral("clikill"));
+    const QString small = fixture(QStringLiteral("LodzSans-Regular.ttf"));
+    const QString out = gmtest::makeTempDir(QStringLiteral("clikillout"));
+    ASSERT_EQ(cli({QStringLiteral("--html"), out, QStringLiteral("--zip"), small}).exitCode, 0);
+    const QString staging = QStringLiteral(".glyphmoor-export-");
+    const QStringList before = snapshotBut(out, staging);
+    ASSERT_EQ(before.filter(QStringLiteral("img/font1.png")).size(), 1);
+
+    // The second run's archive of a large font takes a while: it is killed meanwhile.
+    const QString big = sparseFont(fonts, QStringLiteral("Gross.ttf"), qint64(1) << 30);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(glyphmoor(), {QStringLiteral("--html"), out, QStringLiteral("--zip"),
+                          QStringLiteral("--text"), QStringLiteral("Neu"), big, small});
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    bool writing = false;
+    while (!writing && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
+        QDirIterator it(out, {QStringLiteral("*.zip*")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next().contains(staging))
+                writing = true;
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(writing) << "the run ended before it could be killed";
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished();
+    EXPECT_EQ(snapshotBut(out, staging), before);
+
+    // The next run removes what the killed one left.
+    ASSERT_EQ(cli({QStringLiteral("--html"), out, small}).exitCode, 0);
+    EXPECT_TRUE(QDir(out)
+                    .entryList({staging + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
 }

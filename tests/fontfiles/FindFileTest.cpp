@@ -206,6 +206,13 @@ TEST(FindFileSearch, LocationChecksAndEmptyLocation) {
     touch(root + "/a.ttf");
     ff.setLocation(root + "/");
     EXPECT_EQ(ff.Location(), root);
+    // The form for the other areas: the German text instead of the exception, location kept.
+    QString error;
+    EXPECT_FALSE(ff.setLocation("/nonexistent/glyphmoor-xyz", &error));
+    EXPECT_EQ(error, "Der Ordner \"/nonexistent/glyphmoor-xyz\" existiert nicht.");
+    EXPECT_EQ(ff.Location(), root);
+    EXPECT_FALSE(ff.setLocation(root + "/a.ttf", &error));
+    EXPECT_TRUE(ff.setLocation(root, &error));
     ff.setLocation("/");
     EXPECT_EQ(ff.Location(), "/");
 

@@ -3,6 +3,7 @@
 // cancelling, refused inputs and unwritable folders.
 #include "output/HtmlExport.h"
 #include "OutputTestSupport.h"
+#include "common/SmallDisk.h"
 #include "output/HTMLExportDlg.h"
 #include "services/ProgressDlg.h"
 #include "ui/Messages.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -370,4 +372,124 @@ TEST_F(HtmlExportDlgTest, TypingSwallowsRefusedCharacters) {
     EXPECT_FALSE(dlg.eExampleText->isEnabled());
     dlg.rbText->setChecked(true);
     EXPECT_TRUE(dlg.eExampleText->isEnabled());
+}
+
+namespace {
+
+// Every file below folder with its MD5, as "relative path=md5" (the disk's filler not counted).
+QStringList snapshot(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(folder).relativeFilePath(path);
+        if (rel == QLatin1String(".filler"))
+            continue;
+        out << rel + QLatin1Char('=') + (QFileInfo(path).isDir() ? QString() : md5Of(path));
+    }
+    out.sort();
+    return out;
+}
+
+THtmlExportOptions exportInto(const QString& folder, const QString& text) {
+    THtmlExportOptions o;
+    o.folder = folder;
+    o.pagePath = QDir(folder).filePath(QStringLiteral("seite.htm"));
+    o.text = text;
+    o.createZip = true;
+    o.threads = 2;
+    return o;
+}
+
+} // namespace
+
+TEST(HtmlExport, AFailedRunLeavesTheOlderPageAndEverythingItRefersToAsItWas) {
+    TFixtureItems fonts(kRows);
+    enum Disk { Full, RoomForAFewFiles, ReadOnly };
+    const struct {
+        const char* name;
+        Disk disk;
+        const char* says;
+    } cases[] = {
+        {"full disk", Full, "Der Datenträger ist voll"},
+        {"room for a few files", RoomForAFewFiles, "Der Datenträger ist voll"},
+        {"read-only disk", ReadOnly, "schreibgeschützt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gmtest::TSmallDisk disk(3 * 1024 * 1024);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString folder = disk.path();
+        {
+            THtmlExport first;
+            const THtmlExportResult r =
+                first.run(fonts.pick({0, 1, 2}), exportInto(folder, QStringLiteral("Alt")));
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+        }
+        const QStringList before = snapshot(folder);
+        ASSERT_EQ(before.filter(QStringLiteral("img/font")).size(), 3);
+        if (c.disk == Full)
+            disk.fill();
+        else if (c.disk == RoomForAFewFiles)
+            disk.fill(40 * 1024);
+        else
+            ASSERT_TRUE(disk.setReadOnly(true));
+        THtmlExport second;
+        const THtmlExportResult r =
+            second.run(fonts.all(), exportInto(folder, QStringLiteral("Neu und länger, Ää")));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+        EXPECT_EQ(snapshot(folder), before);
+    }
+}
+
+TEST(HtmlExport, ASecondRunReplacesPageImagesAndArchivesTogether) {
+    TFixtureItems fonts(kRows);
+    const QString folder = gmtest::makeTempDir(QStringLiteral("html-again"));
+    THtmlExport first;
+    ASSERT_TRUE(first.run(fonts.pick({0, 1}), exportInto(folder, QStringLiteral("Alt"))).ok);
+    const QByteArray oldImage = readAll(QDir(folder).filePath(QStringLiteral("img/font1.png")));
+    THtmlExport second;
+    const THtmlExportResult r =
+        second.run(fonts.pick({3, 0}), exportInto(folder, QStringLiteral("Neu")));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_NE(readAll(QDir(folder).filePath(QStringLiteral("img/font1.png"))), oldImage);
+    EXPECT_TRUE(zipEntries(QDir(folder).filePath(QStringLiteral("zip/font1.zip")))
+                    .join(QLatin1Char(' '))
+                    .contains(QStringLiteral("GlyphmoorSerif-Regular.otf")));
+    // Nothing of the run is left beside the page.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"img", "seite.htm", "zip"}));
+}
+
+TEST_F(HtmlExportDlgTest, AnExportOntoAFullDiskIsReportedAndKeepsTheOlderPage) {
+    gmtest::TSmallDisk disk(3 * 1024 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    TBoxes boxes;
+    TOpened opened;
+    const QString out = disk.path();
+    {
+        THTMLExportDlg dlg(host, host.selection);
+        fill(dlg, out, true);
+        dlg.btnOKClick();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    const QStringList before = snapshot(out);
+    ASSERT_TRUE(before.contains(QStringLiteral("seite.htm=") +
+                                md5Of(QDir(out).filePath(QStringLiteral("seite.htm")))));
+    disk.fill(20 * 1024);
+    boxes.texts.clear();
+    host.selection = fonts->all();
+    THTMLExportDlg dlg(host, host.selection);
+    fill(dlg, out, true);
+    dlg.eExampleText->setText(QStringLiteral("Ein anderer, längerer Beispieltext"));
+    dlg.btnOKClick();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.texts.last().contains(QStringLiteral("Der Datenträger ist voll")))
+        << boxes.texts.last().toStdString();
+    EXPECT_EQ(snapshot(out), before);
 }

@@ -4,6 +4,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliUnicode.h"
 #include "cli/CliVersion.h"
+#include "cli/gui/CliDuplicates.h"
 #include "cli/gui/CliExport.h"
 #include "cli/gui/CliList.h"
 #include "cli/gui/CliManage.h"
@@ -43,6 +44,14 @@ const TCliCommand kCommands[] = {
      "  --list ORDNER... liest die Schriften der Ordner samt Unterordnern und gibt je Schrift\n"
      "                   Name, Typ, installiert (Ja/Nein) und Datei aus, durch TAB getrennt;\n"
      "                   mit --json ein JSON-Objekt je Schrift\n"},
+    {"--duplicates", AppKind::Core, runDuplicatesCommand, "--duplicates [--json] ORDNER...",
+     "  --duplicates ORDNER...\n"
+     "                   sucht in den Ordnern samt Unterordnern mehrfach vorhandene Schriften\n"
+     "                   (gleicher PostScript-Name und Stil) und gibt je Gruppe eine Zeile mit\n"
+     "                   Name und Anzahl, dann je Kopie Datei, Version, Format, Größe in Byte,\n"
+     "                   installiert, verwendet (Ja/Nein) und den Unterschied zur neuesten\n"
+     "                   Kopie (der ersten) aus, durch TAB getrennt, mit einer Leerzeile nach\n"
+     "                   jeder Gruppe; mit --json ein JSON-Objekt je Gruppe\n"},
     {"--version", AppKind::Core, runVersionCommand, "--version",
      "  --version        zeigt Programmname und Version\n"},
     {"--unicode", AppKind::Core, runUnicodeCommand, "--unicode WERT...",

@@ -214,8 +214,8 @@ int runPdfCommand(const QStringList& args) {
     TPBPathList paths;
     TFontSettings font;
     {
-        TZvIni ini(paths.IniName());
-        font = ReadFontSettings(ini);
+        TZvIni file(paths.IniName()), none{QString()};
+        font = ReadFontSettings(OpenedOr(file, none));
     }
     TPrintJob job;
     QString error;
