@@ -1,5 +1,7 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +40,7 @@ bool peerIsThisUser(qintptr descriptor) {
 // The folder of the socket, created private when missing; false when something else is there.
 bool ensurePrivateFolder(const QString& folder, QString* error) {
     QDir().mkpath(folder);
-    struct stat st{};
+    struct stat st {};
     const QByteArray name = QFile::encodeName(folder);
     if (lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
         *error = QStringLiteral("Der Ordner \"%1\" für die Verbindung zum laufenden Glyphmoor "
@@ -53,7 +55,8 @@ bool ensurePrivateFolder(const QString& folder, QString* error) {
 
 } // namespace
 
-TInstanceChannel::TInstanceChannel(QObject* parent) : QObject(parent) {}
+TInstanceChannel::TInstanceChannel(QObject* parent) : QObject(parent) {
+}
 
 TInstanceChannel::~TInstanceChannel() {
     if (m_server)
@@ -125,6 +128,15 @@ bool TInstanceChannel::start(const QList<QByteArray>& paths, Start* result, QStr
     const QString path = socketPath();
     if (!ensurePrivateFolder(QFileInfo(path).absolutePath(), error))
         return false;
+    // A link, FIFO or device in the lock file's place is left alone: QLockFile would read it
+    // (endlessly, or waiting for a writer) and remove it as a stale lock.
+    QString placeProblem;
+    if (!OwnFiles::checkPlace(path + QStringLiteral(".lock"), &placeProblem)) {
+        *error = QStringLiteral("Die Sperrdatei \"%1\" kann nicht verwendet werden: %2. Bitte "
+                                "entfernen Sie sie.")
+                     .arg(path + QStringLiteral(".lock"), placeProblem);
+        return false;
+    }
     // Two starts at the same moment: one decides after the other.
     m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(10000);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,8 +37,8 @@ public:
                                  });
                 TInstanceChannel::Start how{};
                 QString error;
-                m_listening = m_channel->start({}, &how, &error) &&
-                              how == TInstanceChannel::Start::Listening;
+                m_listening =
+                    m_channel->start({}, &how, &error) && how == TInstanceChannel::Start::Listening;
                 m_started.store(true);
             },
             Qt::QueuedConnection);
@@ -45,8 +46,8 @@ public:
         waitFor([this] { return m_started.load(); });
     }
     ~RunningWindow() {
-        QMetaObject::invokeMethod(&m_context, [this] { m_channel.reset(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_channel.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -112,8 +113,36 @@ TEST(InstanceChannel, SocketOfACrashedWindowIsTakenOver) {
     EXPECT_EQ(how, TInstanceChannel::Start::Listening);
 }
 
+TEST(InstanceChannel, AFifoOrLinkInPlaceOfTheLockFileIsReportedNotWaitedOn) {
+    const QString lock = TInstanceChannel::socketPath() + ".lock";
+    QString error;
+    {
+        TInstanceChannel probe; // creates the private folder
+        TInstanceChannel::Start how{};
+        ASSERT_TRUE(probe.start({}, &how, &error)) << error.toStdString();
+    }
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        QFile::remove(lock);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", lock));
+        TInstanceChannel next;
+        TInstanceChannel::Start how{};
+        EXPECT_FALSE(next.start({QByteArray("/a.ttf")}, &how, &error));
+        EXPECT_TRUE(error.contains(fifo ? "FIFO" : "symbolische Verknüpfung"))
+            << error.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
+    QFile::remove(lock);
+}
+
 TEST(InstanceChannel, DamagedMessagesAreRefused) {
-    const QByteArray good = TInstanceChannel::encodeMessage({QByteArray("/a.ttf"), QByteArray("/b c.otf")});
+    const QByteArray good =
+        TInstanceChannel::encodeMessage({QByteArray("/a.ttf"), QByteArray("/b c.otf")});
     QList<QByteArray> paths;
     ASSERT_TRUE(TInstanceChannel::decodeMessage(good, &paths));
     EXPECT_EQ(paths, QList<QByteArray>({"/a.ttf", "/b c.otf"}));
