@@ -20,7 +20,7 @@ int TFontFileItem::LoadFromFile() {
 }
 
 TFontReadResult TFontFileItem::Read() {
-    return TZVFontInfo::Read(FFullFileName);
+    return TZVFontInfo::Read(FFullFileName, FFaceIndex);
 }
 
 bool TFontFileItem::HasName() const {

@@ -303,15 +303,17 @@ std::unique_ptr<TFontFileItem> newFace(const TFontFileItem& first) {
     return face;
 }
 
-// Reads the file of a scan slot's item; a collection's further faces become items in faces
-// (an update scan's item of a further face reads just that face). Returns the reader's code.
-int readFaces(TFontFileItem& item, std::vector<std::unique_ptr<TFontFileItem>>& more,
-              QStringList& damagedFaces) {
+// Reads the file of a scan slot's item; a collection's further faces become items in more (an
+// update scan's item of a further face reads just that face).
+TFontReadResult readFaces(TFontFileItem& item, std::vector<std::unique_ptr<TFontFileItem>>& more,
+                          QStringList& damagedFaces) {
     if (item.FFaceIndex != 0 || !IsCollectionFile(item.FFullFileName))
-        return item.TZVFontInfo::LoadFromFile(item.FFullFileName, item.FFaceIndex);
+        return item.Read();
     std::vector<TZVFontInfo> faces;
     QStringList damaged;
-    const int code = TZVFontInfo::LoadFaces(item.FFullFileName, faces, &damaged);
+    const TFontReadResult code = TZVFontInfo::ReadFaces(item.FFullFileName, faces, &damaged);
+    if (faces.empty())
+        return code;
     static_cast<TZVFontInfo&>(item) = std::move(faces.front());
     for (std::size_t i = 1; i < faces.size(); ++i) {
         more.push_back(newFace(item));
@@ -495,13 +497,12 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 }
             }
             if (!fromCache) {
-                try {
-                    slot.readOk =
-                        readFaces(item, slot.moreFaces, slot.damagedFaces) == TZVFontInfo::lfOk ? 1
-                                                                                                : 2;
-                } catch (...) {
+                const TFontReadResult read = readFaces(item, slot.moreFaces, slot.damagedFaces);
+                if (read.status == TFontReadResult::Status::Damaged) {
                     slot.failed = true;
                     slot.moreFaces.clear();
+                } else {
+                    slot.readOk = read.ok() ? 1 : 2;
                 }
             }
             if (!slot.failed && m_sortPlanned) {

@@ -106,6 +106,9 @@ public:
     // out and named in damagedFaces (German text, may be null).
     static int LoadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
                          QStringList* damagedFaces = nullptr);
+    // LoadFaces for the areas above (no EFontReadError; faces is empty when the file is damaged).
+    static TFontReadResult ReadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
+                                     QStringList* damagedFaces = nullptr);
 
     // Whether FFontName is one of the core system fonts (whole name, case-insensitive); computed
     // on first use, then cached.
