@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -237,6 +238,39 @@ inline std::unique_ptr<TMainDlg> makeMainWindow() {
     QApplication::processEvents();
     return w;
 }
+
+// The GUI thread's worst stall: how much later than due a 10 ms timer came at most.
+class TStallMeter {
+public:
+    TStallMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_worstNs = std::max(m_worstNs, now - m_last - 10'000'000);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_clock.start();
+        reset();
+        m_timer.start();
+    }
+    // Forgets the stalls so far (the next tick starts a new span).
+    void reset() {
+        m_last = -1;
+        m_worstNs = 0;
+    }
+    void stop() { m_timer.stop(); }
+    qint64 worstNs() const { return m_worstNs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_worstNs = 0;
+};
 
 inline void spin(int msTotal) {
     QElapsedTimer t;

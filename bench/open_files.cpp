@@ -10,7 +10,6 @@
 #include "catalogueui/FontListPanel.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace bench;
 
@@ -52,24 +51,16 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
         QElapsedTimer clock;
-        qint64 lastTick = -1, worstLateNs = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (lastTick >= 0)
-                worstLateNs = std::max(worstLateNs, now - lastTick - 10'000'000);
-            lastTick = now;
-        });
+        TStallMeter stall;
         clock.start();
-        ticker.start();
+        stall.start();
         window->openFiles(names);
         const qint64 callNs = clock.nsecsElapsed();
         while (panel.isScanning())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 listedNs = clock.nsecsElapsed();
         spin(25);
+        const qint64 worstLateNs = stall.worstNs();
         callMs.push_back(ms(callNs));
         stallMs.push_back(ms(worstLateNs));
         listedMs.push_back(ms(listedNs));

@@ -83,22 +83,12 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
             endNs = clock.nsecsElapsed();
     });
 
-    // GUI stall: the worst lateness of a 10 ms timer.
-    qint64 lastTick = -1, worstLateNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
-            worstLateNs = std::max(worstLateNs, now - lastTick - 10'000'000);
-        lastTick = now;
-    });
+    TStallMeter stall;
 
     const long rssBefore = rssKb();
     const double cpuBefore = processCpuMs();
     clock.start();
-    ticker.start();
+    stall.start();
     panel.FillFontList(false);
     while (panel.isScanning() || listPaintedNs < 0 || previewPaintedNs < 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -110,7 +100,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     spin(25); // the end handler's own work counts as a stall too
     const double cpuScan = processCpuMs() - cpuBefore;
     const long rssScan = rssKb();
-    const qint64 scanStallNs = worstLateNs;
+    const qint64 scanStallNs = stall.worstNs();
     const int rows = panel.rowCount();
     // The scan cache is written after the list is complete; its figure comes with the thread's
     // end.
@@ -124,22 +114,20 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     const QVariantMap st = panel.lastScanStats();
 
     // Temporary loading after the list is complete.
-    worstLateNs = 0;
-    lastTick = -1;
+    stall.reset();
     QElapsedTimer loadT;
     loadT.start();
     while (loading && panel.pendingLoads() > 0 && loadT.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     spin(25);
     const double loadMs = loading ? ms(loadT.nsecsElapsed()) : 0;
-    const qint64 loadStallNs = worstLateNs;
+    const qint64 loadStallNs = stall.worstNs();
     const double cpuAll = processCpuMs() - cpuBefore;
     const long rssLoaded = rssKb();
 
     // Stop latency: a second full scan stopped while it reads.
     panel.setBackgroundLoading(false);
-    worstLateNs = 0;
-    lastTick = -1;
+    stall.reset();
     panel.FillFontList(false);
     spin(150);
     QElapsedTimer stopT;
@@ -147,8 +135,8 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     panel.TerminateFontSearchThread(false);
     const double stopMs = ms(stopT.nsecsElapsed());
     spin(25);
-    const qint64 stopStallNs = worstLateNs;
-    ticker.stop();
+    const qint64 stopStallNs = stall.worstNs();
+    stall.stop();
 
     std::printf(
         "RESULT rows=%d firstRow=%.2f listPainted=%.2f previewPainted=%.2f "

@@ -9,6 +9,8 @@
 #include "manage/FontInstall.h"
 #include "manage/FontUnInstall.h"
 #include "platform/TemporaryFonts.h"
+#include "preview/PreviewState.h"
+#include "views/FontViews.h"
 
 #include <QTreeView>
 
@@ -78,9 +80,13 @@ QString TManageWiring::fontExt() const {
 
 void TManageWiring::itemChanged(const TFontFileItem* item) {
     m_fontList.SetImageIndex(item);
+    m_parts.views.State().ItemStateChanged(item);
 }
 
 void TManageWiring::removeItems(const std::vector<const TFontFileItem*>& items) {
+    // The item shown may be among them (moved or in the trash): its tabs say so first.
+    for (const TFontFileItem* item : items)
+        m_parts.views.State().ItemStateChanged(item);
     m_fontList.removeItems(items);
 }
 

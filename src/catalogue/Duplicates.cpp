@@ -60,7 +60,8 @@ TReadResult hashOnce(const QByteArray& encoded, QByteArray& hash, const std::ato
     struct stat before {};
     if (::fstat(file.fd, &before) != 0 || !S_ISREG(before.st_mode))
         return TReadResult::Failed;
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    // BLAKE2b: a cryptographic hash, in Qt five times faster than its SHA-256.
+    QCryptographicHash h(QCryptographicHash::Blake2b_256);
     constexpr qsizetype kBlock = 256 * 1024;
     std::unique_ptr<char[]> buffer(new char[kBlock]);
     qint64 total = 0;

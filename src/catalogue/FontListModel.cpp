@@ -161,11 +161,25 @@ QVariant TFontListModel::data(const QModelIndex& index, int role) const {
         if (index.column() == colName)
             return icon(imageIndex(*it));
         return {};
+    case Qt::ToolTipRole:
+        // The original and its installed copy have the same name: the state in words tells
+        // them apart (the icons differ only in shade).
+        return FontRowToolTip(*it);
     case ItemRole:
         return QVariant::fromValue(reinterpret_cast<quintptr>(it));
     default:
         return {};
     }
+}
+
+QString FontStateText(bool installed) {
+    return installed ? QStringLiteral("Installiert: alle Programme können die Schrift verwenden")
+                     : QStringLiteral("Nicht installiert: nur Glyphmoor zeigt die Schrift an");
+}
+
+QString FontRowToolTip(const TFontFileItem& item) {
+    return ShowControls(item.FNiceName) + QLatin1Char('\n') + FontStateText(item.Installed()) +
+           QStringLiteral("\nDatei: ") + ShowControls(item.FullFileName());
 }
 
 QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -176,6 +190,10 @@ QVariant TFontListModel::headerData(int section, Qt::Orientation orientation, in
             return icon(m_sortImages[static_cast<std::size_t>(section)]);
         return {};
     }
+    if (role == Qt::ToolTipRole && section == colName)
+        return QStringLiteral("Gefülltes Symbol: installiert (alle Programme können die Schrift "
+                              "verwenden)\nHelles Symbol: nicht installiert (nur Glyphmoor zeigt "
+                              "die Schrift an)");
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {

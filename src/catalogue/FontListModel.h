@@ -13,6 +13,11 @@
 
 class TFontFileItem;
 
+// The installed state in words: "Installiert: ..." or "Nicht installiert: ...".
+QString FontStateText(bool installed);
+// A row's tooltip: display name, installed state in words, file.
+QString FontRowToolTip(const TFontFileItem& item);
+
 class TFontListModel : public QAbstractTableModel, public ISortableRows {
     Q_OBJECT
 public:

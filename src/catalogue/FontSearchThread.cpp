@@ -337,6 +337,7 @@ struct TFontSearchThread::TReadBlock {
         const TScanCache::Entry* hit = nullptr;  // the result came from the cache
         char readOk = 0;                         // 1 read, 2 read with another result code
         bool failed = false;                     // the reader raised an error
+        int openError = 0;                       // errno of a file the reader could not open
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
         // The further faces of a collection (face 0 is item), their sort keys, and the faces
         // the reader could not read ("path – reason").
@@ -503,6 +504,9 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                     slot.moreFaces.clear();
                 } else {
                     slot.readOk = read.ok() ? 1 : 2;
+                    // A file that cannot be opened (no permission) is named, never left out.
+                    if (read.status == TFontReadResult::Status::NotOpened)
+                        slot.openError = read.systemError != 0 ? read.systemError : -1;
                 }
             }
             if (!slot.failed && m_sortPlanned) {
@@ -622,6 +626,12 @@ void TFontSearchThread::consumeBlocks() {
                 continue;
             if (slot.failed) {
                 m_badFonts << item->FFullFileName;
+                continue;
+            }
+            // A file that cannot be opened (no permission) is named, never left out silently.
+            if (slot.openError != 0) {
+                m_badFonts << item->FFullFileName + QStringLiteral(" – ") +
+                                  LoadResultText(slot.openError);
                 continue;
             }
             m_badFonts += slot.damagedFaces;

@@ -423,22 +423,8 @@ int TFontDirsDlg::SearchFontFolders(const QString& folder, bool recursive) {
         // adding it would list its fonts twice.
         if (coveredByListedFolder(path))
             return;
-        if (ListViewEdit->Changed())
-            ListViewEdit->Cancel(); // never a question in the middle of the search
-        ListViewEdit->New();
-        eFontDir->setText(path);
-        cbSubDirs->setChecked(false);
-        if (GetItemPos() >= 0) {
-            ListViewEdit->Cancel();
-        } else if (ListViewEdit->Post()) {
-            if (QTreeWidgetItem* last =
-                    lvFontDirs->topLevelItem(lvFontDirs->topLevelItemCount() - 1))
-                last->setCheckState(0, Qt::Checked);
+        if (addFolderRow(path, false))
             ++added;
-        } else {
-            // The folder vanished meanwhile: no question in the middle of the search.
-            ListViewEdit->Cancel();
-        }
     };
     ProgressDlg1->OnCancel = [&finder](QObject*) { finder.Abort(); };
     ProgressDlg1->Show(this, true);
@@ -469,6 +455,23 @@ bool TFontDirsDlg::coveredByListedFolder(const QString& path) const {
     return false;
 }
 
+bool TFontDirsDlg::addFolderRow(const QString& folder, bool subDirs) {
+    // An edit in progress is dropped: never a question in the middle of a search or a drop.
+    if (ListViewEdit->Changed())
+        ListViewEdit->Cancel();
+    ListViewEdit->New();
+    eFontDir->setText(folder);
+    cbSubDirs->setChecked(subDirs);
+    if (GetItemPos() >= 0 || !ListViewEdit->Post()) {
+        // Listed already, or vanished meanwhile.
+        ListViewEdit->Cancel();
+        return false;
+    }
+    if (QTreeWidgetItem* last = lvFontDirs->topLevelItem(lvFontDirs->topLevelItemCount() - 1))
+        last->setCheckState(0, Qt::Checked);
+    return true;
+}
+
 int TFontDirsDlg::addDroppedFolders(const QList<QByteArray>& names) {
     int added = 0;
     QStringList notUtf8;
@@ -482,21 +485,8 @@ int TFontDirsDlg::addDroppedFolders(const QList<QByteArray>& names) {
             QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
         if (!QFileInfo(folder).isDir())
             continue;
-        if (ListViewEdit->Changed())
-            ListViewEdit->Cancel();
-        ListViewEdit->New();
-        eFontDir->setText(folder);
-        cbSubDirs->setChecked(true);
-        if (GetItemPos() >= 0) {
-            ListViewEdit->Cancel();
-        } else if (ListViewEdit->Post()) {
-            if (QTreeWidgetItem* last =
-                    lvFontDirs->topLevelItem(lvFontDirs->topLevelItemCount() - 1))
-                last->setCheckState(0, Qt::Checked);
+        if (addFolderRow(folder, true))
             ++added;
-        } else {
-            ListViewEdit->Cancel();
-        }
     }
     if (!notUtf8.isEmpty())
         Msg::warning(QStringLiteral("Die folgenden Ordner wurden nicht in die Liste aufgenommen, "

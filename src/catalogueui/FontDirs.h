@@ -109,6 +109,9 @@ private:
     void btnFolderDlgClick();
     void lvFontDirsItemChanged(QTreeWidgetItem* row, int column);
     QTreeWidgetItem* addRow(std::unique_ptr<TFontDirItem> item);
+    // Adds folder as a new, ticked row through the edit area (as if typed and posted); false
+    // when it is listed already or cannot be posted.
+    bool addFolderRow(const QString& folder, bool subDirs);
     void setAllChecks(int mode); // 0 uncheck, 1 check, 2 invert
     void bindListViewEdit();
 

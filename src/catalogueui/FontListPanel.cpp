@@ -31,12 +31,14 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -405,10 +407,26 @@ void TFontListPanel::openNames(const QList<QByteArray>& names) {
 }
 
 void TFontListPanel::showBadFontsDialog(const QStringList& files) {
+    // One window at a time: while another modal window is open (the update assistant at the
+    // first start, a question), the list waits until it is closed.
+    m_pendingBadFonts += files;
+    if (m_badFontsWaiting)
+        return;
+    if (QApplication::activeModalWidget()) {
+        m_badFontsWaiting = true;
+        QTimer::singleShot(kModalPollMs, this, [this] {
+            m_badFontsWaiting = false;
+            showBadFontsDialog({});
+        });
+        return;
+    }
+    const QStringList all = std::exchange(m_pendingBadFonts, {});
+    if (all.isEmpty())
+        return;
     TBadFontsDlg dlg(this);
     if (m_paths)
         dlg.restoreState(*m_paths);
-    dlg.setFiles(files);
+    dlg.setFiles(all);
     dlg.run();
 }
 

@@ -219,6 +219,10 @@ private:
     QString m_addDirCaption;
     TListViewSorter* m_sorter = nullptr;
     TPBPathList* m_paths = nullptr;
+    // Unreadable files waiting for another modal window to close.
+    QStringList m_pendingBadFonts;
+    bool m_badFontsWaiting = false;
+    static constexpr int kModalPollMs = 250;
     bool m_destroying = false;
     bool m_firstBatchSized = false;
     // The column texts of the rows a full scan handed over, copied batch by batch as they come,

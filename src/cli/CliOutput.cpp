@@ -2,7 +2,12 @@
 
 #include "fontfiles/SafeText.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace Cli {
 
@@ -13,14 +18,90 @@ QString& help() {
 }
 } // namespace
 
+// Every text reaches the terminal through this: line breaks, TAB and the carriage return of a
+// progress line stay, every other control character (ESC above all) is written escaped, as
+// escapeLine writes it. Fields that must stay on one line are escaped by escapeLine before.
+QString terminalSafe(const QString& text) {
+    bool plain = true;
+    for (const QChar c : text)
+        if (IsControlCharacter(c.unicode()) && c != QLatin1Char('\n') && c != QLatin1Char('\t') &&
+            c != QLatin1Char('\r'))
+            plain = false;
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    QString run;
+    auto flush = [&] {
+        if (!run.isEmpty()) {
+            // The run holds only controls: escaping adds no backslash of its own to the text.
+            out += EscapeControls(run);
+            run.clear();
+        }
+    };
+    for (const QChar c : text) {
+        if (IsControlCharacter(c.unicode()) && c != QLatin1Char('\n') && c != QLatin1Char('\t') &&
+            c != QLatin1Char('\r')) {
+            run += c;
+        } else {
+            flush();
+            out += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 void writeOut(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = terminalSafe(text).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
 void writeErr(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = terminalSafe(text).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+}
+
+QString notAFontFileReason(const QString& path) {
+    if (path.contains(QChar(0xFFFD)))
+        return QStringLiteral("Der Dateiname ist kein gültiges UTF-8; solche Dateien kann das "
+                              "Programm nicht bearbeiten.");
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(encoded.constData(), &st) != 0) {
+        const int err = errno;
+        struct stat link {};
+        const bool isLink = ::lstat(encoded.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+        switch (err) {
+        case ELOOP:
+            return QStringLiteral("Die symbolische Verknüpfung führt im Kreis.");
+        case ENOENT:
+            return isLink ? QStringLiteral("Die symbolische Verknüpfung führt ins Leere.")
+                          : QStringLiteral("Die Datei wurde nicht gefunden.");
+        case ENOTDIR:
+            return QStringLiteral("Die Datei wurde nicht gefunden: Ein Teil des Pfades ist kein "
+                                  "Ordner.");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Zugriff verweigert.");
+        case ENAMETOOLONG:
+            return QStringLiteral("Der Dateiname ist zu lang.");
+        default:
+            return QStringLiteral("Die Datei kann nicht geöffnet werden (Systemfehler %1).")
+                .arg(err);
+        }
+    }
+    if (S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("Das ist ein Ordner, keine Datei.");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("Das ist eine benannte Pipe (FIFO), keine Datei.");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("Das ist ein Socket, keine Datei.");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("Das ist ein Gerät, keine Datei.");
+    return QStringLiteral("Das ist keine reguläre Datei.");
 }
 
 QString escapeLine(const QString& value) {

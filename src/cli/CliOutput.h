@@ -6,8 +6,14 @@
 
 namespace Cli {
 
+// Both write UTF-8 with every control character but line break, TAB and carriage return
+// escaped (terminalSafe), so no text can steer the terminal.
 void writeOut(const QString& text);
 void writeErr(const QString& text);
+QString terminalSafe(const QString& text);
+// Why a path named on the command line is no font file to read, in German ("Das ist ein Ordner,
+// keine Datei."); empty for a regular file.
+QString notAFontFileReason(const QString& path);
 // Backslashes, line breaks and every other control character escaped ("\\", "\n", "\r",
 // "\t", "\x1B", "\u202E"), so every field stays on one line and nothing steers the terminal.
 QString escapeLine(const QString& value);

@@ -410,6 +410,15 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                 if (QueryAbort())
                     break;
             }
+        } else if (OnUnreadable) {
+            const int err = errno;
+            OnUnreadable(*this, folder,
+                         err == EACCES || err == EPERM
+                             ? QStringLiteral("Der Ordner kann nicht gelesen werden: Zugriff "
+                                              "verweigert.")
+                             : QStringLiteral("Der Ordner kann nicht gelesen werden (Systemfehler "
+                                              "%1).")
+                                   .arg(err));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Locations.h"
 #include "platform/OwnFiles.h"
+#include "platform/PendingFile.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -10,16 +11,21 @@
 #include <QHash>
 #include <QLockFile>
 #include <QSet>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace FontRegistry {
 namespace {
@@ -82,16 +88,22 @@ private:
     QHash<QString, QHash<QString, QString>> FDirs;
 };
 
+// The comment that names a path with wildcards beside its globs.
+const char kPathComment[] = " Glyphmoor-Pfad: ";
+
 // A top-level element of the rejection file that holds only this program's entries:
 // <selectfont><rejectfont> with <glob>PATH</glob> or the file pattern (written by earlier
-// versions for every path, now only for paths with wildcards). Anything else is content of
-// another kind, kept as written. The reader stands on the element's start.
+// versions), or the form of a path with wildcards: the path in a comment, its reject glob and
+// its accept globs. Anything else is content of another kind, kept as written. The reader stands
+// on the element's start.
 bool readOwnEntries(QXmlStreamReader& r, QStringList& paths) {
     bool own = r.name() == QLatin1String("selectfont");
     int depth = 1;
     // Path of element names from the top-level element down.
     QStringList stack{r.name().toString()};
     bool fileElt = false;
+    QStringList found;
+    QString commented;
     while (depth > 0 && !r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
@@ -99,10 +111,14 @@ bool readOwnEntries(QXmlStreamReader& r, QStringList& paths) {
             const QString name = r.name().toString();
             const QString parent = stack.last();
             stack << name;
-            if (parent == QLatin1String("selectfont") && name == QLatin1String("rejectfont"))
+            if (parent == QLatin1String("selectfont") &&
+                (name == QLatin1String("rejectfont") || name == QLatin1String("acceptfont")))
                 continue;
-            if (parent == QLatin1String("rejectfont") && name == QLatin1String("glob")) {
-                paths << r.readElementText();
+            if ((parent == QLatin1String("rejectfont") || parent == QLatin1String("acceptfont")) &&
+                name == QLatin1String("glob")) {
+                const QString text = r.readElementText();
+                if (parent == QLatin1String("rejectfont"))
+                    found << text;
                 --depth;
                 stack.removeLast();
                 continue;
@@ -115,7 +131,7 @@ bool readOwnEntries(QXmlStreamReader& r, QStringList& paths) {
                 continue;
             }
             if (parent == QLatin1String("patelt") && name == QLatin1String("string") && fileElt) {
-                paths << r.readElementText();
+                found << r.readElementText();
                 --depth;
                 stack.removeLast();
                 continue;
@@ -124,10 +140,23 @@ bool readOwnEntries(QXmlStreamReader& r, QStringList& paths) {
         } else if (r.isEndElement()) {
             --depth;
             stack.removeLast();
+        } else if (r.isComment() && stack.size() == 1) {
+            const QString text = r.text().toString();
+            if (text.startsWith(QLatin1String(kPathComment)))
+                commented = QString::fromUtf8(QByteArray::fromPercentEncoding(
+                    text.mid(qsizetype(qstrlen(kPathComment))).trimmed().toLatin1()));
+            else
+                own = false;
         } else if (r.isCharacters() && !r.isWhitespace()) {
             own = false;
         }
     }
+    // The accept globs belong to a path with wildcards; without its comment the element is not
+    // one of ours.
+    if (!commented.isEmpty())
+        paths << commented;
+    else
+        paths << found;
     return own;
 }
 
@@ -272,6 +301,8 @@ public:
             return;
         FLock.setStaleLockTime(10000);
         FLocked = FLock.tryLock(lockTimeoutMs());
+        if (!FLocked && FLock.error() != QLockFile::LockFailedError)
+            FCreateProblem = createProblem();
     }
     static QString lockFileName() {
         return QFileInfo(rejectConfFile()).absolutePath() +
@@ -287,7 +318,11 @@ public:
                              .arg(lockFileName(), FPlaceProblem);
             return false;
         }
-        if (!FLocked && error)
+        if (!FLocked && error && !FCreateProblem.isEmpty())
+            *error = QStringLiteral("Die Sperrdatei \"%1\" kann nicht angelegt werden: %2. Die "
+                                    "Datei \"%3\" bleibt deshalb unverändert.")
+                         .arg(lockFileName(), FCreateProblem, rejectConfFile());
+        else if (!FLocked && error)
             *error = QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Glyphmoor "
                                     "geändert. Bitte versuchen Sie es gleich noch einmal.")
                          .arg(rejectConfFile());
@@ -295,8 +330,23 @@ public:
     }
 
 private:
+    // Why the lock file cannot be made (no other process holds it): the system's answer to
+    // creating a file of that name.
+    static QString createProblem() {
+        const QByteArray probe = QFile::encodeName(lockFileName() + QStringLiteral(".probe"));
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return WriteErrorText(errno);
+        const bool written = ::write(fd, "0\n", 2) == 2;
+        const int err = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+        return written ? QStringLiteral("Fehler beim Schreiben") : WriteErrorText(err);
+    }
+
     bool FLocked = false;
     QString FPlaceProblem;
+    QString FCreateProblem;
     std::lock_guard<std::mutex> FGuard{confMutex()};
     QLockFile FLock;
 };
@@ -309,7 +359,99 @@ bool xmlSafe(const QString& path) {
     return !path.isEmpty();
 }
 
+// fontconfig's <glob>: over the bytes of the path, case-sensitive, "*" any run, "?" one byte;
+// every other byte (also "[") stands for itself.
+bool fcGlobMatch(const char* glob, const char* string) {
+    for (char c; (c = *glob++) != 0;) {
+        switch (c) {
+        case '*':
+            if (!*glob)
+                return true;
+            for (; *string; ++string)
+                if (fcGlobMatch(glob, string))
+                    return true;
+            return false;
+        case '?':
+            if (*string++ == 0)
+                return false;
+            break;
+        default:
+            if (*string++ != c)
+                return false;
+            break;
+        }
+    }
+    return *string == 0;
+}
+
+bool hasWildcard(const QString& path) {
+    return path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?'));
+}
+
+// How one rejected path is written. A <glob> knows "*" and "?" as wildcards and nothing to
+// escape them with, and fontconfig's file pattern compares ignoring case and blanks (rejecting
+// "/x/ST*R.TTF" that way also hides "/x/st*r.ttf"). So a path holding "*" or "?" is rejected by
+// the glob with "?" in those places (same length, same case everywhere else), and every other
+// name that glob takes is accepted again: one accept glob per place and printable character.
+// Accept globs win over every rejection, so none is written that would take another rejected
+// path; and two names that differ only by "*" against "?" in those places cannot be told apart.
+struct TRejection {
+    QByteArray reject;
+    std::vector<QByteArray> accept;
+};
+
+TRejection rejectionFor(const QString& path, const std::vector<QByteArray>& otherRejected) {
+    TRejection out;
+    QByteArray glob = path.toUtf8();
+    std::vector<qsizetype> places;
+    for (qsizetype i = 0; i < glob.size(); ++i)
+        if (glob[i] == '*' || glob[i] == '?') {
+            places.push_back(i);
+            glob[i] = '?';
+        }
+    out.reject = glob;
+    for (const qsizetype place : places) {
+        const char own = path.toUtf8()[place];
+        for (char c = 0x20; c < 0x7F; ++c) {
+            if (c == '*' || c == '?' || c == '/' || c == own)
+                continue;
+            QByteArray accept = glob;
+            accept[place] = c;
+            const bool takesAnother =
+                std::any_of(otherRejected.begin(), otherRejected.end(), [&](const QByteArray& r) {
+                    return fcGlobMatch(accept.constData(), r.constData());
+                });
+            if (!takesAnother)
+                out.accept.push_back(accept);
+        }
+    }
+    return out;
+}
+
+QString xmlText(const QString& text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return escaped;
+}
+
 } // namespace
+
+bool rejectionCovers(const QString& rejectedPath, const QString& path,
+                     const QStringList& allRejected) {
+    if (!hasWildcard(rejectedPath))
+        return rejectedPath == path;
+    std::vector<QByteArray> others;
+    for (const QString& o : allRejected)
+        if (o != rejectedPath)
+            others.push_back(o.toUtf8());
+    const TRejection r = rejectionFor(rejectedPath, others);
+    const QByteArray p = path.toUtf8();
+    if (!fcGlobMatch(r.reject.constData(), p.constData()))
+        return false;
+    return std::none_of(r.accept.begin(), r.accept.end(), [&](const QByteArray& a) {
+        return fcGlobMatch(a.constData(), p.constData());
+    });
+}
 
 QString fontsDir() {
     return Locations::fontsDir();
@@ -334,17 +476,33 @@ QString rejectConfText(const QStringList& paths, const QStringList& kept) {
         "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
         "<!-- Written by Glyphmoor: font files uninstalled with it (left in place). -->\n"
         "<fontconfig>\n");
+    std::vector<QByteArray> all;
+    for (const QString& p : paths)
+        all.push_back(p.toUtf8());
     for (const QString& p : paths) {
-        QString escaped = p.toHtmlEscaped();
-        escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-        if (p.contains(QLatin1Char('*')) || p.contains(QLatin1Char('?')))
-            text += QStringLiteral(
-                        "  <selectfont><rejectfont><pattern><patelt name=\"file\"><string>") +
-                    escaped +
-                    QStringLiteral("</string></patelt></pattern></rejectfont></selectfont>\n");
-        else
-            text += QStringLiteral("  <selectfont><rejectfont><glob>") + escaped +
+        if (!hasWildcard(p)) {
+            text += QStringLiteral("  <selectfont><rejectfont><glob>") + xmlText(p) +
                     QStringLiteral("</glob></rejectfont></selectfont>\n");
+            continue;
+        }
+        std::vector<QByteArray> others;
+        for (const QByteArray& o : all)
+            if (o != p.toUtf8())
+                others.push_back(o);
+        const TRejection r = rejectionFor(p, others);
+        // The path itself, which the globs no longer show, for reading the file back.
+        text += QStringLiteral("  <selectfont><!--") + QLatin1String(kPathComment) +
+                QString::fromLatin1(QUrl::toPercentEncoding(p, "/", "-")) +
+                QStringLiteral(" -->\n    <rejectfont><glob>") +
+                xmlText(QString::fromUtf8(r.reject)) + QStringLiteral("</glob></rejectfont>\n");
+        if (!r.accept.empty()) {
+            text += QStringLiteral("    <acceptfont>");
+            for (const QByteArray& a : r.accept)
+                text += QStringLiteral("<glob>") + xmlText(QString::fromUtf8(a)) +
+                        QStringLiteral("</glob>");
+            text += QStringLiteral("</acceptfont>\n");
+        }
+        text += QStringLiteral("  </selectfont>\n");
     }
     // Content of other kinds that the file held, as it was written.
     for (const QString& piece : kept)
@@ -366,38 +524,35 @@ InstalledFonts installedFonts(bool* ok) {
                                                                  &FcConfigDestroy);
     if (!config)
         return result;
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
-                                                                    &FcPatternDestroy);
-    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FILE, FC_FONTFORMAT, static_cast<char*>(nullptr)), &FcObjectSetDestroy);
-    if (!pattern || !objects)
-        return result;
-    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
-        FcFontList(config.get(), pattern.get(), objects.get()), &FcFontSetDestroy);
-    if (!fonts)
-        return result;
-
+    // The configuration's own font set, not FcFontList: a listing merges fonts whose values
+    // compare equal ignoring case, so of two copies of one font named gross.ttf and GROSS.TTF
+    // it would name only one.
+    std::vector<FcFontSet*> sets;
+    for (const FcSetName name : {FcSetSystem, FcSetApplication})
+        if (FcFontSet* set = FcConfigGetFonts(config.get(), name))
+            sets.push_back(set);
     Canonicaliser canon;
     PartnerFinder partners;
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
-            continue;
-        FcChar8* format = nullptr;
-        FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format);
-        const QString path =
-            canon.canonical(QFile::decodeName(reinterpret_cast<const char*>(file)));
-        if (path.isEmpty() || !result.all.insert(path).second)
-            continue;
-        if (isType1Outline(path, reinterpret_cast<const char*>(format))) {
-            result.type1 << path;
-            const QString pfm = partners.pfmFor(path);
-            if (!pfm.isEmpty() && result.all.insert(pfm).second)
-                result.type1 << pfm;
-        } else {
-            result.trueType << path;
+    for (const FcFontSet* fonts : sets)
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+                continue;
+            FcChar8* format = nullptr;
+            FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format);
+            const QString path =
+                canon.canonical(QFile::decodeName(reinterpret_cast<const char*>(file)));
+            if (path.isEmpty() || !result.all.insert(path).second)
+                continue;
+            if (isType1Outline(path, reinterpret_cast<const char*>(format))) {
+                result.type1 << path;
+                const QString pfm = partners.pfmFor(path);
+                if (!pfm.isEmpty() && result.all.insert(pfm).second)
+                    result.type1 << pfm;
+            } else {
+                result.trueType << path;
+            }
         }
-    }
     if (ok)
         *ok = true;
     return result;
@@ -432,7 +587,8 @@ bool registerFonts(const QStringList& fullPaths, bool refresh, QString* error) {
     return written;
 }
 
-bool deregisterFonts(const QStringList& fullPaths, bool refresh, QString* error) {
+bool deregisterFonts(const QStringList& fullPaths, bool refresh, QString* error,
+                     QStringList* refusedPaths) {
     QStringList refused;
     bool written = true;
     {
@@ -469,6 +625,8 @@ bool deregisterFonts(const QStringList& fullPaths, bool refresh, QString* error)
     }
     if (refresh)
         refreshFontCache();
+    if (refusedPaths)
+        *refusedPaths = refused;
     if (!refused.isEmpty() && written && error) {
         QStringList shown;
         for (const QString& p : std::as_const(refused))

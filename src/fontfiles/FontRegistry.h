@@ -45,7 +45,9 @@ bool deregisterFont(const QString& fullPath);
 // the lock between processes cannot be obtained or the file cannot be read whole (it is then
 // left as it is, so no entry and no other content is lost).
 bool registerFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr);
-bool deregisterFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr);
+// The paths that cannot be rejected are given in *refusedPaths (the others are handled).
+bool deregisterFonts(const QStringList& fullPaths, bool refresh = true, QString* error = nullptr,
+                     QStringList* refusedPaths = nullptr);
 // The paths this program currently rejects (as written in its fontconfig file; entries of both
 // forms below).
 QStringList rejectedFonts();
@@ -54,9 +56,14 @@ void refreshFontCache();
 
 // The rejection file's text for a list of paths (XML-escaped), exposed for tests. A path is
 // written as <glob>PATH</glob>, which fontconfig compares case-sensitively, so it names exactly
-// that file; only a path holding "*" or "?" (glob wildcards) is written as a file pattern, which
-// fontconfig compares ignoring case.
+// that file. A path holding "*" or "?" (glob wildcards, which a glob cannot escape) is rejected
+// by the glob with "?" in those places, and the other names that glob takes are accepted again
+// by accept globs; the path itself stands in a comment beside them.
 QString rejectConfText(const QStringList& paths);
+// Whether this program's rejection of rejectedPath (among allRejected) also hides path: the
+// same path, or a name its globs cannot tell from it.
+bool rejectionCovers(const QString& rejectedPath, const QString& path,
+                     const QStringList& allRejected = {});
 // The same with content of other kinds that the file held (each piece verbatim, in file order):
 // comments and elements other than this program's rejections are kept when it is rewritten.
 QString rejectConfText(const QStringList& paths, const QStringList& kept);

@@ -42,6 +42,23 @@ QString FontsFolderRightsText(const QString& fontsDir) {
         .arg(fontsDir);
 }
 
+QString NotListedReason(const QString& file, bool fontconfigRead) {
+    if (!fontconfigRead)
+        return QStringLiteral("fontconfig konnte nicht gestartet werden");
+    const QString name = QFileInfo(file).fileName();
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("fontconfig liest keine Datei, deren Name mit einem Punkt beginnt");
+    const QStringList rejectedList = FontRegistry::rejectedFonts();
+    for (const QString& rejected : rejectedList)
+        if (rejected != file && FontRegistry::rejectionCovers(rejected, file, rejectedList))
+            return QStringLiteral("fontconfig blendet die Datei aus, solange \"%1\" deinstalliert "
+                                  "ist")
+                .arg(rejected);
+    return QStringLiteral("fontconfig führt die Datei nach dem Einlesen nicht (sie ist beschädigt "
+                          "oder enthält zu viele Schriften, oder eine fontconfig-Einstellung "
+                          "schließt sie aus)");
+}
+
 QString InstalledCountText(int fonts, int installed, bool named) {
     const QString which = named ? QStringLiteral("angegebenen") : QStringLiteral("ausgewählten");
     return QStringLiteral("Von %1 %2 %3 %4 %5 installiert.")
@@ -73,6 +90,8 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
     if (TFontDirList* list = host.fontDirList())
         dirItem = fontsFolderItem(*list, fontsDir);
 
+    // Copies that a killed run left in the fonts folder.
+    FileOps::removeCopyLeftovers(fontsDir);
     TLinkedFilesIndex index;
     struct Pending {
         TFontFileItem* item;
@@ -135,13 +154,17 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
         return result;
     // One write of the rejection file and one fontconfig refresh for the run.
     QString error;
-    if (!FontRegistry::registerFonts(registerPaths, true, &error)) {
+    if (!FontRegistry::registerFonts(registerPaths, false, &error)) {
         if (error.isEmpty())
             error = QStringLiteral("fontconfig-Datei nicht geschrieben");
         for (const Pending& p : pending)
             result.failed.emplace_back(p.item, error);
         return result;
     }
+    // A font counts as installed only when fontconfig lists its file after the refresh (reading
+    // the fonts afresh is the refresh).
+    bool listedKnown = false;
+    const FontRegistry::InstalledFonts listed = FontRegistry::installedFonts(&listedKnown);
     QSet<QString> known;
     if (dirItem)
         for (const auto& file : dirItem->Files())
@@ -149,6 +172,13 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
     for (const Pending& p : pending) {
         TFontFileItem& item = *p.item;
         const QString target = WithSlash(p.inFontsDir ? item.FFilePath : fontsDir) + item.FFileName;
+        const QString listedFile =
+            QFileInfo(ListedFontFile(item, p.inFontsDir ? item.FFilePath : fontsDir))
+                .canonicalFilePath();
+        if (!listedKnown || listedFile.isEmpty() || !listed.contains(listedFile)) {
+            result.failed.emplace_back(&item, NotListedReason(listedFile, listedKnown));
+            continue;
+        }
         ++result.installed;
         result.installedItems.push_back(&item);
         result.installedFiles << target;
@@ -191,10 +221,10 @@ void acInstallExecute(TManageHost& host) {
     }
     if (!Msg::confirm(
             QStringLiteral(
-                "%1 installieren?\n\nHinweis: Wenn Sie Schriften nicht dauerhaft, sondern nur ab "
-                "und zu für ein bestimmtes Programm benötigen, müssen Sie diese nicht "
-                "installieren. Alle nicht installierten Schriften können automatisch in anderen "
-                "Programmen genutzt werden, solange %2 ausgeführt wird.")
+                "%1 installieren?\n\nHinweis: Schriften, die nicht installiert sind, kann nur "
+                "%2 selbst anzeigen, drucken und exportieren, und das nur, solange es läuft. "
+                "Damit andere Programme eine Schrift nutzen können, muss sie installiert "
+                "sein.")
                 .arg(FontCountText(int(selection.size())), host.programName()),
             parent))
         return;

@@ -39,6 +39,8 @@ struct TInstallResult {
 TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& items,
                             const TInstallRun& run);
 
+// Why fontconfig does not list a font file after installing it (German, for the summary).
+QString NotListedReason(const QString& canonicalFile, bool fontconfigRead);
 // The German question of an existing file in the fonts folder.
 QString InstallReplaceText(const TFontFileItem& item, const QString& linkedName);
 // The final information: the count line, and a line naming the fonts that failed and why.

@@ -135,21 +135,39 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
 
     // One write of the rejection file and one refresh for the run.
     QString error;
-    const bool written =
-        rejectPaths.isEmpty() || FontRegistry::deregisterFonts(rejectPaths, false, &error);
-    if (written) {
-        result.uninstalled += int(toReject.size());
-    } else {
-        if (error.isEmpty())
-            error = QStringLiteral("fontconfig-Datei nicht geschrieben");
-        for (TFontFileItem* item : toReject)
-            result.failed.emplace_back(item, error);
-    }
-    if (!rejectPaths.isEmpty() || fontFilesGone)
+    QStringList refused;
+    const bool written = rejectPaths.isEmpty() ||
+                         FontRegistry::deregisterFonts(rejectPaths, false, &error, &refused);
+    // A font counts as uninstalled when fontconfig no longer lists its file after the refresh
+    // (reading the fonts afresh is the refresh).
+    bool listedKnown = false;
+    FontRegistry::InstalledFonts listed;
+    if (!toReject.empty())
+        listed = FontRegistry::installedFonts(&listedKnown);
+    else if (fontFilesGone)
         FontRegistry::refreshFontCache();
-    const QSet<const TFontFileItem*> stillInstalled =
-        written ? QSet<const TFontFileItem*>()
-                : QSet<const TFontFileItem*>(toReject.begin(), toReject.end());
+    const QSet<QString> refusedSet(refused.cbegin(), refused.cend());
+    QSet<const TFontFileItem*> stillInstalled;
+    for (TFontFileItem* item : toReject) {
+        const QString path = ListedFontFile(*item, item->FFilePath);
+        const QString canonical = canonicalOrSelf(path);
+        QString why;
+        if (refusedSet.contains(path))
+            why = QStringLiteral("Der Pfad enthält Steuerzeichen, die in der fontconfig-Datei "
+                                 "nicht stehen können");
+        else if (listedKnown && listed.contains(canonical))
+            why = written || error.isEmpty()
+                      ? QStringLiteral("fontconfig führt die Datei weiterhin")
+                      : error;
+        else if (!listedKnown && !written)
+            why = error.isEmpty() ? QStringLiteral("fontconfig-Datei nicht geschrieben") : error;
+        if (why.isEmpty()) {
+            ++result.uninstalled;
+        } else {
+            result.failed.emplace_back(item, why);
+            stillInstalled.insert(item);
+        }
+    }
     for (TFontFileItem* item : changed) {
         if (stillInstalled.contains(item))
             continue;

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <memory>
+
 namespace Shell {
 namespace {
 
@@ -44,10 +46,29 @@ QString queryDefault(const QString& mimeType, bool* known) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// Runs the desktop's opener and waits a moment for its answer: QDesktopServices reports success
+// as soon as xdg-open has started, and xdg-open's "no method available" went to standard error
+// only. An opener still running after that moment (one that waits for the program it started)
+// counts as started.
 bool startOpener(const QUrl& url) {
     if (openHook())
         return openHook()(url);
-    return QDesktopServices::openUrl(url);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    auto process = std::make_unique<QProcess>();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(opener,
+                   {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    if (!process->waitForStarted(5000))
+        return false;
+    if (process->waitForFinished(3000))
+        return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    // Left running; it deletes itself when it ends.
+    QProcess* running = process.release();
+    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+    return true;
 }
 
 } // namespace

@@ -57,3 +57,8 @@ void TPreviewState::EditText(const QString& text) {
 void TPreviewState::SelectionChanged() {
     Q_EMIT selectionChanged();
 }
+
+void TPreviewState::ItemStateChanged(const TFontFileItem* item) {
+    if (item && item == m_item)
+        Q_EMIT itemStateChanged(item);
+}

@@ -45,6 +45,9 @@ public:
     void EditText(const QString& text);
     // The font list's selection changed and the refresh has run (selectionChanged).
     void SelectionChanged();
+    // An item's state changed (installed, uninstalled, its file moved or in the trash): when it
+    // is the item shown, the tabs that show its state follow at once (itemStateChanged).
+    void ItemStateChanged(const TFontFileItem* item);
 
 Q_SIGNALS:
     void itemChanged(const TFontFileItem* item);
@@ -56,6 +59,7 @@ Q_SIGNALS:
     void textChanged(const QString& text);
     void textEdited(const QString& text);
     void selectionChanged();
+    void itemStateChanged(const TFontFileItem* item);
 
 private:
     const TFontFileItem* m_item = nullptr;

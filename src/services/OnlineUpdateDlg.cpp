@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,6 +26,23 @@ TOnlineUpdateDlg::ExecHook& execHook() {
     static TOnlineUpdateDlg::ExecHook hook;
     return hook;
 }
+
+// The parent of the news label's document: a document asks its parent for every resource
+// before it reads a file itself.
+class TNoResources : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QVariant loadResource(int type, const QUrl& name) {
+        Q_UNUSED(name);
+        if (type == QTextDocument::ImageResource) {
+            QImage empty(1, 1, QImage::Format_ARGB32);
+            empty.fill(Qt::transparent);
+            return empty;
+        }
+        return QString(QLatin1String(""));
+    }
+};
 
 // The settings link: underlined, dark blue, blue under the mouse.
 class TLinkLabel : public QLabel {
@@ -112,6 +131,14 @@ void TOnlineUpdateDlg::FormCreate() {
     lInfo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     lInfo->setOpenExternalLinks(false);
     lInfo->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // The text comes from the update server: its document loads no resource at all (no file,
+    // no device such as /dev/zero, no address). A document asks its parent first; its parent
+    // becomes a loader that answers every request with an empty image (one that failed to load
+    // would be read from its file by Qt's image handler). Setting a text creates the document;
+    // the label deletes its text control (the document's user) before its children.
+    lInfo->setText(QStringLiteral("<p></p>"));
+    if (auto* doc = lInfo->findChild<QTextDocument*>())
+        doc->setParent(new TNoResources(lInfo));
     connect(lInfo, &QLabel::linkActivated, this,
             [this](const QString& link) { openLink(QUrl(link)); });
     sbInfo = new QScrollArea(this);
@@ -233,7 +260,7 @@ void TOnlineUpdateDlg::lSettingsClick() {
 }
 
 void TOnlineUpdateDlg::showInfo(const QString& html) {
-    lInfo->setText(TranslateMakerMarkup(html));
+    lInfo->setText(TranslateMakerMarkup(WithoutResources(html)));
 }
 
 QString TOnlineUpdateDlg::infoHtml() const {
@@ -263,3 +290,5 @@ void TOnlineUpdateDlg::btnUpdateClick() {
 bool TOnlineUpdateDlg::openLink(const QUrl& url) {
     return Shell::openWebLink(url);
 }
+
+#include "OnlineUpdateDlg.moc"

@@ -11,23 +11,68 @@
 
 namespace {
 
-// One version text as numbers: whole numbers as they are (0 as -200), any other token as the
-// code of its first character minus 123 ("a" -26 ... "z" -1).
-std::vector<int> versionParts(const QString& text) {
-    std::vector<int> parts;
+// One element of a version text: a whole number (its digits without leading zeros, so that
+// numbers of any length compare), or a value (0 as -200, any other token as the code of its
+// first character minus 123: "a" -26 ... "z" -1).
+struct VersionPart {
+    QString digits; // a whole number of 1 or more; empty for a value
+    int value = -200;
+};
+
+bool fitsInt(const QString& digits) {
+    return digits.size() < 10 || (digits.size() == 10 && digits <= QLatin1String("2147483647"));
+}
+
+// -1, 0, 1 as a is smaller than, equal to or larger than b.
+int compareParts(const VersionPart& a, const VersionPart& b) {
+    if (!a.digits.isEmpty() && !b.digits.isEmpty()) {
+        if (a.digits.size() != b.digits.size())
+            return a.digits.size() < b.digits.size() ? -1 : 1;
+        return a.digits < b.digits ? -1 : (a.digits == b.digits ? 0 : 1);
+    }
+    if (!a.digits.isEmpty() && !fitsInt(a.digits))
+        return 1;
+    if (!b.digits.isEmpty() && !fitsInt(b.digits))
+        return -1;
+    const int va = a.digits.isEmpty() ? a.value : a.digits.toInt();
+    const int vb = b.digits.isEmpty() ? b.value : b.digits.toInt();
+    return va < vb ? -1 : (va == vb ? 0 : 1);
+}
+
+VersionPart versionPart(const QString& token) {
+    VersionPart part;
+    QString digits = token;
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    const bool allDigits =
+        !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (allDigits) {
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        if (digits != QLatin1String("0"))
+            part.digits = digits;
+        return part; // 0 keeps -200
+    }
+    bool ok = false;
+    const int value = token.toInt(&ok); // a signed number such as "-5"
+    if (ok)
+        part.value = value == 0 ? -200 : value;
+    else
+        part.value = int(token.at(0).unicode()) - 123;
+    return part;
+}
+
+std::vector<VersionPart> versionParts(const QString& text) {
+    std::vector<VersionPart> parts;
     const QString t = text + QLatin1Char('.');
     QString token;
     auto endToken = [&] {
         const QString trimmed = token.trimmed();
         token.clear();
-        if (trimmed.isEmpty())
-            return;
-        bool ok = false;
-        const int value = trimmed.toInt(&ok);
-        if (ok)
-            parts.push_back(value == 0 ? -200 : value);
-        else
-            parts.push_back(int(trimmed.at(0).unicode()) - 123);
+        if (!trimmed.isEmpty())
+            parts.push_back(versionPart(trimmed));
     };
     for (qsizetype i = 0; i + 1 < t.size(); ++i) {
         const QChar c = t.at(i);
@@ -84,14 +129,14 @@ bool Ver2GreaterVer1(const QString& ver1, const QString& ver2) {
         return true;
     if (v1 == v2)
         return false;
-    std::vector<int> a = versionParts(v1);
-    std::vector<int> b = versionParts(v2);
+    std::vector<VersionPart> a = versionParts(v1);
+    std::vector<VersionPart> b = versionParts(v2);
     const size_t n = std::max(a.size(), b.size());
-    a.resize(n, -200);
-    b.resize(n, -200);
+    a.resize(n);
+    b.resize(n);
     for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return b[i] > a[i];
+        if (const int c = compareParts(a[i], b[i]); c != 0)
+            return c < 0;
     return false;
 }
 
@@ -250,7 +295,11 @@ bool ParseNewsLine(const QString& line, TNewsLine& out) {
 TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionFileInput& in) {
     TVersionFileResult r;
     r.newLastMsgID = in.lastMsgID;
-    QString news;
+    struct Shown {
+        TNewsLine line;
+        qsizetype order;
+    };
+    std::vector<Shown> shown;
     bool inNews = false;
     for (const QString& line : lines) {
         if (inNews) {
@@ -262,11 +311,7 @@ TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionF
             }
             if (in.today.addDays(-180) >= n.date)
                 continue;
-            if (in.lastMsgID < n.id)
-                r.update = true;
-            news += QStringLiteral("<li><b>") + n.date.toString(QStringLiteral("dd.MM.yyyy")) +
-                    QStringLiteral("</b><br>") + n.html + QStringLiteral("<br><br>");
-            r.newLastMsgID = std::max(r.newLastMsgID, n.id);
+            shown.push_back({std::move(n), qsizetype(shown.size())});
             continue;
         }
         if (startsWithCi(line, QStringLiteral("MSG"))) {
@@ -304,6 +349,29 @@ TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionF
     if (!r.programFound)
         r.message +=
             QStringLiteral("Das Online-Update unterstützt dieses Programm zur Zeit noch nicht.");
+    // The newest items, shown in the file's order.
+    auto newer = [](const Shown& a, const Shown& b) {
+        if (a.line.date != b.line.date)
+            return a.line.date > b.line.date;
+        if (a.line.id != b.line.id)
+            return a.line.id > b.line.id;
+        return a.order > b.order;
+    };
+    if (shown.size() > size_t(kMaxNewsShown)) {
+        std::nth_element(shown.begin(), shown.begin() + kMaxNewsShown, shown.end(), newer);
+        shown.resize(kMaxNewsShown);
+        std::sort(shown.begin(), shown.end(),
+                  [](const Shown& a, const Shown& b) { return a.order < b.order; });
+    }
+    QString news;
+    for (const Shown& item : shown) {
+        const TNewsLine& n = item.line;
+        if (in.lastMsgID < n.id)
+            r.update = true;
+        news += QStringLiteral("<li><b>") + n.date.toString(QStringLiteral("dd.MM.yyyy")) +
+                QStringLiteral("</b><br>") + n.html + QStringLiteral("<br><br>");
+        r.newLastMsgID = std::max(r.newLastMsgID, n.id);
+    }
     if (!news.isEmpty()) {
         news.chop(8); // the last "<br><br>"
         r.news =
@@ -398,4 +466,55 @@ TUpdateUrls StandardUpdateUrls(const QString& serverBase) {
 QString ReplaceProgCode(const QString& url, const QString& productCode) {
     QString u = url;
     return u.replace(QStringLiteral("##PROG##"), productCode.toLower());
+}
+
+QString WithoutResources(const QString& html) {
+    static const QRegularExpression styleBlock(
+        QStringLiteral("<\\s*style\\b.*?(<\\s*/\\s*style\\s*>|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<\\s*([a-zA-Z][a-zA-Z0-9]*)\\b([^>]*)>"));
+    static const QRegularExpression attr(
+        QStringLiteral("([a-zA-Z-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
+    const QString text = QString(html).remove(styleBlock);
+    QString out;
+    qsizetype pos = 0;
+    auto it = tag.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const QString name = m.captured(1).toLower();
+        if (name == QLatin1String("link") || name == QLatin1String("object") ||
+            name == QLatin1String("embed") || name == QLatin1String("iframe"))
+            continue;
+        // Attributes that load nothing are kept; src, background and styles naming an address
+        // are dropped. An image is replaced by its alt text.
+        QString kept;
+        QString alt;
+        auto a = attr.globalMatch(m.captured(2));
+        while (a.hasNext()) {
+            const QRegularExpressionMatch am = a.next();
+            const QString attrName = am.captured(1).toLower();
+            const QString value = am.captured(2) + am.captured(3) + am.captured(4);
+            if (attrName == QLatin1String("alt"))
+                alt = value;
+            if (attrName == QLatin1String("src") || attrName == QLatin1String("background") ||
+                (attrName == QLatin1String("style") &&
+                 value.contains(QLatin1String("url"), Qt::CaseInsensitive)))
+                continue;
+            kept += QLatin1Char(' ') + am.captured(0);
+        }
+        if (name == QLatin1String("img")) {
+            alt.replace(QLatin1String("&lt;"), QLatin1String("<"))
+                .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                .replace(QLatin1String("&#39;"), QLatin1String("'"))
+                .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            out += alt.toHtmlEscaped();
+            continue;
+        }
+        out += QLatin1Char('<') + m.captured(1) + kept + QLatin1Char('>');
+    }
+    out += text.mid(pos);
+    return out;
 }

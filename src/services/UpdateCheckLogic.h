@@ -76,6 +76,9 @@ struct TVersionFileResult {
     bool programFound = false;
     int skippedLines = 0; // malformed news lines, skipped
 };
+// At most kMaxNewsShown news items are shown: the newest by date (then number), in the file's
+// order. An answer of many thousand lines would otherwise make a page the label cannot lay out.
+inline constexpr int kMaxNewsShown = 50;
 TVersionFileResult EvaluateVersionFile(const QStringList& lines, const TVersionFileInput& in);
 
 // The red error message: the error text (escaped) and, in debug mode, a line break and the
@@ -85,6 +88,11 @@ QString UpdateErrorMessage(const QString& errorText, bool debug, const QString& 
 // The maker's markup that Qt's rich text does not know, translated: <font> with VCL colour names
 // ("clWhite"), bgcolor and a point size ("12") becomes a <span> with a style.
 QString TranslateMakerMarkup(const QString& html);
+
+// The server's HTML without anything that would make the rich-text view load a resource (a file,
+// a device such as /dev/zero, an address): an image becomes its alt text (escaped) or nothing;
+// style sheets, links to them and background images are dropped.
+QString WithoutResources(const QString& html);
 
 // The switch "debug" in any letter case, with or without a leading "-", "--" or "/" (the first
 // argument, the program, is not looked at).

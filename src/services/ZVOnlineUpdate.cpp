@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -131,15 +133,29 @@ void TZVOnlineUpdate::fetchDone(const TFetchResult& fetched, const QString& vers
     TCheckAnswer a{startResult, QString(), in.lastMsgID};
     if (!fetched.ok) {
         a.message = UpdateErrorMessage(fetched.errorText, debug, versionFileUrl);
-    } else {
-        in.today = QDate::currentDate();
-        const TVersionFileResult r =
-            EvaluateVersionFile(SplitVersionFile(fetched.body, fetched.truncated), in);
-        a.message = r.message + r.news;
-        if (r.update)
-            a.result = TShowDlg::sdUpdate;
-        a.newLastMsgID = r.newLastMsgID;
+        checkDone(a, context, hasContext, done);
+        return;
     }
+    // An answer of many lines is read off the GUI thread, so the window keeps responding.
+    in.today = QDate::currentDate();
+    auto* watcher = new QFutureWatcher<TVersionFileResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, a, context, hasContext, done]() mutable {
+                watcher->deleteLater();
+                const TVersionFileResult r = watcher->result();
+                a.message = r.message + r.news;
+                if (r.update)
+                    a.result = TShowDlg::sdUpdate;
+                a.newLastMsgID = r.newLastMsgID;
+                checkDone(a, context, hasContext, done);
+            });
+    watcher->setFuture(QtConcurrent::run([body = fetched.body, truncated = fetched.truncated, in] {
+        return EvaluateVersionFile(SplitVersionFile(body, truncated), in);
+    }));
+}
+
+void TZVOnlineUpdate::checkDone(const TCheckAnswer& a, QPointer<QObject> context, bool hasContext,
+                                const TDone& done) {
     // Written after every check, failed or not, so a failing server is asked again only after
     // the next interval.
     Registry::UserRegistry reg;

@@ -91,6 +91,8 @@ private:
                          int manualBefore);
     void fetchDone(const TFetchResult& fetched, const QString& versionFileUrl, TVersionFileInput in,
                    TShowDlg startResult, QPointer<QObject> context, bool hasContext, TDone done);
+    void checkDone(const TCheckAnswer& a, QPointer<QObject> context, bool hasContext,
+                   const TDone& done);
 
     TUpdateIdentity FIdentity;
     QNetworkAccessManager* FManager = nullptr;

@@ -1,5 +1,7 @@
 #include "services/ZvNet.h"
 
+#include <QHash>
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
@@ -129,9 +131,39 @@ QString NetworkErrorText(QNetworkReply::NetworkError error, const QString& host,
 }
 
 QString HttpStatusText(int status, const QString& reason) {
+    // The usual English reason phrases (as servers send them) in German; a text of the
+    // server's own is shown as it came.
+    static const QHash<QString, QString> german = {
+        {"bad request", "Ungültige Anfrage"},
+        {"unauthorized", "Anmeldung erforderlich"},
+        {"forbidden", "Zugriff verweigert"},
+        {"not found", "Nicht gefunden"},
+        {"file not found", "Datei nicht gefunden"},
+        {"method not allowed", "Methode nicht erlaubt"},
+        {"not acceptable", "Nicht annehmbar"},
+        {"proxy authentication required", "Anmeldung am Proxy erforderlich"},
+        {"request timeout", "Zeitüberschreitung der Anfrage"},
+        {"request time-out", "Zeitüberschreitung der Anfrage"},
+        {"gone", "Nicht mehr vorhanden"},
+        {"too many requests", "Zu viele Anfragen"},
+        {"internal server error", "Interner Serverfehler"},
+        {"not implemented", "Nicht unterstützt"},
+        {"bad gateway", "Fehlerhaftes Gateway"},
+        {"service unavailable", "Dienst nicht verfügbar"},
+        {"service temporarily unavailable", "Dienst vorübergehend nicht verfügbar"},
+        {"gateway timeout", "Zeitüberschreitung am Gateway"},
+        {"gateway time-out", "Zeitüberschreitung am Gateway"},
+        {"moved permanently", "Dauerhaft verschoben"},
+        {"found", "Gefunden"},
+        {"see other", "Siehe andere Adresse"},
+        {"temporary redirect", "Vorübergehend umgeleitet"},
+        {"permanent redirect", "Dauerhaft umgeleitet"},
+        {"ok", "OK"},
+    };
     QString text = QStringLiteral("Der Server meldet den HTTP-Status %1").arg(status);
-    if (!reason.trimmed().isEmpty())
-        text += QStringLiteral(" (%1)").arg(reason.trimmed());
+    const QString phrase = reason.trimmed();
+    if (!phrase.isEmpty())
+        text += QStringLiteral(" (%1)").arg(german.value(phrase.toLower(), phrase));
     return text + QLatin1Char('.');
 }
 

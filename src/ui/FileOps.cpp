@@ -1,5 +1,6 @@
 #include "ui/FileOps.h"
 
+#include "platform/PendingFile.h"
 #include "platform/Trash.h"
 #include "ui/Messages.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -16,6 +18,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileOps {
 namespace {
@@ -25,27 +32,38 @@ std::function<bool(const Transfer&)>& failureHook() {
     return hook;
 }
 
-// Copies source to a temporary name beside target, then renames it over target.
+// The temporary copy beside its target: ".glyphmoor-" and 8 hex digits, short whatever the
+// target's name (a name of 236 to 255 bytes leaves no room for more). Earlier versions put the
+// target's name in front (".NAME.glyphmoor-XXXXXXXX").
+const QRegularExpression& leftoverName() {
+    static const QRegularExpression re(QStringLiteral("^\\.(.*\\.)?glyphmoor-[0-9a-f]{8}$"));
+    return re;
+}
+
+// Copies source to a temporary name beside target, then renames it over target. The copy is
+// locked while it is written, so cleaning up leftovers never takes a copy in progress.
 bool copyReplacing(const QString& source, const QString& target, QString* error) {
     const QFileInfo ti(target);
-    const QString temp = ti.absolutePath() + QStringLiteral("/.") + ti.fileName() +
-                         QStringLiteral(".glyphmoor-") +
+    const QString temp = ti.absolutePath() + QStringLiteral("/.glyphmoor-") +
                          QUuid::createUuid().toString(QUuid::Id128).left(8);
+    // German texts from the system's error numbers (Qt's own texts are English, and a full
+    // disk reads "Unknown error" there).
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+        *error = WriteErrorText(errno);
         return false;
     }
     QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = out.errorString();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        *error = WriteErrorText(errno);
         return false;
     }
+    ::flock(out.handle(), LOCK_EX);
     char buffer[256 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0 || (n > 0 && out.write(buffer, n) != n)) {
-            *error = n < 0 ? in.errorString() : out.errorString();
+            *error = WriteErrorText(errno);
             out.close();
             QFile::remove(temp);
             return false;
@@ -55,7 +73,7 @@ bool copyReplacing(const QString& source, const QString& target, QString* error)
     }
     out.setPermissions(in.permissions());
     if (!out.flush()) {
-        *error = out.errorString();
+        *error = WriteErrorText(errno);
         out.close();
         QFile::remove(temp);
         return false;
@@ -64,7 +82,7 @@ bool copyReplacing(const QString& source, const QString& target, QString* error)
     // rename(2) replaces the target atomically.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
         0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = WriteErrorText(errno);
         QFile::remove(temp);
         return false;
     }
@@ -72,6 +90,27 @@ bool copyReplacing(const QString& source, const QString& target, QString* error)
 }
 
 } // namespace
+
+int removeCopyLeftovers(const QString& folder) {
+    int removed = 0;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!leftoverName().match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A copy another run still writes holds its lock.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 namespace {
 

@@ -52,6 +52,10 @@ Outcome transferFile(const Transfer& t, bool move, TReplaceQuestion& question,
 // file is Skipped. No question is shown; errors are.
 Outcome transferFileAsked(const Transfer& t, bool move, bool replaceExisting,
                           QWidget* parent = nullptr);
+// Removes the temporary copies that killed runs left in folder (".glyphmoor-XXXXXXXX", and
+// ".NAME.glyphmoor-XXXXXXXX" of earlier versions); a copy that another run is writing is kept.
+// Returns how many were removed.
+int removeCopyLeftovers(const QString& folder);
 // Several files with one progress window (shown when the work takes longer than a moment;
 // its "Abbrechen" stops before the next file) and one replace question for the run.
 // Returns the outcome of each file in order.

@@ -152,11 +152,15 @@ QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale,
 
 TInfoPage::TInfoPage(TPreviewState* state, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("InfoPage"));
-    if (state)
+    if (state) {
         connect(state, &TPreviewState::itemChanged, this, [this](const TFontFileItem* item) {
             if (item)
                 Fill(*item);
         });
+        // "Installiert" follows an install or uninstall of the font shown at once.
+        connect(state, &TPreviewState::itemStateChanged, this,
+                [this](const TFontFileItem* item) { Fill(*item); });
+    }
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(6, 6, 6, 6);
 

@@ -8,6 +8,8 @@
 #include "manage/UnInstallDlg.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
+#include "views/FontViews.h"
+#include "views/InfoPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +86,28 @@ TEST(ManageWiring, InstallThenUninstallFromTheMainWindow) {
         ASSERT_GE(copyRow, 0) << "the update scan lists the copy";
         EXPECT_TRUE(panel.itemAt(copyRow)->Installed());
 
+        // "Dort belassen": Info says "Nein" at once, without another selection.
+        TInfoPage& info = *dlg.views().Info();
+        ASSERT_EQ(info.Caption(0), QStringLiteral("Installiert"));
+        panel.selectRows({copyRow});
+        ASSERT_EQ(info.Value(0), QStringLiteral("Ja"));
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TUnInstallDlg*>(w); d && d->isVisible()) {
+                    d->cbNoAction->click();
+                    d->Button1->click();
+                }
+        });
+        dlg.action("acUnInstall")->trigger();
+        EXPECT_FALSE(panel.itemAt(copyRow)->Installed());
+        EXPECT_EQ(info.Value(0), QStringLiteral("Nein"));
+        // Installed again, for the trash below.
+        panel.selectRows({copyRow});
+        dlg.action("acInstall")->trigger();
+        ASSERT_TRUE(waitIdle(panel));
+        ASSERT_TRUE(
+            panel.itemAt(rowOfFile(panel, fonts + "/GlyphmoorSans-Italic.ttf"))->Installed());
+
         // Uninstall the copy with "Löschen": the dialog is answered when it shows.
         panel.selectRows({copyRow});
         QTimer::singleShot(0, [] {
@@ -96,6 +120,8 @@ TEST(ManageWiring, InstallThenUninstallFromTheMainWindow) {
         dlg.action("acUnInstall")->trigger();
         EXPECT_FALSE(QFileInfo::exists(fonts + "/GlyphmoorSans-Italic.ttf"));
         EXPECT_EQ(rowOfFile(panel, fonts + "/GlyphmoorSans-Italic.ttf"), -1);
+        // The file went to the trash: Info no longer says it is installed.
+        EXPECT_EQ(info.Value(0), QStringLiteral("Nein"));
         EXPECT_EQ(boxes.last(), "Von 1 ausgewählten Schrift:\n\n1 deinstalliert\n1 in "
                                 "den Papierkorb verschoben");
         dlg.close();

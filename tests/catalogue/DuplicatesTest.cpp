@@ -363,3 +363,40 @@ TEST(Duplicates, UsedCopyIsTheOneFcMatchNames) {
     QFile::remove(older);
     QFile::remove(newer);
 }
+
+// The faces of a collection group each on its own; the file behind both groups is hashed once.
+TEST(Duplicates, FacesOfACollectionGroupPerFace) {
+    const QString fixture = gmtest::fixturesDir() + "/GlyphmoorDuo.ttc";
+    if (!QFileInfo::exists(fixture))
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = gmtest::makeTempDir("faces");
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    for (const char* sub : {"a", "b"}) {
+        const QString path = dir + "/" + sub + "/GlyphmoorDuo.ttc";
+        ASSERT_TRUE(copyFile(fixture, path));
+        std::vector<TZVFontInfo> faces;
+        ASSERT_EQ(TZVFontInfo::LoadFaces(path, faces), 0);
+        ASSERT_EQ(faces.size(), 2u);
+        for (const TZVFontInfo& face : faces) {
+            auto item = std::make_unique<TFontFileItem>(path);
+            static_cast<TZVFontInfo&>(*item) = face;
+            items.push_back(std::move(item));
+        }
+    }
+    std::vector<TGroup> groups = FindGroups(pointers(items));
+    TInspector inspector({0, false});
+    ASSERT_TRUE(inspector.Inspect(groups));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "Glyphmoor Duo Bold");
+    EXPECT_EQ(groups[1].name, "Glyphmoor Duo Regular");
+    for (const TGroup& g : groups) {
+        ASSERT_EQ(g.copies.size(), 2u);
+        const int face = g.name.endsWith("Bold") ? 1 : 0;
+        for (const TCopy& c : g.copies) {
+            EXPECT_EQ(c.face, face);
+            EXPECT_EQ(c.marks, unsigned(mkSameFile));
+            EXPECT_EQ(c.outline, TOutline::TrueType);
+        }
+    }
+    EXPECT_EQ(inspector.filesTotal(), 2);
+}

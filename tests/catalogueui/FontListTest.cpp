@@ -117,6 +117,25 @@ TEST_F(FontList, ColumnsTypeTextsAndIcons) {
     EXPECT_EQ(TFontListModel::imageIndex(*panel.itemAt(0)), 15);
 }
 
+// The original and its installed copy have the same name: each row's tooltip says in words
+// whether it is installed, and the name column's header explains the two kinds of icon.
+TEST_F(FontList, RowTooltipsSayWhetherTheFontIsInstalled) {
+    TFontListModel* m = panel.model();
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const TFontFileItem* it = m->item(row);
+        for (int col = 0; col < m->columnCount(); ++col) {
+            const QString tip = m->data(m->index(row, col), Qt::ToolTipRole).toString();
+            EXPECT_TRUE(tip.startsWith(it->FNiceName + "\n")) << tip.toStdString();
+            EXPECT_TRUE(tip.contains(it->Installed() ? "\nInstalliert: " : "\nNicht installiert: "))
+                << tip.toStdString();
+            EXPECT_TRUE(tip.endsWith("\nDatei: " + it->FullFileName())) << tip.toStdString();
+        }
+    }
+    const QString legend =
+        m->headerData(TFontListModel::colName, Qt::Horizontal, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(legend.contains("installiert") && legend.contains("nicht installiert"));
+}
+
 TEST_F(FontList, FileColumnComesAndGoes) {
     panel.acShowFontInfoExecute(true);
     TFontListModel* m = panel.model();

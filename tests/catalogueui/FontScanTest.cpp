@@ -11,12 +11,15 @@
 
 #include "common/TestEnv.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <cstdio>
 #include <map>
@@ -129,6 +132,28 @@ protected:
 };
 
 } // namespace
+
+// One window at a time: a scan that ends while another modal window is open (the update
+// assistant at the first start) shows its unreadable files once that window is closed.
+TEST_F(FontScan, UnreadableFilesWaitForAnOpenModalWindow) {
+    writeDamagedFont(root + "/a/broken.ttf");
+    std::vector<std::unique_ptr<TFontDirItem>> dirs;
+    dirs.push_back(folder(root + "/a", false));
+    useFolders(std::move(dirs));
+    BadFontsCatcher bad;
+    QDialog other;
+    other.setModal(true);
+    other.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &other);
+    scan();
+    QTest::qWait(600);
+    EXPECT_EQ(bad.shown, 0) << "shown over the other window";
+    other.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bad.shown == 1; }, 3000));
+    EXPECT_TRUE(bad.text.contains("broken.ttf")) << bad.text.toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(bad.shown, 1);
+}
 
 TEST_F(FontScan, ListsReadableFontsReportsDamagedOnesAndSortsAtTheEnd) {
     ASSERT_TRUE(copyFont(dejaVu("DejaVuSerif.ttf"), root + "/a/DejaVuSerif.ttf"));

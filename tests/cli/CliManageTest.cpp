@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,192 @@ TEST_F(CliManage, InstallUninstallAndReplace) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(away + "/GlyphmoorSerif-Regular.otf"));
     EXPECT_FALSE(fcList().contains(fonts + "/GlyphmoorSerif-Regular.otf"));
+}
+
+// fontconfig-visible file names that differ only in case, or hold "*" and "?", are distinct
+// files: the installed state, uninstalling and installing again name exactly the file given.
+TEST_F(CliManage, CaseAndWildcardNamesAreExactFiles) {
+    // Two copies of one font whose names differ in case; fonts whose names a wildcard would take.
+    QFile::copy(fixture("GlyphmoorSans-Regular.ttf"), fonts + "/gross.ttf");
+    QFile::copy(fixture("GlyphmoorSans-Regular.ttf"), fonts + "/GROSS.TTF");
+    QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), fonts + "/ST*R.TTF");
+    QFile::copy(fixture("GlyphmoorSans-Italic.ttf"), fonts + "/st*r.ttf");
+    QFile::copy(fixture("GlyphmoorSerif-Regular.otf"), fonts + "/STAR.TTF");
+    ProgramRun r = runProgram({"--list", fonts});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* name : {"gross.ttf", "GROSS.TTF", "ST*R.TTF", "st*r.ttf", "STAR.TTF"})
+        EXPECT_TRUE(r.out.contains(QString("\tJa\t") + fonts + "/" + name + "\n"))
+            << name << "\n"
+            << r.out.toStdString();
+
+    r = runProgram({"--uninstall", fonts + "/gross.ttf", fonts + "/ST*R.TTF"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + fonts + "/gross.ttf\": deinstalliert\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + fonts + "/ST*R.TTF\": deinstalliert\n"));
+    QStringList listed = fcList();
+    EXPECT_FALSE(listed.contains(fonts + "/gross.ttf"));
+    EXPECT_TRUE(listed.contains(fonts + "/GROSS.TTF"));
+    EXPECT_FALSE(listed.contains(fonts + "/ST*R.TTF"));
+    EXPECT_TRUE(listed.contains(fonts + "/st*r.ttf"));
+    EXPECT_TRUE(listed.contains(fonts + "/STAR.TTF"));
+
+    r = runProgram({"--install", fonts + "/gross.ttf", fonts + "/ST*R.TTF"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("Von 2 angegebenen Schriften wurden 2 installiert.\n"))
+        << r.out.toStdString();
+    listed = fcList();
+    for (const char* name : {"ST*R.TTF", "st*r.ttf", "STAR.TTF"})
+        EXPECT_TRUE(listed.contains(fonts + "/" + name)) << name;
+    // fc-list itself names only one of two equal fonts whose names differ in case.
+    EXPECT_TRUE(listed.contains(fonts + "/gross.ttf") || listed.contains(fonts + "/GROSS.TTF"));
+    r = runProgram({"--list", fonts});
+    for (const char* name : {"gross.ttf", "GROSS.TTF"})
+        EXPECT_TRUE(r.out.contains(QString("\tJa\t") + fonts + "/" + name + "\n")) << name;
+}
+
+// Good and bad paths in one call: each file is reported as it ended, the good ones count.
+TEST_F(CliManage, UninstallReportsEachFileAsItEnded) {
+    QStringList good;
+    for (const char* f : {"GlyphmoorSans-Regular.ttf", "GlyphmoorSans-Bold.ttf",
+                          "GlyphmoorSans-Italic.ttf", "GlyphmoorSerif-Regular.otf"}) {
+        QFile::copy(fixture(f), fonts + "/" + f);
+        good << fonts + "/" + f;
+    }
+    // A font whose path fontconfig's file cannot hold, a damaged file, a folder.
+    const QString control = fonts + "/Zeilen\numbruch.ttf";
+    QFile::copy(fixture("GlyphmoorSerif-Bold.otf"), control);
+    QFile damaged(fonts + "/kaputt.ttf");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("keine Schrift");
+    damaged.close();
+    QDir().mkpath(fonts + "/ordner.ttf");
+    const ProgramRun r =
+        runProgram(QStringList{"--uninstall"} + good +
+                   QStringList{control, fonts + "/kaputt.ttf", fonts + "/ordner.ttf"});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const QString& g : good)
+        EXPECT_TRUE(r.out.contains("\"" + g + "\": deinstalliert\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + fonts + "/Zeilen\\numbruch.ttf\": Fehler: "))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + fonts +
+                               "/ordner.ttf\": nicht lesbar: Das ist ein Ordner, "
+                               "keine Datei.\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Von 7 angegebenen Schriften: 4 deinstalliert"))
+        << r.out.toStdString();
+    const QStringList listed = fcList();
+    for (const QString& g : good)
+        EXPECT_FALSE(listed.contains(g)) << g.toStdString();
+}
+
+// A font fontconfig does not take is not reported as installed, and the reason is given.
+TEST_F(CliManage, InstallCountsOnlyWhatFontconfigLists) {
+    // A collection whose header claims 1,000,000 faces, and a name fontconfig never reads.
+    QFile duo(fixture("GlyphmoorDuo.ttc"));
+    ASSERT_TRUE(duo.open(QIODevice::ReadOnly));
+    QByteArray bytes = duo.readAll();
+    const quint32 many = 1000000;
+    for (int i = 0; i < 4; ++i)
+        bytes[8 + i] = char((many >> (24 - 8 * i)) & 0xFF);
+    QFile claims(src + "/Viele.ttc");
+    ASSERT_TRUE(claims.open(QIODevice::WriteOnly));
+    claims.write(bytes);
+    claims.close();
+    QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), src + "/..ttf");
+    const ProgramRun r = runProgram(
+        {"--install", src + "/Viele.ttc", src + "/..ttf", src + "/GlyphmoorSans-Regular.ttf"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + src +
+                               "/..ttf\": nicht installiert: fontconfig liest keine "
+                               "Datei, deren Name mit einem Punkt beginnt\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + src + "/GlyphmoorSans-Regular.ttf\": installiert\n"));
+    // Refused by the reader, or by fontconfig after the copy: never counted.
+    EXPECT_TRUE(r.out.contains("\"" + src +
+                               "/Viele.ttc\": nicht installiert: fontconfig führt "
+                               "die Datei nach dem Einlesen nicht") ||
+                r.out.contains("\"" + src + "/Viele.ttc\": nicht lesbar: "))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("\"" + src + "/Viele.ttc\": installiert"));
+    EXPECT_TRUE(r.out.endsWith("Von 3 angegebenen Schriften wurde 1 installiert.\n"))
+        << r.out.toStdString();
+    const QStringList listed = fcList();
+    EXPECT_TRUE(listed.contains(fonts + "/GlyphmoorSans-Regular.ttf"));
+    EXPECT_FALSE(listed.contains(fonts + "/Viele.ttc"));
+}
+
+// Names with control characters reach the terminal escaped; paths that are no regular file say
+// what they are.
+TEST_F(CliManage, NamesAreEscapedAndOddPathsSayWhatTheyAre) {
+    const QString esc = src + QString::fromUtf8("/Farbe\x1b[31mRot.ttf");
+    QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), esc);
+    const QString fifo = src + "/rohr.ttf";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString loop = src + "/kreis.ttf";
+    ASSERT_EQ(::symlink("kreis.ttf", QFile::encodeName(loop).constData()), 0);
+    QDir().mkpath(src + "/ordner.ttf");
+    ProgramRun r =
+        runProgram({"--install", esc, fifo, loop, src + "/ordner.ttf", src + "/fehlt.ttf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.out.contains(QChar(0x1b))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QChar(0x1b))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + src + "/Farbe\\x1B[31mRot.ttf\": installiert\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + fifo +
+                               "\": nicht lesbar: Das ist eine benannte Pipe (FIFO), "
+                               "keine Datei.\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\"" + loop +
+                               "\": nicht lesbar: Die symbolische Verknüpfung führt im Kreis.\n"));
+    EXPECT_TRUE(r.out.contains("\"" + src +
+                               "/ordner.ttf\": nicht lesbar: Das ist ein Ordner, "
+                               "keine Datei.\n"));
+    EXPECT_TRUE(r.out.contains("\"" + src +
+                               "/fehlt.ttf\": nicht lesbar: Die Datei wurde nicht "
+                               "gefunden.\n"));
+    // fontconfig's file cannot hold such a path: the failure, escaped too.
+    r = runProgram({"--uninstall", fonts + QString::fromUtf8("/Farbe\x1b[31mRot.ttf")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.out.contains(QChar(0x1b))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("/Farbe\\x1B[31mRot.ttf\": Fehler: Der Pfad enthält Steuerzeichen"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("0 deinstalliert, Nicht erledigt: ")) << r.out.toStdString();
+    ::unlink(QFile::encodeName(fifo).constData());
+    ::unlink(QFile::encodeName(loop).constData());
+}
+
+// A killed install leaves its temporary copy: the next install removes it (one that another run
+// still writes, and holds locked, stays). A name of 250 bytes installs: the temporary name is
+// short.
+TEST_F(CliManage, LeftoversOfKilledInstallsGoAndLongNamesInstall) {
+    const QString old = fonts + "/.GlyphmoorSans-Bold.ttf.glyphmoor-0a1b2c3d";
+    const QString newer = fonts + "/.glyphmoor-4e5f6a7b";
+    const QString busy = fonts + "/.glyphmoor-89abcdef";
+    const QString foreign = fonts + "/.glyphmoor-notes";
+    for (const QString& f : {old, newer, busy, foreign}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("halb");
+    }
+    QFile held(busy);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+
+    const QString longName = QString(246, QLatin1Char('L')) + ".ttf"; // 250 bytes
+    ASSERT_TRUE(QFile::copy(fixture("GlyphmoorSans-Bold.ttf"), src + "/" + longName));
+    const ProgramRun r = runProgram({"--install", src + "/" + longName});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("Von 1 angegebenen Schrift wurde 1 installiert.\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(fcList().contains(fonts + "/" + longName));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_FALSE(QFileInfo::exists(newer));
+    EXPECT_TRUE(QFileInfo::exists(busy));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    held.close();
+    QFile::remove(busy);
+    QFile::remove(foreign);
 }
 
 TEST_F(CliManage, BadArgumentsAndMissingFiles) {

@@ -1,5 +1,6 @@
 #include "fontfiles/FontRegistry.h"
 
+#include "common/SmallDisk.h"
 #include "common/TestEnv.h"
 
 #include <QDir>
@@ -43,13 +44,91 @@ TEST(FontRegistry, RejectionTextIsEscaped) {
     EXPECT_FALSE(text.contains("<pattern>"));
 }
 
-// A glob knows "*" and "?" as wildcards: such a path is written as a file pattern instead.
-TEST(FontRegistry, WildcardPathsUseThePatternForm) {
-    const QString text = FontRegistry::rejectConfText({"/f/st*r.ttf", "/f/wh?.ttf", "/f/ok.ttf"});
-    EXPECT_TRUE(text.contains("<pattern><patelt name=\"file\"><string>/f/st*r.ttf</string>"));
-    EXPECT_TRUE(text.contains("<pattern><patelt name=\"file\"><string>/f/wh?.ttf</string>"));
+// A glob knows "*" and "?" as wildcards and cannot escape them, and fontconfig's file pattern
+// ignores case: a path with wildcards is rejected by a glob with "?" in their places plus accept
+// globs for the other names it takes, and named in a comment so it reads back as itself.
+TEST(FontRegistry, WildcardPathsGetAGlobThatTakesOnlyThemselves) {
+    const QStringList paths{"/f/st*r.ttf", "/f/wh?.ttf", "/f/ok.ttf", "/f/whx.ttf"};
+    const QString text = FontRegistry::rejectConfText(paths);
+    EXPECT_FALSE(text.contains("<pattern>"));
+    EXPECT_TRUE(text.contains("<rejectfont><glob>/f/st?r.ttf</glob></rejectfont>"));
+    EXPECT_TRUE(text.contains("<glob>/f/stAr.ttf</glob>"));
+    EXPECT_TRUE(text.contains("<glob>/f/whA.ttf</glob>"));
+    // An accept glob never takes another rejected path.
+    EXPECT_FALSE(text.contains("<glob>/f/whx.ttf</glob></acceptfont>"));
+    EXPECT_FALSE(text.contains("<acceptfont><glob>/f/whx.ttf</glob>"));
     EXPECT_TRUE(text.contains("<glob>/f/ok.ttf</glob>"));
-    EXPECT_EQ(text.count("<glob>"), 1);
+    const QString file = FontRegistry::rejectConfFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    EXPECT_EQ(FontRegistry::rejectedFonts(), paths);
+    ASSERT_TRUE(FontRegistry::registerFonts(paths, false));
+    EXPECT_FALSE(QFile::exists(file));
+
+    EXPECT_TRUE(FontRegistry::rejectionCovers("/f/st*r.ttf", "/f/st*r.ttf"));
+    EXPECT_FALSE(FontRegistry::rejectionCovers("/f/st*r.ttf", "/f/ST*R.TTF"));
+    EXPECT_FALSE(FontRegistry::rejectionCovers("/f/st*r.ttf", "/f/star.ttf"));
+    EXPECT_FALSE(FontRegistry::rejectionCovers("/f/st*r.ttf", "/f/st**r.ttf"));
+    EXPECT_FALSE(FontRegistry::rejectionCovers("/f/q[1].ttf", "/f/q1.ttf"));
+    // The one pair a glob cannot tell apart.
+    EXPECT_TRUE(FontRegistry::rejectionCovers("/f/st*r.ttf", "/f/st?r.ttf"));
+}
+
+// With real fontconfig: uninstalling ST*R.TTF and Q?.TTF hides exactly these two files, not
+// st*r.ttf, q?.ttf (case) nor STAR.TTF, QA.TTF, Q[.TTF (what a wildcard would take), and
+// installing them again shows them again.
+TEST(FontRegistry, WildcardAndCaseVariantsAreDistinctFiles) {
+    const QString fonts = gmtest::userFontsDir() + "/wild";
+    const char* names[] = {"ST*R.TTF", "st*r.ttf", "STAR.TTF", "STxyR.TTF",
+                           "Q?.TTF",   "q?.ttf",   "QA.TTF",   "Q[.TTF"};
+    const char* sources[] = {"DejaVuSans.ttf",         "DejaVuSans-Bold.ttf",
+                             "DejaVuSerif.ttf",        "DejaVuSerif-Bold.ttf",
+                             "DejaVuSansMono.ttf",     "DejaVuSansMono-Bold.ttf",
+                             "DejaVuSans-Oblique.ttf", "DejaVuSerif-Italic.ttf"};
+    QStringList all;
+    for (int i = 0; i < 8; ++i)
+        all << copyFont(dejaVu + sources[i], fonts + "/" + names[i]);
+    FontRegistry::refreshFontCache();
+    for (const QString& p : all)
+        ASSERT_TRUE(fcList().contains(p)) << p.toStdString();
+    const QStringList gone{fonts + "/ST*R.TTF", fonts + "/Q?.TTF"};
+    ASSERT_TRUE(FontRegistry::deregisterFonts(gone));
+    QStringList listed = fcList();
+    for (const QString& p : all)
+        EXPECT_EQ(listed.contains(p), !gone.contains(p)) << p.toStdString();
+    const FontRegistry::InstalledFonts installed = FontRegistry::installedFonts();
+    for (const QString& p : all)
+        EXPECT_EQ(installed.contains(p), !gone.contains(p)) << p.toStdString();
+    ASSERT_TRUE(FontRegistry::registerFonts(gone));
+    listed = fcList();
+    for (const QString& p : all)
+        EXPECT_TRUE(listed.contains(p)) << p.toStdString();
+    QDir(fonts).removeRecursively();
+    FontRegistry::refreshFontCache();
+}
+
+// fontconfig's own listing merges fonts whose values differ only in case: two copies of one
+// font as gross.ttf and GROSS.TTF are both installed, and rejecting one keeps the other.
+TEST(FontRegistry, CopiesOfOneFontDifferingOnlyInCaseAreBothInstalled) {
+    const QString fonts = gmtest::userFontsDir() + "/gross";
+    const QString lower = copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/gross.ttf");
+    const QString upper = copyFont(dejaVu + "DejaVuSans.ttf", fonts + "/GROSS.TTF");
+    FontRegistry::refreshFontCache();
+    FontRegistry::InstalledFonts installed = FontRegistry::installedFonts();
+    EXPECT_TRUE(installed.contains(lower));
+    EXPECT_TRUE(installed.contains(upper));
+    ASSERT_TRUE(FontRegistry::deregisterFont(upper));
+    installed = FontRegistry::installedFonts();
+    EXPECT_TRUE(installed.contains(lower));
+    EXPECT_FALSE(installed.contains(upper));
+    EXPECT_TRUE(fcList().contains(lower)); // another program sees it too
+    EXPECT_FALSE(fcList().contains(upper));
+    ASSERT_TRUE(FontRegistry::registerFont(upper));
+    QDir(fonts).removeRecursively();
+    FontRegistry::refreshFontCache();
 }
 
 // fontconfig compares a glob case-sensitively: rejecting a.ttf keeps A.TTF, another font.
@@ -295,6 +374,29 @@ TEST(FontRegistryFile, WithoutTheLockNothingIsWritten) {
     }
     EXPECT_TRUE(FontRegistry::registerFonts({"/vorher.ttf"}, false));
     FontRegistry::setLockTimeout(5000);
+}
+
+// A lock file that cannot be created is no other instance at work: the message says what keeps
+// it from being created.
+TEST(FontRegistryFile, ALockFileThatCannotBeCreatedIsNamedWithTheReason) {
+    gmtest::TSmallDisk disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString confd = QFileInfo(FontRegistry::rejectConfFile()).absolutePath();
+    QDir(confd).removeRecursively();
+    QDir().mkpath(QFileInfo(confd).absolutePath());
+    ASSERT_TRUE(QFile::link(disk.path(), confd));
+    ASSERT_TRUE(disk.setReadOnly(true));
+    QString error;
+    EXPECT_FALSE(FontRegistry::deregisterFonts({"/x/a.ttf"}, false, &error));
+    EXPECT_EQ(error.toStdString(),
+              ("Die Sperrdatei \"" + confd +
+               "/.glyphmoor-uninstalled.lock\" kann nicht angelegt werden: Der Datenträger ist "
+               "schreibgeschützt. Die Datei \"" +
+               FontRegistry::rejectConfFile() + "\" bleibt deshalb unverändert.")
+                  .toStdString());
+    disk.setReadOnly(false);
+    QFile::remove(confd);
 }
 
 TEST(FontRegistryFile, ALinkFifoOrDeviceInPlaceOfItsFilesIsLeftAlone) {

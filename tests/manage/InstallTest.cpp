@@ -89,6 +89,13 @@ TEST_F(Install, TrueTypeOpenTypeAndType1WithCompanionsAreListedByFontconfig) {
 
     ASSERT_EQ(boxes.texts.size(), 2); // question, summary
     EXPECT_TRUE(boxes.texts[0].startsWith("3 Schriften installieren?\n\nHinweis: "));
+    // On Linux a font that is not installed is seen by this program only.
+    EXPECT_FALSE(boxes.texts[0].contains("in anderen Programmen genutzt werden"));
+    EXPECT_TRUE(boxes.texts[0].endsWith(
+        "kann nur Glyphmoor selbst anzeigen, drucken und exportieren, und das nur, "
+        "solange es läuft. Damit andere Programme eine Schrift nutzen können, muss sie "
+        "installiert sein."))
+        << boxes.texts[0].toStdString();
     EXPECT_EQ(boxes.texts[1], "Von 3 ausgewählten Schriften wurden 3 installiert. Die "
                               "installierten Schriften werden nun eingelesen.");
     // New items for the copies, in the fonts folder item created for the run; an update scan.

@@ -15,12 +15,20 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using gmtest::kUpdateCheckKey;
 using gmtest::THttpResponse;
@@ -43,17 +51,37 @@ TEST(Ver2GreaterVer1, Table) {
         const char* v2;
         bool greater;
     } cases[] = {
-        {"", "", false},          {"4.5", "", false},
-        {"", "4.5", true},        {"4.5", "4.5", false},
-        {"4.5", "4.5.0", false},  {"4.5.0", "4.5", false},
-        {"4.5", "4.5a", true},    {"4.5", "4.05", false},
-        {"4.5", "4.5b", true},    {"4.5b", "4.5.1", true},
-        {"4.5.1", "4.6", true},   {"4.6", "4.5.1", false},
-        {"4.9", "4.10", true},    {"4.10", "4.9", false},
-        {"4.5", "4.4", false},    {"4.5A", "4.5b", true},
-        {"4.5B", "4.5b", false},  {"4.5", "5", true},
-        {"4.5", " 4 . 6 ", true}, {"4.5.1", "4.5.99999999999", false}, // too large: a letter
-        {"4.5z", "4.5.1", true},  {"4.5", "4.5z", true},
+        {"", "", false},
+        {"4.5", "", false},
+        {"", "4.5", true},
+        {"4.5", "4.5", false},
+        {"4.5", "4.5.0", false},
+        {"4.5.0", "4.5", false},
+        {"4.5", "4.5a", true},
+        {"4.5", "4.05", false},
+        {"4.5", "4.5b", true},
+        {"4.5b", "4.5.1", true},
+        {"4.5.1", "4.6", true},
+        {"4.6", "4.5.1", false},
+        {"4.9", "4.10", true},
+        {"4.10", "4.9", false},
+        {"4.5", "4.4", false},
+        {"4.5A", "4.5b", true},
+        {"4.5B", "4.5b", false},
+        {"4.5", "5", true},
+        {"4.5", " 4 . 6 ", true},
+        {"4.5.1", "4.5.99999999999", true},
+        {"4.5z", "4.5.1", true},
+        {"4.5", "4.5z", true},
+        // Digit strings of any length compare as numbers.
+        {"4.5", "99999999999999999999", true},
+        {"99999999999999999999", "4.5", false},
+        {"99999999999999999999", "100000000000000000000", true},
+        {"100000000000000000000", "99999999999999999999", false},
+        {"4.2147483647", "4.2147483648", true},
+        {"4.00000000000000000000001", "4.1", false},
+        {"4.5", "4.5.00000000000000000000", false},
+        {"4.5.99999999999", "4.5a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ver2GreaterVer1(c.v1, c.v2), c.greater) << c.v1 << " / " << c.v2;
@@ -265,6 +293,9 @@ TEST(VersionFile, ProgramLines) {
         {{"VKQ=4.5.0"}, "Ihre Version ist <b>aktuell</b>.", false},
         {{"VKQ=4.05"}, "Ihre Version ist <b>aktuell</b>.", false},
         {{"ABC=9.0", "VKQ=4.6"}, kNewVersion46, true},
+        {{"VKQ=99999999999999999999"},
+         QString(kNewVersion46).replace("4.6", "99999999999999999999"),
+         true},
         // The last line's message wins; the newer version found before still opens the dialog.
         {{"VKQ=4.6", "VKQ=4.5"}, "Ihre Version ist <b>aktuell</b>.", true},
         {{"ABC=9.0", "Kommentar"},
@@ -321,6 +352,64 @@ TEST(VersionFile, NewsWithinAndBeyond180DaysAboveAndBelowLastMsgID) {
     EXPECT_TRUE(r.news.isEmpty());
 }
 
+TEST(VersionFile, AtMostTheNewestFiftyNewsInFileOrder) {
+    // 120 items dated over the last 120 days, in no order of date; item 1000 is the newest of
+    // one day, 999 an older number of the same day.
+    QStringList lines{"VKQ=4.5", "MSG"};
+    for (int i = 0; i < 120; ++i) {
+        const int daysAgo = (i * 37) % 120;
+        lines << QStringLiteral("%1=%2|Nr %1")
+                     .arg(i + 1)
+                     .arg(QDate(2026, 12, 18).addDays(-daysAgo).toString("yyyy-MM-dd"));
+    }
+    lines << "999=2026-12-18|Gleicher Tag, kleinere Nummer";
+    const TVersionFileResult r = EvaluateVersionFile(lines, input(5000));
+    EXPECT_EQ(r.news.count("<li>"), kMaxNewsShown);
+    // The newest 50 days are 0..49 days ago; item 1 (0 days ago) is in, one 50 days ago is out.
+    QStringList shown;
+    for (int i = 0; i < 120; ++i)
+        if ((i * 37) % 120 < 49)
+            shown << QStringLiteral("Nr %1<").arg(i + 1);
+    shown << "Gleicher Tag";
+    ASSERT_EQ(shown.size(), kMaxNewsShown);
+    qsizetype last = -1;
+    for (const QString& item : shown) { // in the file's order
+        const qsizetype at = r.news.indexOf(item);
+        EXPECT_GT(at, last) << s(item);
+        last = at;
+    }
+    for (int i = 0; i < 120; ++i)
+        if ((i * 37) % 120 >= 49)
+            EXPECT_FALSE(r.news.contains(QStringLiteral("Nr %1<").arg(i + 1))) << i;
+    EXPECT_FALSE(r.update); // nothing above 5000
+    // Only the numbers shown count.
+    const TVersionFileResult low = EvaluateVersionFile(lines, input(0));
+    EXPECT_TRUE(low.update);
+    EXPECT_EQ(low.newLastMsgID, 999);
+}
+
+TEST(UpdateMessages, NoResourceIsLeftInTheServersHtml) {
+    const struct {
+        const char* html;
+        const char* shown;
+    } cases[] = {
+        {"a<img src=\"/dev/zero\" alt=\"Logo &amp; Bild\">b", "aLogo &amp; Bildb"},
+        {"a<IMG SRC=/dev/zero>b", "ab"},
+        {"<img alt=\"&lt;Bild&gt;\" src='http://127.0.0.1:9/x.png'/>", "&lt;Bild&gt;"},
+        {"<style>@import url(/dev/zero);</style>Text", "Text"},
+        {"<link rel=\"stylesheet\" href=\"/dev/zero\">Text", "Text"},
+        {"<table background=\"/dev/zero\"><tr><td>x</td></tr></table>",
+         "<table><tr><td>x</td></tr></table>"},
+        {"<span style=\"background-image:url(/dev/zero)\">x</span>", "<span>x</span>"},
+        {"<b>fett</b> <a href=\"https://tavelin.example/\">Link</a> <font "
+         "color=\"clRed\">rot</font>",
+         "<b>fett</b> <a href=\"https://tavelin.example/\">Link</a> <font "
+         "color=\"clRed\">rot</font>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s(WithoutResources(c.html)), c.shown) << c.html;
+}
+
 TEST(UpdateMessages, ErrorEscapedAndDebugAddress) {
     EXPECT_EQ(s(UpdateErrorMessage("Fehler <404> & mehr", false, "http://a/b?c=1&d=2")),
               "<FONT color=\"clWhite\" bgcolor=\"clRed\"><b> Fehler </b></font> Fehler &lt;404&gt; "
@@ -375,8 +464,15 @@ TEST(UpdateMessages, NetworkErrorTextsAreGerman) {
               "Der Server \"h\" hat nicht innerhalb von 10 Sekunden geantwortet.");
     EXPECT_EQ(s(NetworkErrorText(QNetworkReply::SslHandshakeFailedError, "h", 10)),
               "Die sichere Verbindung (TLS) zum Server \"h\" ist fehlgeschlagen.");
+    // The usual English phrases in German, a server's own text as it came.
     EXPECT_EQ(s(HttpStatusText(404, "Not Found")),
-              "Der Server meldet den HTTP-Status 404 (Not Found).");
+              "Der Server meldet den HTTP-Status 404 (Nicht gefunden).");
+    EXPECT_EQ(s(HttpStatusText(404, "File not found")),
+              "Der Server meldet den HTTP-Status 404 (Datei nicht gefunden).");
+    EXPECT_EQ(s(HttpStatusText(503, "Service Unavailable")),
+              "Der Server meldet den HTTP-Status 503 (Dienst nicht verfügbar).");
+    EXPECT_EQ(s(HttpStatusText(500, "Wartung bis 12 Uhr")),
+              "Der Server meldet den HTTP-Status 500 (Wartung bis 12 Uhr).");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -545,7 +641,7 @@ TEST_F(OnlineUpdateCheck, NotFoundIsTheRedMessageWithTheAddressInDebugMode) {
     QString msg;
     EXPECT_EQ(check(msg), TShowDlg::sdNone);
     EXPECT_EQ(s(msg), "<FONT color=\"clWhite\" bgcolor=\"clRed\"><b> Fehler </b></font> Der Server "
-                      "meldet den HTTP-Status 404 (Not Found).");
+                      "meldet den HTTP-Status 404 (Nicht gefunden).");
     EXPECT_TRUE(recentMoment(value("LastCheck")));
     update.debug = true;
     check(msg);
@@ -767,6 +863,97 @@ TEST_F(OnlineUpdateCheck, AssistantButtonChecksAndKeepsTheInterval) {
     EXPECT_FALSE(after.contains("<font"));
     EXPECT_EQ(s(value("Interval")), "aaiDisabled");
     EXPECT_EQ(s(value("LastMsgID")), "8");
+}
+
+namespace {
+
+// Notices whether anyone opens a FIFO for reading: a writer opened without blocking succeeds
+// only while a reader holds it (and then lets that reader finish).
+class FifoReadWatch {
+public:
+    explicit FifoReadWatch(const QString& path) : FPath(QFile::encodeName(path)) {
+        ::mkfifo(FPath.constData(), 0600);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    FRead = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~FifoReadWatch() {
+        FStop = true;
+        FThread.join();
+        ::unlink(FPath.constData());
+    }
+    bool read() const { return FRead; }
+
+private:
+    QByteArray FPath;
+    std::atomic<bool> FStop{false}, FRead{false};
+    std::thread FThread;
+};
+
+} // namespace
+
+TEST_F(OnlineUpdateCheck, NewsLoadsNoResourceAndShowsAltText) {
+    setValue("Interval", "aaiDisabled");
+    const QString fifo = gmtest::makeTempDir("news-fifo") + "/bild";
+    FifoReadWatch watch(fifo);
+    const QByteArray f = fifo.toUtf8();
+    server.route("/updates.txt",
+                 THttpResponse::ok("VKQ=4.5\nMSG\n8=" + newsDate(1) + "|Vorher <img src=\"" + f +
+                                   "\" alt=\"Das Logo\"> nachher <img src=\"file://" + f +
+                                   "\"><span style=\"background-image:url(" + f +
+                                   ")\">x</span><style>@import url(" + f +
+                                   ");</style><link rel=\"stylesheet\" href=\"" + f + "\">\n"));
+    QString after;
+    TOnlineUpdateDlg::setExecHook([&](TOnlineUpdateDlg& dlg) {
+        QSignalSpy finished(&dlg, &TOnlineUpdateDlg::checkFinished);
+        dlg.btnUpdateClick();
+        EXPECT_TRUE(finished.wait(5000));
+        dlg.resize(800, 600);
+        dlg.show();
+        dlg.grab(); // lays out and paints the label
+        QCoreApplication::processEvents();
+        dlg.findChild<QLabel*>("lInfo")->grab();
+        after = dlg.infoHtml();
+        return 0;
+    });
+    update.Execute(true);
+    EXPECT_FALSE(watch.read());
+    EXPECT_TRUE(after.contains("Vorher Das Logo nachher")) << s(after);
+    EXPECT_FALSE(after.contains("<img", Qt::CaseInsensitive)) << s(after);
+    EXPECT_FALSE(after.contains(fifo)) << s(after);
+}
+
+TEST_F(OnlineUpdateCheck, AHundredThousandNewsLinesShowTheNewestFifty) {
+    setValue("Interval", "aaiDisabled");
+    update.maxAnswerBytes = 4 * 1024 * 1024;
+    QByteArray body = "VKQ=4.5\nMSG\n";
+    for (int i = 1; i <= 100000; ++i)
+        body += QByteArray::number(i) + "=" + newsDate(1 + (i % 150)) + "|Meldung " +
+                QByteArray::number(i) + "\n";
+    server.route("/updates.txt", THttpResponse::ok(body));
+    QString after;
+    TOnlineUpdateDlg::setExecHook([&](TOnlineUpdateDlg& dlg) {
+        QSignalSpy finished(&dlg, &TOnlineUpdateDlg::checkFinished);
+        dlg.btnUpdateClick();
+        EXPECT_TRUE(finished.wait(20000));
+        after = dlg.infoHtml();
+        return 0;
+    });
+    update.Execute(true);
+    EXPECT_EQ(after.count("<li>"), kMaxNewsShown) << s(after.left(500));
+    // The newest by date (one day ago: every 150th), then by number: 92550 ... 99900.
+    EXPECT_TRUE(after.contains("Meldung 99900<")) << s(after.left(500));
+    EXPECT_TRUE(after.contains("Meldung 92550<"));
+    EXPECT_FALSE(after.contains("Meldung 92400<"));
+    EXPECT_FALSE(after.contains("Meldung 1<"));
+    EXPECT_EQ(s(value("LastMsgID")), "99900");
 }
 
 // Every entry of the list is stored under its interval's name, "Nie" as the check that is off.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,50 @@ TEST(ZVUtilShell, RunFileDecidesErrorsFirst) {
         Shell::setOpenHook({});
         Shell::setDefaultProgramHook({});
     }
+}
+
+// With the desktop's real opener: a default program that cannot be started (no browser) is
+// reported with the file's path, not left to xdg-open's English line on standard error.
+TEST(ZVUtilShell, AnOpenerThatFailsIsReported) {
+    const QString root = gmtest::makeTempDir("shell-real");
+    touch(root + "/Seite.html");
+    const QString list = gmtest::configHome() + "/mimeapps.list";
+    const QString desktop = gmtest::dataHome() + "/applications/glyphmoor-kaputt.desktop";
+    QDir().mkpath(QFileInfo(desktop).absolutePath());
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Default Applications]\ntext/html=glyphmoor-kaputt.desktop\n");
+    f.close();
+    QFile d(desktop);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write("[Desktop Entry]\nType=Application\nName=Kaputt\nExec=/nirgends/browser %f\n"
+            "MimeType=text/html;\n");
+    d.close();
+    // No browser to fall back on.
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const QString bin = gmtest::makeTempDir("shell-bin");
+    for (const char* tool :
+         {"xdg-open", "xdg-mime", "sh",       "grep",    "sed",      "cut", "head", "tr",
+          "cat",      "which",    "basename", "dirname", "readlink", "awk", "mawk", "uname",
+          "printf",   "test",     "ls",       "find",    "xprop",    "env"})
+        if (const QString t = QStandardPaths::findExecutable(tool); !t.isEmpty())
+            QFile::link(t, bin + "/" + tool);
+    qputenv("PATH", bin.toUtf8());
+    qunsetenv("BROWSER");
+    {
+        MsgRecorder rec;
+        EXPECT_FALSE(RunFile(root + "/Seite.html"));
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].kind, Msg::Kind::Error);
+        EXPECT_TRUE(rec.boxes[0].text.endsWith("\n" + root + "/Seite.html"))
+            << rec.boxes[0].text.toStdString();
+    }
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    QFile::remove(list);
+    QFile::remove(desktop);
 }
 
 TEST(ZVUtilFonts, RegistryHelpersOverFontconfig) {

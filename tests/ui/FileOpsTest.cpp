@@ -1,5 +1,6 @@
 #include "ui/FileOps.h"
 
+#include "common/SmallDisk.h"
 #include "common/TestEnv.h"
 #include "platform/Trash.h"
 #include "ui/Messages.h"
@@ -7,11 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -283,6 +284,40 @@ TEST(FileOps, FailedCopyKeepsBothFiles) {
     FileOps::setFailureHook({});
     EXPECT_EQ(yes.errors.size(), 2);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// Copies onto a full disk, into a folder without permission and to a name that is too long: the
+// message gives the system's reason in German (Qt's own text reads "Unknown error" for a full
+// disk, English otherwise), and nothing is left behind.
+TEST(FileOps, FailedCopiesSayWhyInGerman) {
+    gmtest::TSmallDisk disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString dir = gmtest::makeTempDir("fileops-why");
+    write(dir + "/src.ttf", QByteArray(128 * 1024, 'x'));
+    Answers yes(true);
+    disk.fill(4096);
+    EXPECT_EQ(
+        FileOps::transferFileAsked({dir + "/src.ttf", disk.path() + "/voll.ttf"}, false, true),
+        Outcome::Failed);
+    ASSERT_EQ(yes.errors.size(), 1);
+    EXPECT_TRUE(yes.errors[0].contains("Der Datenträger ist voll")) << yes.errors[0].toStdString();
+    EXPECT_FALSE(yes.errors[0].contains("Unknown")) << yes.errors[0].toStdString();
+    EXPECT_TRUE(
+        QDir(disk.path()).entryList({".glyphmoor-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    disk.releaseFill();
+    ASSERT_TRUE(disk.setReadOnly(true));
+    EXPECT_EQ(FileOps::transferFileAsked({dir + "/src.ttf", disk.path() + "/nur.ttf"}, false, true),
+              Outcome::Failed);
+    ASSERT_EQ(yes.errors.size(), 2);
+    EXPECT_TRUE(yes.errors[1].contains("Der Datenträger ist schreibgeschützt"))
+        << yes.errors[1].toStdString();
+    disk.setReadOnly(false);
+    const QString tooLong = dir + "/" + QString(300, QLatin1Char('n')) + ".ttf";
+    EXPECT_EQ(FileOps::transferFileAsked({dir + "/src.ttf", tooLong}, false, true),
+              Outcome::Failed);
+    ASSERT_EQ(yes.errors.size(), 3);
+    EXPECT_FALSE(yes.errors[2].contains("File name too long")) << yes.errors[2].toStdString();
 }
 
 } // namespace

@@ -56,7 +56,12 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
         } else if (info.isFile()) {
             files << info.absoluteFilePath();
         } else {
-            Cli::writeErr(QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.\n").arg(operand));
+            const QString why = Cli::notAFontFileReason(info.absoluteFilePath());
+            Cli::writeErr(why == QLatin1String("Die Datei wurde nicht gefunden.")
+                              ? QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.\n")
+                                    .arg(Cli::escapeLine(operand))
+                              : QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2\n")
+                                    .arg(Cli::escapeLine(operand), why));
             allRead = false;
         }
     }
@@ -64,8 +69,8 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
     for (const QString& file : std::as_const(files)) {
         auto item = std::make_unique<TFontFileItem>(file);
         if (!item->Read().ok() || !item->HasName()) {
-            Cli::writeErr(
-                QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden.\n").arg(file));
+            Cli::writeErr(QStringLiteral("Die Schriftdatei \"%1\" kann nicht gelesen werden.\n")
+                              .arg(Cli::escapeLine(file)));
             allRead = false;
             continue;
         }

@@ -82,8 +82,13 @@ int runListCommand(const QStringList& args) {
         }
     }
     Cli::writeOut(out);
-    for (const QString& file : std::as_const(bad)) {
-        Cli::writeErr(QStringLiteral("Schriftdatei nicht lesbar: %1\n").arg(Cli::escapeLine(file)));
+    for (const QString& entry : std::as_const(bad)) {
+        // "path – reason" or a path alone; a folder the walk could not read is named as one.
+        const qsizetype dash = entry.indexOf(QStringLiteral(" – "));
+        const bool folder = QFileInfo(dash < 0 ? entry : entry.left(dash)).isDir();
+        Cli::writeErr((folder ? QStringLiteral("Ordner nicht lesbar: %1\n")
+                              : QStringLiteral("Schriftdatei nicht lesbar: %1\n"))
+                          .arg(Cli::escapeLine(entry)));
         status = 1;
     }
     return status;

@@ -58,8 +58,9 @@ public:
     }
 };
 
+// A path or reason on one line, escaped as every field of the command line.
 QString displayName(const TFontFileItem& item) {
-    return item.FFullFileName;
+    return Cli::escapeLine(item.FFullFileName);
 }
 
 // Reads the named files; unreadable ones are reported at once and counted as failed.
@@ -75,8 +76,10 @@ TCliFonts readFonts(const QStringList& files) {
     for (const QString& file : files) {
         const QFileInfo fi(file);
         const QString path = fi.absoluteFilePath();
-        if (!fi.isFile()) {
-            Cli::writeOut(QStringLiteral("\"%1\": nicht gefunden\n").arg(path));
+        const QString notAFile = Cli::notAFontFileReason(path);
+        if (!notAFile.isEmpty()) {
+            Cli::writeOut(
+                QStringLiteral("\"%1\": nicht lesbar: %2\n").arg(Cli::escapeLine(path), notAFile));
             ++out.failed;
             continue;
         }
@@ -86,7 +89,7 @@ TCliFonts readFonts(const QStringList& files) {
         const TFontReadResult read = item->Read();
         if (read.status == TFontReadResult::Status::Damaged) {
             Cli::writeOut(QStringLiteral("\"%1\": nicht lesbar: %2\n")
-                              .arg(path, Cli::escapeLine(read.detail)));
+                              .arg(Cli::escapeLine(path), Cli::escapeLine(read.detail)));
             ++out.failed;
             continue;
         }
@@ -131,8 +134,8 @@ int runInstallCommand(const QStringList& args) {
     for (const TFontFileItem* item : result.installedItems)
         Cli::writeOut(QStringLiteral("\"%1\": installiert\n").arg(displayName(*item)));
     for (const auto& [item, why] : result.failed)
-        Cli::writeOut(
-            QStringLiteral("\"%1\": nicht installiert: %2\n").arg(displayName(*item), why));
+        Cli::writeOut(QStringLiteral("\"%1\": nicht installiert: %2\n")
+                          .arg(displayName(*item), Cli::escapeLine(why)));
     Cli::writeOut(InstalledCountText(int(files.size()), result.installed, true) +
                   QLatin1Char('\n'));
     return fonts.failed > 0 || !result.failed.empty() ? 1 : 0;
@@ -207,11 +210,11 @@ int runUnInstallCommand(const QStringList& args) {
         QString line;
         const auto f = failedWhy.find(item);
         if (f != failedWhy.end())
-            line = QStringLiteral("Fehler: ") + f->second;
+            line = QStringLiteral("Fehler: ") + Cli::escapeLine(f->second);
         else if (removed.count(item))
             line = action == TUnInstallAction::Delete
                        ? QStringLiteral("in den Papierkorb verschoben")
-                       : QStringLiteral("verschoben nach ") + WithSlash(moveDir);
+                       : QStringLiteral("verschoben nach ") + Cli::escapeLine(WithSlash(moveDir));
         else if (wasInstalled[i])
             line = QStringLiteral("deinstalliert");
         else
@@ -220,12 +223,16 @@ int runUnInstallCommand(const QStringList& args) {
             line = QStringLiteral("deinstalliert, ") + line;
         Cli::writeOut(QStringLiteral("\"%1\": %2\n").arg(displayName(*item), line));
     }
-    QString summary = UnInstallSummary(result, action, moveDir);
+    // Every file named counts, the ones that could not be read too.
+    TUnInstallResult counted = result;
+    counted.selected = int(files.size());
+    QString summary = UnInstallSummary(counted, action, moveDir);
     summary.replace(QStringLiteral("ausgewählten"), QStringLiteral("angegebenen"));
     summary.replace(QStringLiteral(":\n\n"), QStringLiteral(": "));
+    summary.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
     summary.replace(QLatin1Char('\n'), QStringLiteral(", "));
     if (summary.endsWith(QLatin1String(", ")))
         summary.chop(2);
-    Cli::writeOut(summary + QLatin1Char('\n'));
+    Cli::writeOut(Cli::escapeLine(summary) + QLatin1Char('\n'));
     return fonts.failed > 0 || !result.failed.empty() || result.cancelled ? 1 : 0;
 }
