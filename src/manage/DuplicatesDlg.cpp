@@ -202,7 +202,10 @@ TDuplicatesDlg::TDuplicatesDlg(TManageHost& host, QWidget* parent) : QDialog(par
     tvGroups->setColumnWidth(colFormat, widthFor("TrueType"));
     tvGroups->setColumnWidth(colSize, widthFor("1000,0 kB"));
     tvGroups->setColumnWidth(colInstalled, widthFor("Installiert"));
-    tvGroups->setColumnWidth(colUsed, widthFor("wird verwendet"));
+    QFont bold = tvGroups->font(); // the used copy's cell is bold
+    bold.setBold(true);
+    tvGroups->setColumnWidth(
+        colUsed, QFontMetrics(bold).horizontalAdvance(QStringLiteral("wird verwendet")) + 16);
     tvGroups->setColumnWidth(colMark, widthFor("neueste, gleiche Datei"));
     tvGroups->viewport()->installEventFilter(this);
     connect(tvGroups->header(), &QHeaderView::sectionClicked, this,

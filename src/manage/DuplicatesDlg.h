@@ -77,8 +77,10 @@ public:
     // Starts (again) from the font list's rows as they are now.
     void startCompare();
 
-protected:
+    // Stops a running comparison (a short wait) before closing.
     void reject() override;
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

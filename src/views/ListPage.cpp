@@ -401,6 +401,10 @@ void TListPage::LayoutEntries() {
                     // One line, left aligned: the rectangle's width is the line's advance.
                     if (mayCut(m.sample))
                         m.sampleAdvance = m.sampleRect.width();
+                    m.sampleInkRight = m.sampleRect.width();
+                    if (!m.sample.contains(QLatin1Char('\n')))
+                        m.sampleInkRight =
+                            std::max(m.sampleInkRight, fm.boundingRect(m.sample).right() + 1);
                     m.caption = GetInfoText(*item, fileNames);
                     m.captionRect =
                         captionFm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.caption);
@@ -409,7 +413,8 @@ void TListPage::LayoutEntries() {
                 TListEntry e = *known;
                 e.sampleRect.translate(x0, y);
                 y += std::max(e.sampleRect.height(), captionHeight);
-                right = std::max(right, e.sampleRect.right() + 1);
+                // The ink's end and a margin as wide as the one on the left.
+                right = std::max(right, e.sampleRect.left() + e.sampleInkRight + 4);
                 e.captionRect.translate(4, y);
                 if (compact) {
                     // Bottom-aligned with the row, underlined up to the samples.

@@ -52,6 +52,9 @@ struct TListEntry {
     // The sample's advance in its font (for cutting what lies beyond the exposed part); -1: not
     // needed, the sample is short or has several lines.
     int sampleAdvance = -1;
+    // How far the sample's ink reaches right of sampleRect's left edge (an italic letter reaches
+    // past its advance); the paint box is made that wide.
+    int sampleInkRight = 0;
     // Compact mode: the dotted line under the caption, from x1 to x2 (inclusive) on row y.
     bool dottedLine = false;
     int lineX1 = 0, lineX2 = 0, lineY = 0;

@@ -650,6 +650,46 @@ TEST(ListPage, CompactCaptionsStandInAColumnWithADottedLine) {
     EXPECT_EQ(list.Entries()[1].sampleRect.top(), e.captionRect.bottom() + 1 + 8);
 }
 
+// "Kompakt" moves the samples right by the caption column, so the longest samples end at the
+// paint box's right edge: the box reaches past the last letter's ink (an italic "f" reaches far
+// past its advance), nothing of it is cut off.
+TEST(ListPage, CompactSamplesAreNotCutAtTheRightEdge) {
+    const QString dir = "/usr/share/fonts/truetype/liberation2/";
+    if (!QFileInfo::exists(dir + "LiberationSerif-Italic.ttf"))
+        GTEST_SKIP() << "fonts-liberation2 not installed";
+    const QString folder = gmtest::makeTempDir("compact-italic");
+    for (const char* name : {"LiberationSerif-Italic.ttf", "LiberationSerif-BoldItalic.ttf"})
+        ASSERT_TRUE(QFile::copy(dir + name, folder + "/" + name));
+    writeSettings({{"List", "Compact", "1"}, {"List", "FileNames", "1"}}, folder);
+    TMainDlg dlg;
+    dlg.fontList().setBackgroundLoading(false);
+    dlg.resize(800, 600);
+    dlg.startUp();
+    dlg.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (dlg.fontList().isScanning() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TListPage& list = dlg.listPage();
+    dlg.views().SetPreviewText("Der Kapitän steuert das Schiff");
+    showPage(dlg, "tsListe");
+    dlg.action("acSelAll")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.Entries().size(), 2u);
+    const QImage image = list.pbListe()->grab().toImage();
+    for (const TListEntry& e : list.Entries()) {
+        const QFontMetrics fm(e.sampleFont, list.pbListe());
+        const int inkRight = e.sampleRect.left() + fm.boundingRect(e.sample).right();
+        EXPECT_LT(inkRight, list.pbListe()->width()) << e.caption.toStdString();
+        // No ink in the box's last pixel columns: the letters end before them.
+        int dark = 0;
+        for (int x = image.width() - 2; x < image.width(); ++x)
+            for (int y = e.sampleRect.top(); y <= e.sampleRect.bottom(); ++y)
+                dark += isDark(image.pixel(x, y));
+        EXPECT_EQ(dark, 0) << e.caption.toStdString() << " cut at " << image.width();
+    }
+}
+
 TEST(ListPage, SampleIsTrimmedAndCaptionsFollowDateiname) {
     auto dlg = scannedWindow();
     TListPage& list = dlg->listPage();

@@ -184,6 +184,11 @@ TEST_F(DuplicatesDlg, Screenshots) {
     const QString out = qEnvironmentVariable("GM_SCREENSHOT_DIR");
     if (out.isEmpty())
         GTEST_SKIP() << "GM_SCREENSHOT_DIR not set";
+    // One copy installed, so fontconfig has one to name.
+    const QString installed = gmtest::userFontsDir() + "/dups-shot";
+    QDir().mkpath(installed);
+    ASSERT_TRUE(QFile::copy(dupFixture("dup-base.ttf"), installed + "/LiberationSans.ttf"));
+    host.addFolder(installed, {"LiberationSans.ttf"})->Files().front()->SetInstalled(true);
     TDuplicatesDlg dlg(host);
     dlg.show();
     ASSERT_TRUE(waitCompared(dlg));
@@ -196,4 +201,36 @@ TEST_F(DuplicatesDlg, Screenshots) {
             QString("%1/duplicates-%2x%3.png").arg(out).arg(size.width()).arg(size.height());
         EXPECT_TRUE(dlg.grab().save(name)) << name.toStdString();
     }
+    QDir(installed).removeRecursively();
+}
+
+// "Vergleich abbrechen" while two large files are being read: no half-compared groups are shown.
+TEST_F(DuplicatesDlg, CancelShowsNoHalfComparedGroups) {
+    auto folder = std::make_unique<TFontDirItem>();
+    folder->SetDirectory(root + "/big");
+    QDir().mkpath(root + "/big");
+    for (const char* name : {"Big-1.ttf", "Big-2.ttf"}) {
+        const QString path = root + "/big/" + name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(400) << 20)); // sparse: takes no room on the disk
+        f.close();
+        auto item = std::make_unique<TFontFileItem>(path);
+        item->FPSname = "Big";
+        item->FFontName = "Big";
+        item->FFileSize = qint64(400) << 20;
+        item->SetFolder(folder.get());
+        host.rows.push_back(item.get());
+        folder->Files().push_back(std::move(item));
+    }
+    host.dirs.push_back(std::move(folder));
+    TDuplicatesDlg dlg(host);
+    dlg.show();
+    ASSERT_TRUE(dlg.comparing());
+    dlg.btnCancelCompare->click();
+    ASSERT_TRUE(waitCompared(dlg));
+    EXPECT_EQ(dlg.lStatus->text(), "Der Vergleich wurde abgebrochen.");
+    EXPECT_EQ(dlg.tvGroups->topLevelItemCount(), 0);
+    EXPECT_FALSE(dlg.btnAllButNewest->isEnabled());
+    EXPECT_FALSE(dlg.btnUnInstall->isEnabled());
 }
