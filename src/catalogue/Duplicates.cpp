@@ -310,6 +310,7 @@ bool TInspector::Inspect(std::vector<TGroup>& groups) {
         }
         c->device = std::uint64_t(st.st_dev);
         c->inode = std::uint64_t(st.st_ino);
+        c->links = std::uint64_t(st.st_nlink);
         c->size = qint64(st.st_size);
         if (!S_ISREG(st.st_mode)) {
             c->marks |= mkUnreadable;
@@ -325,16 +326,25 @@ bool TInspector::Inspect(std::vector<TGroup>& groups) {
     if (m_cancel.load())
         return false;
 
-    // 2. A file reached twice by one path (a folder listed twice, a link) is one copy.
+    // 2. A file reached twice by one path (a folder listed twice, a symbolic link) is one copy;
+    // so is a file with a single link seen under two paths (a folder mounted a second time).
     for (TGroup& g : groups) {
         QSet<std::pair<QString, int>> seen;
+        QSet<std::pair<TFileKey, int>> single;
         std::vector<TCopy> kept;
         kept.reserve(g.copies.size());
-        for (TCopy& c : g.copies)
-            if (!seen.contains({c.canonical, c.face})) {
-                seen.insert({c.canonical, c.face});
-                kept.push_back(std::move(c));
+        for (TCopy& c : g.copies) {
+            if (seen.contains({c.canonical, c.face}))
+                continue;
+            if (readable(c) && c.links == 1) {
+                const std::pair<TFileKey, int> key{TFileKey{c.device, c.inode}, c.face};
+                if (single.contains(key))
+                    continue;
+                single.insert(key);
             }
+            seen.insert({c.canonical, c.face});
+            kept.push_back(std::move(c));
+        }
         g.copies = std::move(kept);
     }
     groups.erase(std::remove_if(groups.begin(), groups.end(),

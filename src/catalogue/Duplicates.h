@@ -57,8 +57,9 @@ struct TCopy {
     bool used = false; // fontconfig's match for the group's family and style
     QString canonical;
     std::uint64_t device = 0, inode = 0;
-    QByteArray hash;       // only for candidates (another copy of the same size)
-    int contentClass = -1; // copies with equal content share it (the first such copy's index)
+    std::uint64_t links = 0; // hard links of the file (st_nlink)
+    QByteArray hash;         // only for candidates (another copy of the same size)
+    int contentClass = -1;   // copies with equal content share it (the first such copy's index)
     unsigned marks = 0;
 };
 
@@ -82,7 +83,8 @@ struct TInspectOptions {
 };
 
 // Reads what the groups need from the files: identity on disk (a file reached twice by the same
-// path leaves the group; hard links stay, as equal content), outlines, content hashes of the
+// path, or through a second mount of its folder, leaves the group: removing that "copy" would
+// remove the file; hard links stay, as equal content), outlines, content hashes of the
 // candidates (same size, different files; each file once), fontconfig's choice, the marks and
 // the reference. Groups left with fewer than two copies are dropped. Blocking, the work on a
 // pool of its own; progress and cancel() may be used from another thread.

@@ -1,6 +1,7 @@
 #include "fontfiles/ZVFontInfo.h"
 
 #include "platform/AppPaths.h"
+#include "platform/PendingFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,7 +298,7 @@ private:
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
-                fail(QString::fromLocal8Bit(std::strerror(errno)));
+                fail(QStringLiteral("Lesefehler: ") + WriteErrorText(errno));
             }
             if (r == 0)
                 break;

@@ -26,6 +26,7 @@
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
+#include <cerrno>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
@@ -136,7 +137,7 @@ bool writeArchive(const QString& zipPath, const QString& folder, const QStringLi
             QFile in(path);
             if (!in.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("\"%1\" kann nicht gelesen werden (%2)")
-                                .arg(QDir::toNativeSeparators(path), in.errorString()));
+                                .arg(QDir::toNativeSeparators(path), WriteErrorText(errno)));
             QuaZipFile out(&zip);
             const QString packError = QStringLiteral("Fehler beim Packen von \"%1\"").arg(name);
             if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name, path), nullptr, 0, Z_DEFLATED,
@@ -146,7 +147,7 @@ bool writeArchive(const QString& zipPath, const QString& folder, const QStringLi
                 const qint64 n = in.read(chunk.data(), chunk.size());
                 if (n < 0)
                     return fail(QStringLiteral("\"%1\" kann nicht gelesen werden (%2)")
-                                    .arg(QDir::toNativeSeparators(path), in.errorString()));
+                                    .arg(QDir::toNativeSeparators(path), WriteErrorText(errno)));
                 if (n == 0)
                     break;
                 if (out.write(chunk.constData(), n) != n)

@@ -68,9 +68,9 @@ qsizetype findSeparator(QStringView line) {
 }
 
 QString fileErrorText(const QFileDevice& file, int errnum = 0) {
+    // German only: Qt's errorString() is English ("Permission denied").
     if (errnum != 0 && !systemWriteErrorText(errnum).isEmpty())
-        return systemWriteErrorText(errnum) + QStringLiteral(" (") + file.errorString() +
-               QLatin1Char(')');
+        return systemWriteErrorText(errnum);
     QString why;
     switch (file.error()) {
     case QFileDevice::PermissionsError:
@@ -90,9 +90,6 @@ QString fileErrorText(const QFileDevice& file, int errnum = 0) {
         why = QStringLiteral("Fehler beim Zugriff auf die Datei");
         break;
     }
-    const QString detail = file.errorString();
-    if (!detail.isEmpty())
-        why += QStringLiteral(" (") + detail + QLatin1Char(')');
     return why;
 }
 

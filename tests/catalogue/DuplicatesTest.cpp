@@ -2,6 +2,7 @@
 
 #include "common/TestEnv.h"
 #include "fontfiles/UsedFaces.h"
+#include "platform/FontMatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,4 +400,44 @@ TEST(Duplicates, FacesOfACollectionGroupPerFace) {
         }
     }
     EXPECT_EQ(inspector.filesTotal(), 2);
+}
+
+// A folder mounted a second time shows the one file under two paths: that is no copy (moving
+// "the other one" to the trash would take the only file). Needs the right to mount.
+TEST(Duplicates, FileSeenThroughASecondMountIsOneCopy) {
+    if (!haveDupFixtures())
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = gmtest::makeTempDir("bind");
+    QDir().mkpath(dir + "/real");
+    QDir().mkpath(dir + "/again");
+    ASSERT_TRUE(copyFile(dupFixture("dup-base.ttf"), dir + "/real/LiberationSans.ttf"));
+    if (QProcess::execute("mount", {"--bind", dir + "/real", dir + "/again"}) != 0)
+        GTEST_SKIP() << "cannot mount here";
+    struct TUnmount {
+        QString path;
+        ~TUnmount() { QProcess::execute("umount", {path}); }
+    } unmount{dir + "/again"};
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    items.push_back(readItem(dir + "/real/LiberationSans.ttf"));
+    items.push_back(readItem(dir + "/again/LiberationSans.ttf"));
+    std::vector<TGroup> groups = FindGroups(pointers(items));
+    ASSERT_EQ(groups.size(), 1u);
+    TInspector inspector({0, false});
+    ASSERT_TRUE(inspector.Inspect(groups));
+    EXPECT_TRUE(groups.empty());
+}
+
+// "wird verwendet" asks fontconfig itself: the program's own FcFontMatch passes these calls on.
+TEST(Duplicates, UsedFacesAreFontconfigsOwnAnswer) {
+    const FontMatch::TCounts before = FontMatch::counts();
+    const auto m = UsedFaces::matchFaces({{"DejaVu Sans", "Book"}, {"DejaVu Sans", "Bold"}});
+    const FontMatch::TCounts after = FontMatch::counts();
+    ASSERT_EQ(m.size(), 2u);
+    if (FontMatch::active()) {
+        EXPECT_EQ(after.forwarded - before.forwarded, 2u);
+        EXPECT_EQ(after.indexed, before.indexed);
+    }
+    EXPECT_EQ(m[0].file, fcMatchFile("DejaVu Sans:style=Book"));
+    EXPECT_EQ(m[1].file, fcMatchFile("DejaVu Sans:style=Bold"));
+    EXPECT_NE(m[0].file, m[1].file);
 }

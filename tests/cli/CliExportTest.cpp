@@ -10,6 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -125,6 +127,37 @@ TEST(CliExport, Failures) {
         EXPECT_EQ(r.exitCode, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.message)))
             << r.err.toStdString();
+    }
+}
+
+// Names with control characters reach the terminal escaped, and a path that is no file says
+// what it is.
+TEST(CliExport, NamesAreEscapedAndOddPathsSayWhatTheyAre) {
+    const QString dir = gmtest::makeTempDir(QStringLiteral("cliesc"));
+    const QString esc = dir + QString::fromUtf8("/Farbe\x1b]0;Titel\x07.ttf");
+    QFile bad(esc);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("keine Schrift");
+    bad.close();
+    const QString missing = dir + QString::fromUtf8("/fehlt\x1b[2J.ttf");
+    const QString fifo = dir + QStringLiteral("/rohr.ttf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& command : {QStringLiteral("--html"), QStringLiteral("--pdf")}) {
+        const QString target = command == QLatin1String("--html") ? dir + QStringLiteral("/seite")
+                                                                  : dir + QStringLiteral("/r.pdf");
+        const TRun r = cli({command, target, esc, missing, fifo,
+                            fixture(QStringLiteral("GlyphmoorSans-Regular.ttf"))});
+        const QString err = QString::fromUtf8(r.err);
+        EXPECT_EQ(r.exitCode, 1) << err.toStdString();
+        EXPECT_FALSE(err.contains(QChar(0x1b))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QChar(0x07))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("/Farbe\\x1B]0;Titel\\x07.ttf")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("/fehlt\\x1B[2J.ttf\" wurde nicht gefunden.")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("/rohr.ttf\" kann nicht gelesen werden: Das ist "
+                                                "eine benannte Pipe (FIFO), keine Datei.")))
+            << err.toStdString();
     }
 }
 

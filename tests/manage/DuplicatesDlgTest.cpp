@@ -4,11 +4,13 @@
 #include "ManageTestSupport.h"
 
 #include "common/TestEnv.h"
+#include "manage/CopyFonts.h"
 #include "manage/DuplicatesDlg.h"
 #include "manage/UnInstallDlg.h"
 #include "ui/Messages.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -177,6 +179,28 @@ TEST_F(DuplicatesDlg, UnInstallAsksWithTrashPreselectedAndOnlyYesDeletes) {
         << boxes.texts.last().toStdString();
     EXPECT_EQ(dlg.tvGroups->topLevelItemCount(), 0);
     EXPECT_EQ(dlg.lStatus->text(), "Keine Schrift ist mehrfach vorhanden.");
+}
+
+// "Kopieren..." copies the checked copies' files with the existing copy command.
+TEST_F(DuplicatesDlg, CopyTakesTheCheckedCopies) {
+    TDuplicatesDlg dlg(host);
+    dlg.show();
+    ASSERT_TRUE(waitCompared(dlg));
+    const QString dest = gmtest::makeTempDir("dups-copy");
+    dlg.setChecked({{0, 1}, {0, 3}}); // the second identical copy and the old version
+    managetest::answerNextDialog([dest](QWidget* w) {
+        auto* d = qobject_cast<TCopyFontsDlg*>(w);
+        ASSERT_TRUE(d);
+        d->cbDest->setEditText(dest);
+        d->btnOK->click();
+    });
+    Boxes boxes;
+    dlg.btnCopy->click();
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files, QDir::Name),
+              QStringList({"Liberation-b.ttf", "Liberation-old.ttf"}));
+    for (const char* f : {"/a/Liberation-a.ttf", "/b/Liberation-b.ttf", "/c/Liberation-old.ttf",
+                          "/d/Liberation.otf"})
+        EXPECT_TRUE(QFileInfo::exists(root + f)) << f;
 }
 
 // Screenshots of the window for looking at it (GM_SCREENSHOT_DIR set): 800x600 and large.
