@@ -229,16 +229,19 @@ void acInstallExecute(TManageHost& host) {
             parent))
         return;
 
-    // "Ja, alle" / "Nein, alle" hold for the rest of the run.
+    // "Ja, alle" / "Nein, alle" hold for the rest of the run; they are offered whenever the run
+    // copies more than one file (a single Type 1 font brings its .pfb and .afm along).
     bool all = false;
     bool allReplace = false;
+    TLinkedFilesIndex companions;
+    const QString masks = host.fontExt();
     TInstallRun run;
     run.parent = parent;
     run.askReplace = [&](const TFontFileItem& item, const QString& name) {
         if (all)
             return allReplace ? Msg::Answer::Yes : Msg::Answer::No;
-        const Msg::Answer a =
-            Msg::askReplace(InstallReplaceText(item, name), toInstall > 1, parent);
+        const bool several = toInstall > 1 || CompanionFiles(companions, item, masks).size() > 1;
+        const Msg::Answer a = Msg::askReplace(InstallReplaceText(item, name), several, parent);
         if (a == Msg::Answer::YesToAll || a == Msg::Answer::NoToAll) {
             all = true;
             allReplace = a == Msg::Answer::YesToAll;

@@ -202,7 +202,11 @@ void acUnInstallExecute(TManageHost& host, bool preferTrash) {
     run.action = dlg.action();
     run.moveDir = dlg.moveDir().trimmed();
     run.parent = parent;
-    run.severalFiles = selection.size() > 1;
+    // "Ja, alle" also when one font moves several files (a Type 1 font and its companions).
+    TLinkedFilesIndex companions;
+    run.severalFiles = selection.size() > 1 ||
+                       (selection.size() == 1 &&
+                        CompanionFiles(companions, *selection.front(), host.fontExt()).size() > 1);
     run.confirmSystemFont = [parent](const TFontFileItem& item) {
         return Msg::confirm(SystemFontWarningText(item), parent);
     };

@@ -102,6 +102,35 @@ TEST(CopyFonts, ExistingTargetAsksAndNoKeepsTheOldBytes) {
     EXPECT_EQ(host.statusMessages, QStringList{"Keine Schrift kopiert"});
 }
 
+// Copying one Type 1 font onto an older copy: one question, and its "Ja, alle" covers the
+// .pfb and the .afm as well.
+TEST(CopyFonts, YesToAllCoversTheCompanionsOfOneType1Font) {
+    const QString src = gmtest::makeTempDir("copy-src-t1");
+    const QString dest = gmtest::makeTempDir("copy-dest-t1");
+    const QStringList names = {"X.pfm", "X.pfb", "X.afm"};
+    for (const QString& n : names) {
+        writeFile(src + "/" + n, "neu " + n.toUtf8());
+        writeFile(dest + "/" + n, "alt");
+    }
+    TListHost host;
+    auto t1 = makeItem(src, "X.pfm", "X", "X");
+    host.rows = {t1.get()};
+    host.selected = {0};
+    Boxes boxes;
+    QStringList asked;
+    Msg::setAnswerHook([&](const QString& text, bool several) {
+        asked << text;
+        EXPECT_TRUE(several);
+        return Msg::Answer::YesToAll;
+    });
+    answerCopyDialog(dest);
+    EXPECT_TRUE(acCopyFontsExecute(host));
+    Msg::setAnswerHook({});
+    EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    for (const QString& n : names)
+        EXPECT_EQ(readFile(dest + "/" + n), "neu " + n.toUtf8()) << n.toStdString();
+}
+
 TEST(CopyFonts, NoSelectionAndReadOnlyTarget) {
     TListHost host;
     {

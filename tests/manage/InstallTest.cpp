@@ -193,6 +193,33 @@ TEST_F(Install, YesToAllAnswersTheRest) {
     EXPECT_TRUE(boxes.texts.last().startsWith("Von 3 ausgewählten Schriften wurden 3 install"));
 }
 
+// One Type 1 font is several files: the question offers "Ja, alle", and that one answer covers
+// its .pfb and .afm too.
+TEST_F(Install, YesToAllCoversTheCompanionsOfOneType1Font) {
+    const QStringList names = {"GlyphmoorType1-Regular.pfm", "GlyphmoorType1-Regular.pfb"};
+    for (const QString& n : names) {
+        ASSERT_TRUE(copyFixture(n, src));
+        ASSERT_TRUE(writeFile(inFonts(n), "alt"));
+    }
+    ASSERT_TRUE(writeFile(src + "/GlyphmoorType1-Regular.afm", "StartFontMetrics 2.0\n"));
+    ASSERT_TRUE(writeFile(inFonts("GlyphmoorType1-Regular.afm"), "alt"));
+    TTestHost host;
+    host.addFolder(src, {"GlyphmoorType1-Regular.pfm"});
+    host.selection = host.rows;
+    ASSERT_EQ(host.rows.size(), 1u);
+    Boxes boxes;
+    QStringList asked;
+    Msg::setAnswerHook([&](const QString& text, bool several) {
+        asked << text;
+        EXPECT_TRUE(several) << "no \"Ja, alle\" for the companions";
+        return Msg::Answer::YesToAll;
+    });
+    acInstallExecute(host);
+    EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    for (const QString& n : names + QStringList{"GlyphmoorType1-Regular.afm"})
+        EXPECT_EQ(fileHash(inFonts(n)), fileHash(src + "/" + n)) << n.toStdString();
+}
+
 TEST_F(Install, InjectedCopyFailureCountsNothingAndAddsNoItem) {
     ASSERT_TRUE(copyFixture("GlyphmoorSans-Regular.ttf", src));
     TTestHost host;

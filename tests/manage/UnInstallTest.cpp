@@ -10,11 +10,13 @@
 #include "ui/Messages.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -242,6 +244,39 @@ TEST(UnInstallMoveTarget, FoldersThatFontconfigReadsAreRefused) {
     for (const Case& c : cases)
         EXPECT_EQ(!MoveTargetError(c.folder, {fonts, "/usr/share/fonts"}).isEmpty(), c.refused)
             << c.folder.toStdString();
+}
+
+// Moving one Type 1 font onto older copies of its files: the question offers "Ja, alle", and
+// that one answer covers the companions too.
+TEST_F(UnInstall, MovingOneType1FontAsksOnceForAllItsFiles) {
+    const QStringList names = {"GlyphmoorType1-Regular.pfm", "GlyphmoorType1-Regular.pfb"};
+    for (const QString& n : names) {
+        ASSERT_TRUE(copyFixture(n, src));
+        ASSERT_TRUE(writeFile(target + "/" + n, "alt"));
+    }
+    TTestHost host;
+    host.addFolder(src, {"GlyphmoorType1-Regular.pfm"});
+    host.selection = host.rows;
+    const QByteArray pfb = fileHash(src + "/GlyphmoorType1-Regular.pfb");
+    Boxes boxes;
+    QStringList asked;
+    Msg::setAnswerHook([&](const QString& text, bool several) {
+        asked << text;
+        EXPECT_TRUE(several);
+        return Msg::Answer::YesToAll;
+    });
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TUnInstallDlg*>(w); d && d->isVisible()) {
+                d->cbMove->click();
+                d->cbMoveDir->setEditText(target);
+                d->Button1->click();
+            }
+    });
+    acUnInstallExecute(host);
+    EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    EXPECT_EQ(fileHash(target + "/GlyphmoorType1-Regular.pfb"), pfb);
+    EXPECT_FALSE(QFileInfo::exists(src + "/GlyphmoorType1-Regular.pfm"));
 }
 
 TEST_F(UnInstall, CancelledDialogChangesNothing) {

@@ -2,15 +2,18 @@
 #include "ui/FontRegistration.h"
 
 #include "common/TestEnv.h"
+#include "common/XvfbServer.h"
 #include "fontfiles/FontRegistry.h"
 #include "platform/Shell.h"
 #include "settings/ZvMemIni.h"
 #include "ui/Messages.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -243,8 +246,26 @@ TEST(ZVUtilShell, RunFileDecidesErrorsFirst) {
 }
 
 // With the desktop's real opener: a default program that cannot be started (no browser) is
-// reported with the file's path, not left to xdg-open's English line on standard error.
+// reported with the file's path, not left to xdg-open's English line on standard error. Run on
+// a real X server (Qt's offscreen platform opens nothing at all): this test starts itself again
+// as a separate process under Xvfb.
 TEST(ZVUtilShell, AnOpenerThatFailsIsReported) {
+    if (qEnvironmentVariableIsEmpty("GM_SHELL_ON_X11")) {
+        gmtest::TXvfbServer xvfb;
+        QString why;
+        if (!xvfb.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        QProcessEnvironment env = xvfb.environment();
+        env.insert("GM_SHELL_ON_X11", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=ZVUtilShell.AnOpenerThatFailsIsReported"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
     const QString root = gmtest::makeTempDir("shell-real");
     touch(root + "/Seite.html");
     const QString list = gmtest::configHome() + "/mimeapps.list";
