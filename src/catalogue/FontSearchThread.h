@@ -88,6 +88,11 @@ public:
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
                              const QString& cacheFile = {}, Stats* stats = nullptr,
                              TBlockingSort* sort = nullptr);
+    // The same over any sources (folders, files given one by one).
+    static void scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
+                             std::vector<TFontFileItem*>& listed, QStringList& bad,
+                             const QString& cacheFile = {}, Stats* stats = nullptr,
+                             TBlockingSort* sort = nullptr);
 
     // Files whose reading raised an error (full paths); read after the thread has ended.
     const QStringList& badFonts() const { return m_badFonts; }
@@ -177,6 +182,7 @@ private:
     // Reader task: reads the files of a block (or takes their results from the scan cache) and
     // computes the sort keys of those that get a row.
     void readBlock(TReadBlock& block);
+
     // Scan thread: takes up the blocks in order as their files have been read: unreadable
     // files, installed state, rows and hand-overs, as if the files had been read one by one.
     void consumeBlocks();
