@@ -1,5 +1,6 @@
 #include "manage/DuplicatesDlg.h"
 
+#include "fontfiles/SafeText.h"
 #include "manage/CopyFonts.h"
 #include "manage/FontUnInstall.h"
 #include "manage/ManageHost.h"
@@ -367,7 +368,9 @@ void TDuplicatesDlg::fillTree() {
     for (std::size_t gi = 0; gi < m_groups.size(); ++gi) {
         const TGroup& g = m_groups[gi];
         auto* top = new TDupItem;
-        top->setText(colName, QStringLiteral("%1 – %2 Kopien").arg(g.name).arg(g.copies.size()));
+        top->setText(
+            colName,
+            QStringLiteral("%1 – %2 Kopien").arg(ShowControls(g.name)).arg(g.copies.size()));
         top->setData(colName, kGroupRole, int(gi));
         top->setData(colName, kCopyRole, -1);
         top->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -377,9 +380,10 @@ void TDuplicatesDlg::fillTree() {
         for (std::size_t ci = 0; ci < g.copies.size(); ++ci) {
             const TCopy& c = g.copies[ci];
             auto* row = new TDupItem(top);
-            row->setText(colName, c.path);
-            row->setToolTip(colName, c.path);
-            row->setText(colVersion, c.version);
+            // Names and versions from outside: control characters shown, never acted on.
+            row->setText(colName, ShowControls(c.path));
+            row->setToolTip(colName, ShowControls(c.path));
+            row->setText(colVersion, ShowControls(c.version));
             row->setData(colVersion, kSortRole, c.version);
             row->setText(colFormat, OutlineText(c.outline));
             row->setText(colSize, sizeText(c.size));
@@ -435,7 +439,8 @@ void TDuplicatesDlg::currentChanged(QTreeWidgetItem* current) {
     if (ci < 0)
         ci = g.reference;
     const TCopy& c = g.copies[std::size_t(ci)];
-    pbPreview->setCopy(c.path, QStringLiteral("%1 – %2 – %3").arg(g.name, c.version, c.path));
+    pbPreview->setCopy(c.path,
+                       ShowControls(QStringLiteral("%1 – %2 – %3").arg(g.name, c.version, c.path)));
 }
 
 std::vector<std::pair<int, int>> TDuplicatesDlg::checkedCopies() const {
