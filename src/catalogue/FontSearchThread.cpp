@@ -27,10 +27,17 @@ QString DefaultFontExt() {
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
                                      const QString& cacheFile, Stats* stats) {
+    scanBlocking(sourcesOf(list), fontExt, listed, bad, cacheFile, stats);
+}
+
+void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
+                                     std::vector<TFontFileItem*>& listed, QStringList& bad,
+                                     const QString& cacheFile, Stats* stats) {
     listed.clear();
-    TFontSearchThread thread(list, false, fontExt, [&](const std::vector<TFontFileItem*>& items) {
-        listed.insert(listed.end(), items.begin(), items.end());
-    });
+    TFontSearchThread thread(std::move(sources), false, fontExt,
+                             [&](const std::vector<TFontFileItem*>& items) {
+                                 listed.insert(listed.end(), items.begin(), items.end());
+                             });
     thread.setCacheFile(cacheFile);
     thread.setWaitForCache(true);
     thread.start();

@@ -80,6 +80,10 @@ public:
     static void scanBlocking(TFontDirList& list, const QString& fontExt,
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
                              const QString& cacheFile = {}, Stats* stats = nullptr);
+    // The same over any sources (folders, files given one by one).
+    static void scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
+                             std::vector<TFontFileItem*>& listed, QStringList& bad,
+                             const QString& cacheFile = {}, Stats* stats = nullptr);
 
     // Files whose reading raised an error (full paths); read after the thread has ended.
     const QStringList& badFonts() const { return m_badFonts; }

@@ -8,6 +8,7 @@
 #include "cli/gui/CliExport.h"
 #include "cli/gui/CliList.h"
 #include "cli/gui/CliManage.h"
+#include "cli/gui/CliSets.h"
 #include "util/ProcessFormats.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,24 @@ const TCliCommand kCommands[] = {
      "  --info DATEI...  liest jede Schriftdatei und gibt ihr Ergebnis und alle Felder aus\n"
      "                   (eine Zeile \"Name: Wert\" je Feld, eine Leerzeile zwischen den Dateien)\n"
      "  --json           zusammen mit --info: ein JSON-Objekt je Datei statt der Zeilen\n"},
-    {"--list", AppKind::Core, runListCommand, "--list [--json] ORDNER...",
+    {"--list", AppKind::Core, runListCommand,
+     "--list [--json] ORDNER...\n--list [--filter SUCHE] [--set NAME] [--json] [ORDNER...]",
      "  --list ORDNER... liest die Schriften der Ordner samt Unterordnern und gibt je Schrift\n"
      "                   Name, Typ, installiert (Ja/Nein) und Datei aus, durch TAB getrennt;\n"
-     "                   mit --json ein JSON-Objekt je Schrift\n"},
+     "                   mit --json ein JSON-Objekt je Schrift\n"
+     "  --filter SUCHE   zusammen mit --list: nur die Schriften, auf die die Suche passt, etwa\n"
+     "                   'sprache:hu mono kursiv typ:otf installiert:nein enthält:U+20BF\n"
+     "                   gewicht:700 variabel sammlung:\"Kunde X\"' (Wörter suchen im Namen)\n"
+     "  --set NAME       zusammen mit --list: nur die Schriften der Sammlung NAME (ihre Dateien\n"
+     "                   werden auch außerhalb der Ordner gelesen; ohne ORDNER nur diese)\n"},
+    {"--set", AppKind::Core, runSetCommand,
+     "--set [NAME [--add DATEI... | --remove DATEI... | --suche SUCHE | --loeschen] [--list] "
+     "[--json]]",
+     "  --set NAME       zeigt die Schriften der Sammlung NAME (ohne NAME: alle Sammlungen);\n"
+     "                   --add DATEI... nimmt die Schriften der Dateien auf (legt die Sammlung\n"
+     "                   an, wenn nötig), --remove DATEI... entfernt sie, --suche SUCHE macht\n"
+     "                   sie zur Suchsammlung, --loeschen löscht sie; --list zeigt danach ihre\n"
+     "                   Schriften (fehlende Dateien als \"Datei fehlt\")\n"},
     {"--duplicates", AppKind::Core, runDuplicatesCommand, "--duplicates [--json] ORDNER...",
      "  --duplicates ORDNER...\n"
      "                   sucht in den Ordnern samt Unterordnern mehrfach vorhandene Schriften\n"
@@ -81,15 +96,16 @@ const TCliCommand kCommands[] = {
 };
 
 // The lines of the options list that belong to no command.
-constexpr char kGeneralHelp[] = "  --neues-fenster  öffnet ein eigenes Fenster, auch wenn Glyphmoor schon läuft\n"
-                                "  --help           zeigt diese Hilfe\n"
-                                "  --               alle folgenden Argumente sind Dateinamen\n";
+constexpr char kGeneralHelp[] =
+    "  --neues-fenster  öffnet ein eigenes Fenster, auch wenn Glyphmoor schon läuft\n"
+    "  --help           zeigt diese Hilfe\n"
+    "  --               alle folgenden Argumente sind Dateinamen\n";
 
 // The forms of a call, after "glyphmoor ".
 QStringList usageLines() {
     QStringList lines{QStringLiteral("[debug] [--neues-fenster] [DATEI|ORDNER...]")};
-    for (const TCliCommand& c : kCommands)
-        lines << QString::fromUtf8(c.usage);
+    for (const TCliCommand& c : kCommands) // a command may have several forms, one a line
+        lines << QString::fromUtf8(c.usage).split(QLatin1Char('\n'));
     lines << QStringLiteral("--help");
     return lines;
 }
@@ -99,12 +115,13 @@ QString buildHelp() {
     QString text = QStringLiteral("Aufruf: glyphmoor %1\n").arg(usages.first());
     for (const QString& usage : usages.mid(1))
         text += QStringLiteral("       glyphmoor %1\n").arg(usage);
-    text += QStringLiteral("\n"
-                           "Ohne Optionen startet das Programmfenster, mit DATEI|ORDNER... zeigt es\n"
-                           "diese Schriften als \"Geöffnete Dateien\"; läuft es schon, übernimmt das\n"
-                           "laufende Fenster die Dateien.\n"
-                           "\n"
-                           "Optionen:\n");
+    text +=
+        QStringLiteral("\n"
+                       "Ohne Optionen startet das Programmfenster, mit DATEI|ORDNER... zeigt es\n"
+                       "diese Schriften als \"Geöffnete Dateien\"; läuft es schon, übernimmt das\n"
+                       "laufende Fenster die Dateien.\n"
+                       "\n"
+                       "Optionen:\n");
     for (const TCliCommand& c : kCommands)
         text += QString::fromUtf8(c.help);
     text += QString::fromUtf8(kGeneralHelp);
@@ -136,6 +153,9 @@ const TManEntry kManFiles[] = {
      "Zustand der Suche nach neuen Versionen (Server, Abstand, letzte Suche)"},
     {"/etc/xdg/Tavelin/registry.ini",
      "Vorgaben des Administrators für die Suche nach neuen Versionen; wird nur gelesen"},
+    {"~/.config/Tavelin/Glyphmoor/Sammlungen.json",
+     "die Sammlungen (JSON); eine beschädigte Datei wird gemeldet und als Sammlungen.json.defekt "
+     "aufbewahrt"},
     {"~/.cache/Tavelin/Glyphmoor/ScanCache.bin",
      "was beim letzten Einlesen aus den Schriftdateien gelesen wurde; wird bei Bedarf neu "
      "angelegt"},

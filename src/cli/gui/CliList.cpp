@@ -1,7 +1,9 @@
 #include "cli/gui/CliList.h"
 
 #include "catalogue/FontDirItem.h"
+#include "catalogue/FontQuery.h"
 #include "catalogue/FontSearchThread.h"
+#include "catalogue/FontSets.h"
 #include "catalogue/ListSorter.h"
 #include "cli/CliOutput.h"
 
@@ -14,17 +16,103 @@
 #include <memory>
 #include <vector>
 
-int runListCommand(const QStringList& args) {
-    Cli::TArgs a;
-    bool json = false;
-    int status = 0;
-    if (!Cli::parseJsonCommand(args,
-                               QStringLiteral("Die Option --list braucht mindestens einen Ordner."),
-                               a, json, &status))
-        return status;
+QString Cli::listLine(const TFontFileItem& item, bool json) {
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("Name"), item.FNiceName);
+        o.insert(QStringLiteral("Typ"), FontTypeText(item.FFontType));
+        o.insert(QStringLiteral("Installiert"), item.FInstalled);
+        o.insert(QStringLiteral("Datei"), item.FFullFileName);
+        if (item.FFaceCount > 1)
+            o.insert(QStringLiteral("Index"), item.FFaceIndex);
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
+               QLatin1Char('\n');
+    }
+    return escapeLine(item.FNiceName) + QLatin1Char('\t') + FontTypeText(item.FFontType) +
+           QLatin1Char('\t') + (item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein")) +
+           QLatin1Char('\t') + escapeLine(item.FFullFileName) + QLatin1Char('\n');
+}
 
+QString Cli::missingLine(const QString& file, int face, bool json) {
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("Name"), QFileInfo(file).fileName());
+        o.insert(QStringLiteral("Datei"), file);
+        o.insert(QStringLiteral("Index"), face);
+        o.insert(QStringLiteral("Fehlt"), true);
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
+               QLatin1Char('\n');
+    }
+    return escapeLine(QFileInfo(file).fileName()) + QStringLiteral("\tDatei fehlt\t-\t") +
+           escapeLine(file) + QLatin1Char('\n');
+}
+
+int runListCommand(const QStringList& args) {
+    Cli::TListRequest r;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (!optionsEnd && arg == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg == QLatin1String("--json")) {
+            r.json = true;
+        } else if (!optionsEnd &&
+                   (arg == QLatin1String("--filter") || arg == QLatin1String("--set"))) {
+            if (i + 1 >= args.size())
+                return Cli::usageError(
+                    QStringLiteral("Nach %1 fehlt %2.")
+                        .arg(arg, arg == QLatin1String("--filter")
+                                      ? QStringLiteral("die Suche")
+                                      : QStringLiteral("der Name der Sammlung")));
+            (arg == QLatin1String("--filter") ? r.filter : r.setName) = args.at(++i);
+            (arg == QLatin1String("--filter") ? r.hasFilter : r.hasSet) = true;
+        } else if (!optionsEnd && arg.startsWith(QLatin1String("--"))) {
+            return Cli::usageError(QStringLiteral("Unbekannte Option \"%1\".").arg(arg));
+        } else {
+            r.operands << arg;
+        }
+    }
+    return Cli::listFonts(r);
+}
+
+int Cli::listFonts(const TListRequest& r) {
+    const bool json = r.json, hasFilter = r.hasFilter, hasSet = r.hasSet;
+    const QString& filter = r.filter;
+    const QString& setName = r.setName;
+    const QStringList& operands = r.operands;
+
+    TFontSetList sets;
+    const TFontSet* set = nullptr;
+    if (hasSet || hasFilter) {
+        QString problem;
+        if (!sets.load(TFontSetList::defaultFile(), &problem))
+            Cli::writeErr(Cli::escapeLine(problem) + QLatin1Char('\n'));
+    }
+    if (hasSet) {
+        set = sets.find(setName);
+        if (!set) {
+            Cli::writeErr(QStringLiteral("Eine Sammlung \"%1\" gibt es nicht.\n")
+                              .arg(Cli::escapeLine(setName)));
+            return 1;
+        }
+        if (set->isSearch() && operands.isEmpty())
+            return Cli::usageError(QStringLiteral("Die Suchsammlung \"%1\" braucht mindestens "
+                                                  "einen Ordner, den sie durchsucht.")
+                                       .arg(Cli::escapeLine(set->name)));
+    } else if (operands.isEmpty()) {
+        return Cli::usageError(
+            QStringLiteral("Die Option --list braucht mindestens einen Ordner."));
+    }
+    TFontQuery query;
+    QString queryError;
+    if (hasFilter && !TFontQuery::parse(filter, &query, &queryError, &sets)) {
+        Cli::writeErr(queryError + QLatin1Char('\n'));
+        return 2;
+    }
+
+    int status = 0;
     TFontDirList folders;
-    for (const QString& operand : a.operands) {
+    for (const QString& operand : std::as_const(operands)) {
         const QFileInfo info(operand);
         if (!info.isDir()) {
             Cli::writeErr(QStringLiteral("Der Ordner \"%1\" ist nicht vorhanden.\n")
@@ -38,22 +126,45 @@ int runListCommand(const QStringList& args) {
         dir->FActive = true;
         folders.push_back(std::move(dir));
     }
-    if (folders.empty())
+    std::vector<TFontSource*> sources = TFontSearchThread::sourcesOf(folders);
+    std::unique_ptr<TFontSetFilesSource> setFiles;
+    if (set && !set->isSearch()) {
+        setFiles = std::make_unique<TFontSetFilesSource>(SetFilesOutside(sets, sources));
+        sources.push_back(setFiles.get());
+    }
+    if (sources.empty())
         return status;
 
     // The font list's own scan, without rows and without temporary loading.
     std::vector<TFontFileItem*> listed;
     QStringList bad;
-    TFontSearchThread::scanBlocking(folders, DefaultFontExt(), listed, bad);
+    TFontSearchThread::scanBlocking(sources, DefaultFontExt(), listed, bad);
 
+    TFontQueryContext context;
+    context.sets = &sets;
     // A file reached through two of the given folders is listed once.
     std::vector<TFontFileItem*> fonts;
     QSet<QString> seen;
+    QSet<QString> found; // set entries listed
     for (TFontFileItem* item : listed) {
         const QString canonical = QFileInfo(item->FFullFileName).canonicalFilePath();
-        if (seen.contains(canonical.isEmpty() ? item->FFullFileName : canonical))
+        const QString key = TFontSetList::key(canonical.isEmpty() ? item->FFullFileName : canonical,
+                                              item->FFaceIndex);
+        if (seen.contains(key))
             continue;
-        seen.insert(canonical.isEmpty() ? item->FFullFileName : canonical);
+        seen.insert(key);
+        if (set && !set->isSearch()) {
+            if (!set->contains(item->FFullFileName, item->FFaceIndex))
+                continue;
+            found.insert(TFontSetList::key(item->FFullFileName, item->FFaceIndex));
+        }
+        if (set && set->isSearch()) {
+            TFontQuery own;
+            if (!TFontQuery::parse(set->query, &own, nullptr) || !own.matches(*item, context))
+                continue;
+        }
+        if (hasFilter && !query.matches(*item, context))
+            continue;
         fonts.push_back(item);
     }
     std::vector<QString> names;
@@ -64,23 +175,8 @@ int runListCommand(const QStringList& args) {
         TListSorter::SortOrder(TListSorter::SortKeys(QLocale(), names), false);
 
     QString out;
-    for (const int index : order) {
-        const TFontFileItem& item = *fonts[size_t(index)];
-        if (json) {
-            QJsonObject o;
-            o.insert(QStringLiteral("Name"), item.FNiceName);
-            o.insert(QStringLiteral("Typ"), FontTypeText(item.FFontType));
-            o.insert(QStringLiteral("Installiert"), item.FInstalled);
-            o.insert(QStringLiteral("Datei"), item.FFullFileName);
-            out += QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
-                   QLatin1Char('\n');
-        } else {
-            out += Cli::escapeLine(item.FNiceName) + QLatin1Char('\t') +
-                   FontTypeText(item.FFontType) + QLatin1Char('\t') +
-                   (item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein")) +
-                   QLatin1Char('\t') + Cli::escapeLine(item.FFullFileName) + QLatin1Char('\n');
-        }
-    }
+    for (const int index : order)
+        out += Cli::listLine(*fonts[size_t(index)], json);
     Cli::writeOut(out);
     for (const QString& entry : std::as_const(bad)) {
         // "path – reason" or a path alone; a folder the walk could not read is named as one.
@@ -90,6 +186,19 @@ int runListCommand(const QStringList& args) {
                               : QStringLiteral("Schriftdatei nicht lesbar: %1\n"))
                           .arg(Cli::escapeLine(entry)));
         status = 1;
+    }
+    if (set && !set->isSearch() && !hasFilter) {
+        QString missing;
+        for (const TFontSetEntry& e : set->entries)
+            if (!found.contains(TFontSetList::key(e.file, e.face)) && !QFileInfo(e.file).isFile()) {
+                if (r.missingToOut) {
+                    missing += Cli::missingLine(e.file, e.face, json);
+                } else {
+                    Cli::writeErr(QStringLiteral("Datei fehlt: %1\n").arg(Cli::escapeLine(e.file)));
+                    status = 1;
+                }
+            }
+        Cli::writeOut(missing);
     }
     return status;
 }
