@@ -173,6 +173,7 @@ private:
     // Reader task: reads the files of a block (or takes their results from the scan cache) and
     // computes the sort keys of those that get a row.
     void readBlock(TReadBlock& block);
+
     // Scan thread: takes up the blocks in order as their files have been read: unreadable
     // files, installed state, rows and hand-overs, as if the files had been read one by one.
     void consumeBlocks();
