@@ -166,6 +166,9 @@ TInfoPage::TInfoPage(TPreviewState* state, QWidget* parent) : QWidget(parent) {
 
     m_grid = new QTableWidget(kInfoRowCount, 2, this);
     m_grid->setObjectName(QStringLiteral("AdvStringGrid1"));
+    // Tab moves on to the next control (the arrow keys move between the rows), so the grid
+    // does not keep the focus for 40 presses.
+    m_grid->setTabKeyNavigation(false);
     m_grid->horizontalHeader()->hide(); // no fixed row
     m_grid->verticalHeader()->hide();
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
