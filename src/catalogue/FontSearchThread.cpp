@@ -26,13 +26,15 @@ QString DefaultFontExt() {
 
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats) {
-    scanBlocking(sourcesOf(list), fontExt, listed, bad, cacheFile, stats);
+                                     const QString& cacheFile, Stats* stats,
+                                     TBlockingSort* sort) {
+    scanBlocking(sourcesOf(list), fontExt, listed, bad, cacheFile, stats, sort);
 }
 
 void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats) {
+                                     const QString& cacheFile, Stats* stats,
+                                     TBlockingSort* sort) {
     listed.clear();
     TFontSearchThread thread(std::move(sources), false, fontExt,
                              [&](const std::vector<TFontFileItem*>& items) {
@@ -40,8 +42,12 @@ void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QS
                              });
     thread.setCacheFile(cacheFile);
     thread.setWaitForCache(true);
+    if (sort && sort->keyText)
+        thread.setSortPlan({}, sort->keyText, sort->locale, false);
     thread.start();
     thread.waitServing();
+    if (sort && sort->keyText)
+        sort->order = thread.sortPrepared() ? thread.sortOrder() : std::vector<int>{};
     bad = thread.badFonts();
     if (stats)
         *stats = thread.stats();
