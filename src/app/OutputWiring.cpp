@@ -43,6 +43,7 @@ public:
         v.pointSize = state.Size();
         v.text = state.Text();
         v.defaultStyles = state.DefaultStyles();
+        v.faceSettings = [&state](const TFontFileItem* item) { return state.SettingsOf(item); };
         return v;
     }
 

@@ -165,6 +165,52 @@ TOutline ReadOutline(const QString& path, int faceIndex) {
     return found;
 }
 
+QByteArray ReadFaceAsFont(const QString& path, int faceIndex, QString* error, qint64 maxBytes) {
+    const auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return QByteArray();
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(
+            QStringLiteral("Die Datei lässt sich nicht öffnen: %1").arg(file.errorString()));
+    if (file.size() > maxBytes)
+        return fail(QStringLiteral("Die Datei ist zu groß für die Vorschau."));
+    const QByteArray all = file.readAll();
+    if (all.size() < 12 || be32(all.constData()) != 0x74746366u) // not "ttcf": as it is
+        return all;
+    const auto damaged = [&] { return fail(QStringLiteral("Die Sammlung ist beschädigt.")); };
+    const quint32 faces = be32(all.constData() + 8);
+    if (faceIndex < 0 || quint32(faceIndex) >= faces || 12 + 4 * qint64(faceIndex) + 4 > all.size())
+        return damaged();
+    const qint64 start = be32(all.constData() + 12 + 4 * faceIndex);
+    if (start + 12 > all.size())
+        return damaged();
+    const quint16 tables = be16(all.constData() + start + 4);
+    if (tables == 0 || start + 12 + qint64(tables) * 16 > all.size())
+        return damaged();
+    // The face's header and directory, each table's data after them (4-byte aligned).
+    QByteArray out = all.mid(start, 12 + qsizetype(tables) * 16);
+    for (int i = 0; i < tables; ++i) {
+        const char* record = all.constData() + start + 12 + i * 16;
+        const qint64 offset = be32(record + 8);
+        const qint64 length = be32(record + 12);
+        if (offset + length > all.size())
+            return damaged();
+        const quint32 newOffset = quint32(out.size());
+        char* own = out.data() + 12 + i * 16 + 8;
+        own[0] = char(newOffset >> 24);
+        own[1] = char(newOffset >> 16);
+        own[2] = char(newOffset >> 8);
+        own[3] = char(newOffset);
+        out.append(all.constData() + offset, qsizetype(length));
+        while (out.size() % 4)
+            out.append('\0');
+    }
+    return out;
+}
+
 QStringList VersionNumbers(const QString& version) {
     QStringView s = QStringView(version).trimmed();
     const QLatin1StringView word("Version");

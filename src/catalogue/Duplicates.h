@@ -24,6 +24,13 @@ QString OutlineText(TOutline outline);
 // The outlines of a face of an sfnt file ('glyf' or 'CFF '/'CFF2' in its table directory).
 TOutline ReadOutline(const QString& path, int faceIndex);
 
+// The bytes of one face as a font of its own: a collection's face taken out into a single sfnt
+// (its tables, a table directory of its own), any other file as it is. For a preview of exactly
+// that copy (QRawFont reads only a collection's first face). Empty with a German text in *error
+// for a file that cannot be read, is larger than maxBytes or whose directory does not fit it.
+QByteArray ReadFaceAsFont(const QString& path, int faceIndex, QString* error = nullptr,
+                          qint64 maxBytes = qint64(64) << 20);
+
 // The numbers of a version string that starts with "Version" and a number ("Version 2.037;..."
 // gives {"2", "037"}); empty for any other text.
 QStringList VersionNumbers(const QString& version);

@@ -16,11 +16,11 @@ const QString kSection = QStringLiteral("FontDirs");
 } // namespace
 
 int TFontFileItem::LoadFromFile() {
-    return TZVFontInfo::LoadFromFile(FFullFileName);
+    return TZVFontInfo::LoadFromFile(FFullFileName, FFaceIndex);
 }
 
 TFontReadResult TFontFileItem::Read() {
-    return TZVFontInfo::Read(FFullFileName);
+    return TZVFontInfo::Read(FFullFileName, FFaceIndex);
 }
 
 bool TFontFileItem::HasName() const {

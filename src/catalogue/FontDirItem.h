@@ -15,7 +15,9 @@ class TCustomIniFile;
 class TFontDirItem;
 class TFontSource;
 
-// One font file: the information read from it plus its full path and two flags.
+// One face of a font file (a single font has one, a collection one per face; the faces of a
+// collection are items of their own with the same path): the information read from it plus its
+// full path and two flags.
 class TFontFileItem : public TZVFontInfo {
 public:
     TFontFileItem() = default;
@@ -29,8 +31,8 @@ public:
     void SetListed(bool v) { FListed = v; }
     TFontType FontType() const { return FFontType; }
 
-    // Reads the font information of FFullFileName (the reader's result code; throws
-    // EFontReadError for a damaged file).
+    // Reads the font information of FFullFileName, of its face FFaceIndex (the reader's result
+    // code; throws EFontReadError for a damaged file).
     int LoadFromFile();
     // The same for the areas above the catalogue: never throws, the result with a German text.
     TFontReadResult Read();

@@ -26,7 +26,9 @@ QString TFontListModel::typeText(const TFontFileItem& item) {
     case ftTrueType:
     case ftOpenType:
     case ftType1:
-        return FontTypeText(item.FFontType);
+        // A variable font is one row, marked in its type.
+        return item.FFacts.variable ? FontTypeText(item.FFontType) + QStringLiteral(", Variabel")
+                                    : FontTypeText(item.FFontType);
     default:
         return QStringLiteral("?");
     }

@@ -26,13 +26,15 @@ QString DefaultFontExt() {
 
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats) {
-    scanBlocking(sourcesOf(list), fontExt, listed, bad, cacheFile, stats);
+                                     const QString& cacheFile, Stats* stats,
+                                     TBlockingSort* sort) {
+    scanBlocking(sourcesOf(list), fontExt, listed, bad, cacheFile, stats, sort);
 }
 
 void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats) {
+                                     const QString& cacheFile, Stats* stats,
+                                     TBlockingSort* sort) {
     listed.clear();
     TFontSearchThread thread(std::move(sources), false, fontExt,
                              [&](const std::vector<TFontFileItem*>& items) {
@@ -40,8 +42,12 @@ void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QS
                              });
     thread.setCacheFile(cacheFile);
     thread.setWaitForCache(true);
+    if (sort && sort->keyText)
+        thread.setSortPlan({}, sort->keyText, sort->locale, false);
     thread.start();
     thread.waitServing();
+    if (sort && sort->keyText)
+        sort->order = thread.sortPrepared() ? thread.sortOrder() : std::vector<int>{};
     bad = thread.badFonts();
     if (stats)
         *stats = thread.stats();
@@ -301,6 +307,37 @@ void TFontSearchThread::prepareSortOrder() {
     m_stats.sortMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+namespace {
+// An item for a further face of first's file.
+std::unique_ptr<TFontFileItem> newFace(const TFontFileItem& first) {
+    auto face = std::make_unique<TFontFileItem>(first.FFullFileName);
+    face->FFolder = first.FFolder;
+    face->FNoLink = first.FNoLink;
+    return face;
+}
+
+// Reads the file of a scan slot's item; a collection's further faces become items in more (an
+// update scan's item of a further face reads just that face).
+TFontReadResult readFaces(TFontFileItem& item, std::vector<std::unique_ptr<TFontFileItem>>& more,
+                          QStringList& damagedFaces) {
+    if (item.FFaceIndex != 0 || !IsCollectionFile(item.FFullFileName))
+        return item.Read();
+    std::vector<TZVFontInfo> faces;
+    QStringList damaged;
+    const TFontReadResult code = TZVFontInfo::ReadFaces(item.FFullFileName, faces, &damaged);
+    if (faces.empty())
+        return code;
+    static_cast<TZVFontInfo&>(item) = std::move(faces.front());
+    for (std::size_t i = 1; i < faces.size(); ++i) {
+        more.push_back(newFace(item));
+        static_cast<TZVFontInfo&>(*more.back()) = std::move(faces[i]);
+    }
+    for (const QString& d : damaged)
+        damagedFaces << item.FFullFileName + QStringLiteral(" – ") + d;
+    return code;
+}
+} // namespace
+
 struct TFontSearchThread::TReadBlock {
     struct Slot {
         // A file the walk found: the reader makes its item, the scan thread adds it to the
@@ -315,6 +352,12 @@ struct TFontSearchThread::TReadBlock {
         bool failed = false;                     // the reader raised an error
         int openError = 0;                       // errno of a file the reader could not open
         std::optional<QCollatorSortKey> sortKey; // for an item that gets a row (sort plan)
+        // The further faces of a collection (face 0 is item), their sort keys, and the faces
+        // the reader could not read ("path – reason").
+        std::vector<std::unique_ptr<TFontFileItem>> moreFaces;
+        std::vector<TFontFileItem*> faceItems; // the same, once the source owns them
+        std::vector<std::optional<QCollatorSortKey>> moreKeys;
+        QStringList damagedFaces;
     };
     TFontSource* dir = nullptr;
     std::vector<Slot> files;
@@ -450,24 +493,44 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                 slot.key = ScanFileKey(item.FFullFileName);
                 if (const TScanCache::Entry* hit =
                         cache ? cache->find(item.FFullFileName, slot.key) : nullptr) {
+                    const int faceIndex = item.FFaceIndex;
                     cache->apply(*hit, item);
                     slot.hit = hit;
                     slot.readOk = 1;
                     fromCache = true;
+                    if (faceIndex != 0) { // an update scan's item of a further face
+                        fromCache = false;
+                        slot.hit = nullptr;
+                        item.FFaceIndex = faceIndex;
+                    } else {
+                        for (int k = 1; k <= hit->moreFaces; ++k) {
+                            slot.moreFaces.push_back(newFace(item));
+                            cache->apply(hit[k], *slot.moreFaces.back());
+                        }
+                    }
                 }
             }
             if (!fromCache) {
-                const TFontReadResult read = item.Read();
-                if (read.status == TFontReadResult::Status::Damaged)
+                const TFontReadResult read = readFaces(item, slot.moreFaces, slot.damagedFaces);
+                if (read.status == TFontReadResult::Status::Damaged) {
                     slot.failed = true;
-                else
+                    slot.moreFaces.clear();
+                } else {
                     slot.readOk = read.ok() ? 1 : 2;
-                // A file that cannot be opened (no permission) is named, never left out.
-                if (read.status == TFontReadResult::Status::NotOpened)
-                    slot.openError = read.systemError != 0 ? read.systemError : -1;
+                    // A file that cannot be opened (no permission) is named, never left out.
+                    if (read.status == TFontReadResult::Status::NotOpened)
+                        slot.openError = read.systemError != 0 ? read.systemError : -1;
+                }
             }
-            if (!slot.failed && m_sortPlanned && item.HasName())
-                slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));
+            if (!slot.failed && m_sortPlanned) {
+                if (item.HasName())
+                    slot.sortKey = TListSorter::SortKey(m_sortLocale, m_sortKeyText(item));
+                for (const auto& face : slot.moreFaces)
+                    slot.moreKeys.push_back(
+                        face->HasName() ? std::optional<QCollatorSortKey>(TListSorter::SortKey(
+                                              m_sortLocale, m_sortKeyText(*face)))
+                                        : std::nullopt);
+            }
         } catch (...) {
             // Out of memory and the like: the file counts as unreadable, the scan goes on.
             slot.failed = true;
@@ -487,10 +550,12 @@ void TFontSearchThread::keepInCache(const TReadBlock& block) {
     for (const TReadBlock::Slot& slot : block.files) {
         if (slot.hit) {
             ++m_stats.filesFromCache;
-            char& used = m_oldUsed[static_cast<std::size_t>(slot.hit - first)];
-            if (!used) {
-                used = 1;
-                ++m_oldUsedCount;
+            for (int k = 0; k <= slot.hit->moreFaces; ++k) {
+                char& used = m_oldUsed[static_cast<std::size_t>(slot.hit - first + k)];
+                if (!used) {
+                    used = 1;
+                    ++m_oldUsedCount;
+                }
             }
         } else if (slot.failed || slot.readOk) {
             ++m_stats.filesRead;
@@ -499,6 +564,8 @@ void TFontSearchThread::keepInCache(const TReadBlock& block) {
         // again by every scan).
         if (!slot.failed && slot.readOk == 1 && slot.key.valid()) {
             m_cacheItems.emplace_back(slot.item, slot.key);
+            for (TFontFileItem* face : slot.faceItems)
+                m_cacheItems.emplace_back(face, slot.key);
             if (!slot.hit)
                 m_cacheChanged = true;
         }
@@ -529,9 +596,16 @@ void TFontSearchThread::saveCache() {
 }
 
 void TFontSearchThread::adoptFound(TReadBlock& block) {
-    for (TReadBlock::Slot& slot : block.files)
+    for (TReadBlock::Slot& slot : block.files) {
         if (slot.found)
             block.dir->FFiles.push_back(std::move(slot.found));
+        // The faces of a file stay together, in face order, after its first face.
+        for (auto& face : slot.moreFaces) {
+            slot.faceItems.push_back(face.get());
+            block.dir->FFiles.push_back(std::move(face));
+        }
+        slot.moreFaces.clear();
+    }
 }
 
 void TFontSearchThread::consumeBlocks() {
@@ -573,13 +647,19 @@ void TFontSearchThread::consumeBlocks() {
                                   LoadResultText(slot.openError);
                 continue;
             }
-            item->FInstalled = isInstalled(*item);
-            if (item->HasName()) {
-                m_batch.push_back(item);
-                if (m_sortPlanned)
-                    m_batchKeys.push_back(std::move(*slot.sortKey));
+            m_badFonts += slot.damagedFaces;
+            // The faces of a collection are rows like any others (face 0 first).
+            for (std::size_t f = 0; f <= slot.faceItems.size(); ++f) {
+                TFontFileItem* face = f == 0 ? item : slot.faceItems[f - 1];
+                face->FInstalled = f == 0 ? isInstalled(*face) : item->FInstalled;
+                if (face->HasName()) {
+                    m_batch.push_back(face);
+                    if (m_sortPlanned)
+                        m_batchKeys.push_back(
+                            std::move(f == 0 ? *slot.sortKey : *slot.moreKeys[f - 1]));
+                }
+                face->FListed = true;
             }
-            item->FListed = true;
             // The first readable font goes at once, then batches by size or age.
             if (!m_batch.empty() &&
                 (m_firstHandOver || static_cast<int>(m_batch.size()) >= m_batchMax ||

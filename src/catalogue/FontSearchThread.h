@@ -77,13 +77,22 @@ public:
     // cacheFile: the scan cache to use (empty: none; read completely before the first file);
     // stats receives the scan's figures.
     struct Stats;
+    // sort (optional): the readers key each listed item with keyText as they read; order is
+    // then the ascending order of listed (indexes into it).
+    struct TBlockingSort {
+        std::function<QString(const TFontFileItem&)> keyText;
+        QLocale locale;
+        std::vector<int> order;
+    };
     static void scanBlocking(TFontDirList& list, const QString& fontExt,
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
-                             const QString& cacheFile = {}, Stats* stats = nullptr);
+                             const QString& cacheFile = {}, Stats* stats = nullptr,
+                             TBlockingSort* sort = nullptr);
     // The same over any sources (folders, files given one by one).
     static void scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
-                             const QString& cacheFile = {}, Stats* stats = nullptr);
+                             const QString& cacheFile = {}, Stats* stats = nullptr,
+                             TBlockingSort* sort = nullptr);
 
     // Files whose reading raised an error (full paths); read after the thread has ended.
     const QStringList& badFonts() const { return m_badFonts; }
@@ -173,6 +182,7 @@ private:
     // Reader task: reads the files of a block (or takes their results from the scan cache) and
     // computes the sort keys of those that get a row.
     void readBlock(TReadBlock& block);
+
     // Scan thread: takes up the blocks in order as their files have been read: unreadable
     // files, installed state, rows and hand-overs, as if the files had been read one by one.
     void consumeBlocks();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <sys/stat.h>
@@ -17,20 +18,28 @@
 namespace {
 
 // File layout (little-endian): the magic, the format version, the number of entries, the size of
-// the payload and its FNV-1a hash, then the payload: the table of distinct narrow texts, then per
-// entry the path, the key and the reader's fields in their declared order (narrow texts as
-// indexes into the table).
+// the payload and its FNV-1a hash, then the payload: the table of distinct narrow texts, the
+// table of distinct coverages (code point ranges as pairs of variable-length numbers: the gap
+// after the previous range and the length), then per entry the path, the key, the reader's
+// fields in their declared order (narrow texts as indexes into the table), the face index and
+// count and the filter facts (coverage as an index into its table). The faces of one file are
+// stored one after another, face 0 first.
 constexpr char kMagic[8] = {'G', 'M', 'S', 'C', 'A', 'N', '\r', '\n'};
-constexpr quint32 kVersion = 4;
+constexpr quint32 kVersion = 5;
+constexpr quint32 kNoCoverage = 0xFFFFFFFF;
 // Texts are stored as the host's UTF-16 code units: the layout is little-endian.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the scan cache layout is little-endian");
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 // Far more than any font collection; a count beyond it marks a damaged file.
 constexpr quint32 kMaxEntries = 10'000'000;
+// Face index and count, then the facts: OS/2 present, weight, width, fsSelection, fsType,
+// flags (fixed pitch, variable), colour tables, glyph count, coverage index.
+constexpr std::size_t kFaceAndFactsBytes = 2 + 2 + 1 + 2 + 2 + 2 + 2 + 1 + 1 + 2 + 4;
 // The least a stored text and a stored entry take in the payload: counts are checked against
 // the payload's size before anything is allocated for them.
 constexpr std::size_t kMinTextBytes = 4;
-constexpr std::size_t kMinEntryBytes = 4 + 6 * 8 + 1 + 4 + TScanCache::kNarrowFields * 4 + 4 + 4;
+constexpr std::size_t kMinEntryBytes =
+    4 + 6 * 8 + 1 + 4 + TScanCache::kNarrowFields * 4 + 4 + 4 + kFaceAndFactsBytes;
 
 // FNV-1a over 64-bit words (the tail bytewise): finds damage, fast enough for megabytes.
 quint64 fnv1a(const char* data, std::size_t n) {
@@ -63,6 +72,14 @@ public:
     void narrow(const std::string& s) {
         num<quint32>(static_cast<quint32>(s.size()));
         bytes.append(s.data(), static_cast<qsizetype>(s.size()));
+    }
+    // 7 bits a byte, the high bit set on all but the last.
+    void varint(quint32 v) {
+        while (v >= 0x80) {
+            bytes.append(static_cast<char>((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        bytes.append(static_cast<char>(v));
     }
 };
 
@@ -101,6 +118,22 @@ public:
         m_p += n;
         return s;
     }
+    quint32 varint() {
+        quint32 v = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (!ok || m_p == m_end) {
+                ok = false;
+                return 0;
+            }
+            const auto b = static_cast<unsigned char>(*m_p++);
+            v |= quint32(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        ok = false;
+        return 0;
+    }
+    std::size_t left() const { return static_cast<std::size_t>(m_end - m_p); }
     bool atEnd() const { return m_p == m_end; }
 
 private:
@@ -119,6 +152,63 @@ template <typename Info> auto narrowFields(Info& i) {
 }
 static_assert(std::tuple_size_v<decltype(narrowFields(std::declval<TZVFontInfo&>()))> ==
               TScanCache::kNarrowFields);
+
+void writeFacts(TWriter& out, const TFontFacts& f, quint32 coverage) {
+    out.num<quint8>(f.hasOs2 ? 1 : 0);
+    out.num<quint16>(f.weightClass);
+    out.num<quint16>(f.widthClass);
+    out.num<quint16>(f.fsSelection);
+    out.num<quint16>(f.fsType);
+    out.num<quint8>(static_cast<quint8>((f.fixedPitch ? 1 : 0) | (f.variable ? 2 : 0)));
+    out.num<quint8>(f.colourTables);
+    out.num<quint16>(static_cast<quint16>(std::min<quint32>(f.glyphCount, 0xFFFF)));
+    out.num<quint32>(coverage);
+}
+
+// False for values the reader cannot produce.
+bool readFacts(TReader& in, TFontFacts& f, quint32& coverage) {
+    const quint8 hasOs2 = in.num<quint8>();
+    f.weightClass = in.num<quint16>();
+    f.widthClass = in.num<quint16>();
+    f.fsSelection = in.num<quint16>();
+    f.fsType = in.num<quint16>();
+    const quint8 flags = in.num<quint8>();
+    f.colourTables = in.num<quint8>();
+    f.glyphCount = in.num<quint16>();
+    coverage = in.num<quint32>();
+    f.hasOs2 = hasOs2 == 1;
+    f.fixedPitch = (flags & 1) != 0;
+    f.variable = (flags & 2) != 0;
+    return in.ok && hasOs2 <= 1 && flags <= 3 && f.colourTables <= 31;
+}
+
+void writeCoverage(TWriter& out, const TCoverage& c) {
+    out.varint(static_cast<quint32>(c.size()));
+    quint32 next = 0; // first code point after the previous range
+    for (const TCodeRange& r : c) {
+        out.varint(r.first - next);
+        out.varint(r.last - r.first);
+        next = r.last + 1;
+    }
+}
+
+// Only sorted, disjoint, not touching ranges within Unicode, as the reader makes them.
+bool readCoverage(TReader& in, TCoverage& c) {
+    const quint32 n = in.varint();
+    if (!in.ok || n > in.left() / 2)
+        return false;
+    c.reserve(n);
+    quint64 next = 0;
+    for (quint32 i = 0; i < n; ++i) {
+        const quint64 first = next + in.varint();
+        const quint64 last = first + in.varint();
+        if (!in.ok || last > 0x10FFFF || (i > 0 && first == next))
+            return false;
+        c.push_back({char32_t(first), char32_t(last)});
+        next = last + 1;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -173,6 +263,9 @@ void TScanCache::apply(const Entry& e, TZVFontInfo& info) const {
         *fields[static_cast<std::size_t>(i)] = m_texts[e.narrow[static_cast<std::size_t>(i)]];
     info.FFontStyle = e.style;
     info.FFontType = e.type;
+    info.FFaceIndex = e.faceIndex;
+    info.FFaceCount = e.faceCount;
+    info.FFacts = e.facts;
 }
 
 bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
@@ -207,6 +300,17 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
     texts.reserve(textCount);
     for (quint32 n = 0; n < textCount && in.ok; ++n)
         texts.push_back(in.narrow());
+    const quint32 coverageCount = in.num<quint32>();
+    if (!in.ok || coverageCount > in.left())
+        return false;
+    std::vector<std::shared_ptr<const TCoverage>> coverages;
+    coverages.reserve(coverageCount);
+    for (quint32 n = 0; n < coverageCount; ++n) {
+        auto c = std::make_shared<TCoverage>();
+        if (!readCoverage(in, *c))
+            return false;
+        coverages.push_back(std::move(c));
+    }
     std::vector<Entry> entries;
     entries.reserve(count);
     QHash<QString, int> index;
@@ -243,13 +347,38 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
         }
         const quint32 style = in.num<quint32>();
         const quint32 type = in.num<quint32>();
-        // Only what the reader can produce: the four style flags, the three kinds it reads.
-        if (!in.ok || !textsOk || style > 15 || type > ftType1 || !e.key.valid() ||
-            e.path.isEmpty() || index.contains(e.path))
+        e.faceIndex = in.num<quint16>();
+        e.faceCount = in.num<quint16>();
+        quint32 coverage = kNoCoverage;
+        const bool factsOk = readFacts(in, e.facts, coverage);
+        // Only what the reader can produce: the four style flags, the three kinds it reads, a
+        // face of the file's faces.
+        if (!in.ok || !textsOk || !factsOk || style > 15 || type > ftType1 || !e.key.valid() ||
+            e.path.isEmpty() || e.faceCount < 1 || e.faceIndex >= e.faceCount ||
+            (coverage != kNoCoverage && coverage >= coverageCount))
             return false;
+        if (coverage != kNoCoverage)
+            e.facts.coverage = coverages[coverage];
         e.style = static_cast<TFontStyles>(style);
         e.type = static_cast<TFontType>(type);
-        index.insert(e.path, static_cast<int>(entries.size()));
+        if (e.faceIndex == 0) {
+            if (index.contains(e.path))
+                return false;
+            index.insert(e.path, static_cast<int>(entries.size()));
+        } else {
+            // A further face follows the faces before it of the same file and key.
+            const auto it = index.constFind(e.path);
+            if (it == index.constEnd())
+                return false;
+            Entry& head = entries[static_cast<std::size_t>(*it)];
+            const Entry& previous = entries.back();
+            if (static_cast<std::size_t>(*it) + static_cast<std::size_t>(head.moreFaces) + 1 !=
+                    entries.size() ||
+                previous.faceIndex >= e.faceIndex || head.faceCount != e.faceCount ||
+                !(head.key == e.key))
+                return false;
+            ++head.moreFaces;
+        }
         entries.push_back(std::move(e));
     }
     if (!in.ok || !in.atEnd())
@@ -271,18 +400,40 @@ struct TScanCacheWriter::Impl {
         std::array<std::string_view, TScanCache::kNarrowFields> narrow;
         TFontStyles style = 0;
         TFontType type = ftTrueType;
+        int faceIndex = 0, faceCount = 1;
+        TFontFacts facts;
     };
-    std::vector<Record> records;
-    QHash<QString, int> index;
+    // The faces of one file, by face index.
+    struct Group {
+        bool older = false; // from an older cache
+        std::vector<Record> faces;
+    };
+    std::vector<Group> groups;
+    QHash<QString, int> index; // path -> group
+    int records = 0;
 
-    void put(Record r) {
-        const auto it = index.constFind(r.path);
-        if (it != index.constEnd()) {
-            records[static_cast<std::size_t>(*it)] = std::move(r);
+    Group& group(const QString& path, bool older) {
+        const auto it = index.constFind(path);
+        if (it != index.constEnd())
+            return groups[static_cast<std::size_t>(*it)];
+        index.insert(path, static_cast<int>(groups.size()));
+        groups.push_back({older, {}});
+        return groups.back();
+    }
+    void put(Group& g, Record r) {
+        // Another key: the file changed, and its earlier faces are gone with it.
+        if (!g.faces.empty() && !(g.faces.front().key == r.key)) {
+            records -= static_cast<int>(g.faces.size());
+            g.faces.clear();
+        }
+        auto at = std::lower_bound(g.faces.begin(), g.faces.end(), r.faceIndex,
+                                   [](const Record& x, int face) { return x.faceIndex < face; });
+        if (at != g.faces.end() && at->faceIndex == r.faceIndex) {
+            *at = std::move(r);
             return;
         }
-        index.insert(r.path, static_cast<int>(records.size()));
-        records.push_back(std::move(r));
+        g.faces.insert(at, std::move(r));
+        ++records;
     }
 };
 
@@ -292,11 +443,12 @@ TScanCacheWriter::TScanCacheWriter() : d(std::make_unique<Impl>()) {
 TScanCacheWriter::~TScanCacheWriter() = default;
 
 int TScanCacheWriter::size() const {
-    return static_cast<int>(d->records.size());
+    return d->records;
 }
 
 void TScanCacheWriter::add(const QString& path, const TScanFileKey& key, const TZVFontInfo& info) {
-    if (!key.valid())
+    if (!key.valid() || info.FFaceCount < 1 || info.FFaceCount > 0xFFFF || info.FFaceIndex < 0 ||
+        info.FFaceIndex >= info.FFaceCount)
         return;
     Impl::Record r;
     r.path = path;
@@ -310,11 +462,21 @@ void TScanCacheWriter::add(const QString& path, const TScanFileKey& key, const T
         r.narrow[i] = *fields[i];
     r.style = info.FFontStyle;
     r.type = info.FFontType;
-    d->put(std::move(r));
+    r.faceIndex = info.FFaceIndex;
+    r.faceCount = info.FFaceCount;
+    r.facts = info.FFacts;
+    Impl::Group& g = d->group(path, false);
+    if (g.older) { // what the reader found now replaces what an older cache said
+        d->records -= static_cast<int>(g.faces.size());
+        g.faces.clear();
+        g.older = false;
+    }
+    d->put(g, std::move(r));
 }
 
 void TScanCacheWriter::addOlder(const TScanCache& cache, const TScanCache::Entry& e) {
-    if (d->index.contains(e.path))
+    Impl::Group& g = d->group(e.path, true);
+    if (!g.older)
         return;
     Impl::Record r;
     r.path = e.path;
@@ -327,16 +489,55 @@ void TScanCacheWriter::addOlder(const TScanCache& cache, const TScanCache::Entry
         r.narrow[i] = cache.text(e.narrow[i]);
     r.style = e.style;
     r.type = e.type;
-    d->put(std::move(r));
+    r.faceIndex = e.faceIndex;
+    r.faceCount = e.faceCount;
+    r.facts = e.facts;
+    d->put(g, std::move(r));
 }
 
 bool TScanCacheWriter::save(const QString& file) const {
     // The text table: every distinct text once.
     std::unordered_map<std::string_view, quint32> textIndex;
     std::vector<std::string_view> texts;
+    std::vector<const Impl::Record*> records;
+    records.reserve(static_cast<std::size_t>(d->records));
+    for (const Impl::Group& g : d->groups)
+        if (!g.faces.empty() && g.faces.front().faceIndex == 0) // a file's entries begin at face 0
+            for (const Impl::Record& r : g.faces)
+                records.push_back(&r);
+    // The coverage table: every distinct coverage once (faces of one family, copies of a font).
+    std::unordered_map<const TCoverage*, quint32> coverageIndex;
+    std::unordered_map<std::string, quint32> coverageByBytes;
+    std::vector<quint32> coverageRefs;
+    coverageRefs.reserve(records.size());
+    TWriter coverageBytes;
+    quint32 coverageCount = 0;
+    for (const Impl::Record* r : records) {
+        const TCoverage* c = r->facts.coverage.get();
+        if (!c) {
+            coverageRefs.push_back(kNoCoverage);
+            continue;
+        }
+        const auto known = coverageIndex.find(c);
+        if (known != coverageIndex.end()) {
+            coverageRefs.push_back(known->second);
+            continue;
+        }
+        TWriter one;
+        writeCoverage(one, *c);
+        std::string key(one.bytes.constData(), static_cast<std::size_t>(one.bytes.size()));
+        const auto [it, added] = coverageByBytes.try_emplace(std::move(key), coverageCount);
+        if (added) {
+            coverageBytes.bytes.append(one.bytes);
+            ++coverageCount;
+        }
+        coverageIndex.emplace(c, it->second);
+        coverageRefs.push_back(it->second);
+    }
     std::vector<std::array<quint32, TScanCache::kNarrowFields>> refs;
-    refs.reserve(d->records.size());
-    for (const Impl::Record& r : d->records) {
+    refs.reserve(records.size());
+    for (const Impl::Record* rp : records) {
+        const Impl::Record& r = *rp;
         std::array<quint32, TScanCache::kNarrowFields> ref{};
         for (std::size_t i = 0; i < r.narrow.size(); ++i) {
             const auto [it, added] =
@@ -348,14 +549,16 @@ bool TScanCacheWriter::save(const QString& file) const {
         refs.push_back(ref);
     }
     TWriter out;
-    out.bytes.reserve(static_cast<qsizetype>(d->records.size()) * 256);
+    out.bytes.reserve(static_cast<qsizetype>(records.size()) * 320 + coverageBytes.bytes.size());
     out.num<quint32>(static_cast<quint32>(texts.size()));
     for (std::string_view t : texts) {
         out.num<quint32>(static_cast<quint32>(t.size()));
         out.bytes.append(t.data(), static_cast<qsizetype>(t.size()));
     }
-    for (std::size_t n = 0; n < d->records.size(); ++n) {
-        const Impl::Record& r = d->records[n];
+    out.num<quint32>(coverageCount);
+    out.bytes.append(coverageBytes.bytes);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const Impl::Record& r = *records[n];
         out.text(r.path);
         out.num<qint64>(r.key.size);
         out.num<qint64>(r.key.mtimeNs);
@@ -377,11 +580,14 @@ bool TScanCacheWriter::save(const QString& file) const {
             out.num<quint32>(t);
         out.num<quint32>(static_cast<quint32>(r.style));
         out.num<quint32>(static_cast<quint32>(r.type));
+        out.num<quint16>(static_cast<quint16>(r.faceIndex));
+        out.num<quint16>(static_cast<quint16>(r.faceCount));
+        writeFacts(out, r.facts, coverageRefs[n]);
     }
     TWriter head;
     head.bytes.append(kMagic, sizeof kMagic);
     head.num<quint32>(kVersion);
-    head.num<quint32>(static_cast<quint32>(d->records.size()));
+    head.num<quint32>(static_cast<quint32>(records.size()));
     head.num<quint64>(static_cast<quint64>(out.bytes.size()));
     head.num<quint64>(fnv1a(out.bytes.constData(), static_cast<std::size_t>(out.bytes.size())));
 

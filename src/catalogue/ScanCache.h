@@ -53,6 +53,12 @@ public:
         std::array<quint32, kNarrowFields> narrow{}; // indexes into the text table
         TFontStyles style = 0;
         TFontType type = ftTrueType;
+        // Collections: the face and the file's face count; the entries of the other faces of
+        // the file follow this one (moreFaces of them, set for the entry of face 0).
+        int faceIndex = 0;
+        int faceCount = 1;
+        int moreFaces = 0;
+        TFontFacts facts; // the coverage is shared by the entries that have the same
     };
 
     // $XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin
@@ -63,7 +69,8 @@ public:
     // cannot hold, not a regular file, larger than kMaxFileBytes). Not thread-safe.
     // abort: checked now and then; when it is set the load gives up (false, empty).
     bool load(const QString& file, const std::atomic<bool>* abort = nullptr);
-    // The stored entry for path when its key still holds; null otherwise. Safe to call from
+    // The stored entry for path (its first face) when its key still holds; null otherwise. The
+    // entries of the file's further faces are entry[1] ... entry[moreFaces]. Safe to call from
     // several threads at once as long as nobody changes the cache meanwhile.
     const Entry* find(const QString& path, const TScanFileKey& key) const;
     // Fills info as the reader would have filled it from the file.
@@ -78,7 +85,7 @@ public:
 private:
     std::vector<std::string> m_texts;
     std::vector<Entry> m_entries;
-    QHash<QString, int> m_index; // path -> entry
+    QHash<QString, int> m_index; // path -> entry of its first face
 };
 
 // Collects the entries of a new cache file and writes it. The texts are referred to, not copied:
@@ -87,9 +94,10 @@ class TScanCacheWriter {
 public:
     TScanCacheWriter();
     ~TScanCacheWriter();
-    // An entry from the reader's result; a later entry of the same path replaces it.
+    // An entry from the reader's result (one per face); a later entry of the same path and face
+    // replaces it, and a later key of the path drops the faces of the earlier one.
     void add(const QString& path, const TScanFileKey& key, const TZVFontInfo& info);
-    // An entry of an older cache, unless this writer holds its path already.
+    // An entry of an older cache, unless this writer holds its path already from add.
     void addOlder(const TScanCache& cache, const TScanCache::Entry& entry);
     int size() const;
     // Writes the cache file atomically (a temporary file renamed over the old one); the folder

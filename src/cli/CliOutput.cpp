@@ -57,6 +57,14 @@ void writeOut(const QString& text) {
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
+QByteArray terminalSafeUtf8(const QString& text) {
+    return terminalSafe(text).toUtf8();
+}
+
+void writeOutUtf8(const QByteArray& safeUtf8) {
+    std::fwrite(safeUtf8.constData(), 1, size_t(safeUtf8.size()), stdout);
+}
+
 void writeErr(const QString& text) {
     const QByteArray utf8 = terminalSafe(text).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);

@@ -125,6 +125,58 @@ QString TFontDetails::featureName(const QString& tag) const {
     return QString();
 }
 
+namespace {
+QString number(double v) {
+    return QString::number(v, 'g', 6);
+}
+} // namespace
+
+QString AxisText(const TFontAxis& a) {
+    QString t = a.tag;
+    if (!a.name.isEmpty() && a.name != a.tag)
+        t += QStringLiteral(" „%1“").arg(a.name);
+    t += QStringLiteral(": %1 bis %2, Standard %3")
+             .arg(number(a.minValue), number(a.maxValue), number(a.defaultValue));
+    if (a.hidden)
+        t += QStringLiteral(" (verborgen)");
+    return t;
+}
+
+QString InstanceText(const TFontInstance& inst, const std::vector<TFontAxis>& axes) {
+    QStringList coords;
+    for (std::size_t i = 0; i < inst.coordinates.size() && i < axes.size(); ++i)
+        coords << axes[i].tag + QLatin1Char(' ') + number(inst.coordinates[i]);
+    const QString name = inst.name.isEmpty() ? QStringLiteral("(ohne Namen)") : inst.name;
+    return coords.isEmpty()
+               ? name
+               : name + QStringLiteral(" (") + coords.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString FeaturesText(const TFontDetails& d) {
+    QStringList parts;
+    for (const QString& tag : d.allFeatures()) {
+        const QString name = d.featureName(tag);
+        parts << (name.isEmpty() ? tag : tag + QStringLiteral(" „%1“").arg(name));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString ScriptFeaturesText(const TFontDetails& d) {
+    QStringList lines;
+    for (const TFontScriptFeatures& s : d.scripts)
+        lines << s.script + QStringLiteral(": ") + s.features.join(QStringLiteral(", "));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString FaceIndexText(int faceIndex, int faceCount) {
+    if (faceCount <= 1)
+        return QString();
+    return QStringLiteral("Index %1 (%2. von %3 Schriften)")
+        .arg(faceIndex)
+        .arg(faceIndex + 1)
+        .arg(faceCount);
+}
+
 namespace FontTables {
 
 namespace {

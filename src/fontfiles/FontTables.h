@@ -116,6 +116,18 @@ struct TFontDetails {
     QString featureName(const QString& tag) const;
 };
 
+// German texts of the details for the Info grid and the command line.
+// "wght „Weight“: 100 bis 900, Standard 400" (numbers without needless decimals, in C form).
+QString AxisText(const TFontAxis& axis);
+// "Bold (wght 700, wdth 100)"
+QString InstanceText(const TFontInstance& instance, const std::vector<TFontAxis>& axes);
+// "kern, liga, ss01 „Einstöckiges a“" (every tag once; the font's own names where it has them).
+QString FeaturesText(const TFontDetails& details);
+// "DFLT: kern, liga" one line per script.
+QString ScriptFeaturesText(const TFontDetails& details);
+// A collection's face: "Index 3 (4. von 10 Schriften)"; empty for a single font.
+QString FaceIndexText(int faceIndex, int faceCount);
+
 // ---------------------------------------------------------------------------------------------
 // Parsers over the bytes of one table (used by the reader; exposed for the tests and the fuzz
 // target).

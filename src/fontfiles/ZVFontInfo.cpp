@@ -953,30 +953,23 @@ int TFontReadResult::code() const {
     return -1;
 }
 
-TFontReadResult TZVFontInfo::Read(const QString& fullPath, int faceIndex) {
+namespace {
+// The reader's result code as the areas above take it.
+TFontReadResult readResult(int code) {
     TFontReadResult r;
-    int code = lfOk;
-    try {
-        code = LoadFromFile(fullPath, faceIndex);
-    } catch (const EFontReadError& e) {
-        r.status = TFontReadResult::Status::Damaged;
-        r.detail = e.detail();
-        r.error = QString::fromStdString(e.what());
-        return r;
-    }
     switch (code) {
-    case lfOk:
+    case TZVFontInfo::lfOk:
         return r;
-    case lfUnsupported:
+    case TZVFontInfo::lfUnsupported:
         r.status = TFontReadResult::Status::Unsupported;
         break;
-    case lfBitmapFont:
+    case TZVFontInfo::lfBitmapFont:
         r.status = TFontReadResult::Status::BitmapFont;
         break;
-    case lfOtherPF:
+    case TZVFontInfo::lfOtherPF:
         r.status = TFontReadResult::Status::OtherPF;
         break;
-    case lfFileNotFound:
+    case TZVFontInfo::lfFileNotFound:
         r.status = TFontReadResult::Status::FileNotFound;
         break;
     default:
@@ -986,6 +979,33 @@ TFontReadResult TZVFontInfo::Read(const QString& fullPath, int faceIndex) {
     }
     r.error = LoadResultText(code);
     return r;
+}
+
+TFontReadResult damaged(const EFontReadError& e) {
+    TFontReadResult r;
+    r.status = TFontReadResult::Status::Damaged;
+    r.detail = e.detail();
+    r.error = QString::fromStdString(e.what());
+    return r;
+}
+} // namespace
+
+TFontReadResult TZVFontInfo::Read(const QString& fullPath, int faceIndex) {
+    try {
+        return readResult(LoadFromFile(fullPath, faceIndex));
+    } catch (const EFontReadError& e) {
+        return damaged(e);
+    }
+}
+
+TFontReadResult TZVFontInfo::ReadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
+                                       QStringList* damagedFaces) {
+    try {
+        return readResult(LoadFaces(fullPath, faces, damagedFaces));
+    } catch (const EFontReadError& e) {
+        faces.clear();
+        return damaged(e);
+    }
 }
 
 int TZVFontInfo::LoadFromFile(const QString& fullPath, int faceIndex) {
@@ -1185,6 +1205,11 @@ namespace {
 constexpr quint64 kLayoutMax = 256 * 1024;
 constexpr quint64 kDetailTableMax = 4 * 1024 * 1024;
 } // namespace
+
+bool IsCollectionFile(const QString& path) {
+    return path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".otc"), Qt::CaseInsensitive);
+}
 
 bool ReadFontDetails(const QString& fullPath, int faceIndex, TFontDetails* details,
                      QString* error) {

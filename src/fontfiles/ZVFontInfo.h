@@ -28,6 +28,9 @@ QString FontTypeText(TFontType type);
 // German text of a result code of TZVFontInfo::LoadFromFile (empty for 0).
 QString LoadResultText(int code);
 
+// Whether the path names a collection by its extension (.ttc, .otc).
+bool IsCollectionFile(const QString& path);
+
 // Reads the details of one face of an sfnt file (axes, named instances, 'STAT' names, feature
 // tags per script, feature names). Returns false with a German text in error when the file or
 // face cannot be read; a face without these tables gives true and empty details.
@@ -103,6 +106,9 @@ public:
     // out and named in damagedFaces (German text, may be null).
     static int LoadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
                          QStringList* damagedFaces = nullptr);
+    // LoadFaces for the areas above (no EFontReadError; faces is empty when the file is damaged).
+    static TFontReadResult ReadFaces(const QString& fullPath, std::vector<TZVFontInfo>& faces,
+                                     QStringList* damagedFaces = nullptr);
 
     // Whether FFontName is one of the core system fonts (whole name, case-insensitive); computed
     // on first use, then cached.

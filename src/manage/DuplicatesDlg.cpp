@@ -1,5 +1,6 @@
 #include "manage/DuplicatesDlg.h"
 
+#include "fontfiles/SafeText.h"
 #include "manage/CopyFonts.h"
 #include "manage/FontUnInstall.h"
 #include "manage/ManageHost.h"
@@ -120,9 +121,13 @@ TCopyPreview::TCopyPreview(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(90);
 }
 
-void TCopyPreview::setCopy(const QString& path, const QString& caption) {
+void TCopyPreview::setCopy(const QString& path, int faceIndex, const QString& caption) {
     m_path = path;
     m_caption = caption;
+    m_problem.clear();
+    // Type 1: the outlines of the .pfb beside a .pfm.
+    m_data = path.isEmpty() ? QByteArray()
+                            : ReadFaceAsFont(Type1OutlineFile(path), faceIndex, &m_problem);
     update();
 }
 
@@ -145,11 +150,14 @@ void TCopyPreview::paintEvent(QPaintEvent*) {
                      fm.elidedText(m_caption, Qt::ElideMiddle, width() - 2 * margin));
     const int top = margin + fm.height() + 4;
     const qreal pixelSize = std::clamp<qreal>(height() - top - margin - 8, 16, 48) * 0.75;
-    // From the copy's file: Type 1 outlines from the .pfb beside a .pfm.
-    const QRawFont raw(Type1OutlineFile(m_path), pixelSize);
+    QRawFont raw;
+    if (!m_data.isEmpty())
+        raw.loadFromData(m_data, pixelSize, QFont::PreferDefaultHinting);
     if (!raw.isValid()) {
         painter.drawText(QPoint(margin, top + fm.ascent()),
-                         QStringLiteral("Die Datei lässt sich nicht darstellen."));
+                         m_problem.isEmpty()
+                             ? QStringLiteral("Die Datei lässt sich nicht darstellen.")
+                             : m_problem);
         return;
     }
     const QString sample = QString::fromUtf8(kSample);
@@ -300,7 +308,7 @@ void TDuplicatesDlg::startCompare() {
             items.push_back(item);
     m_groups.clear();
     tvGroups->clear();
-    pbPreview->setCopy(QString(), QString());
+    pbPreview->setCopy(QString(), 0, QString());
     m_pending = FindGroups(items);
     m_inspector = std::make_unique<TInspector>();
     lStatus->setText(QStringLiteral("Vergleiche %1 Schriften...")
@@ -367,7 +375,9 @@ void TDuplicatesDlg::fillTree() {
     for (std::size_t gi = 0; gi < m_groups.size(); ++gi) {
         const TGroup& g = m_groups[gi];
         auto* top = new TDupItem;
-        top->setText(colName, QStringLiteral("%1 – %2 Kopien").arg(g.name).arg(g.copies.size()));
+        top->setText(
+            colName,
+            QStringLiteral("%1 – %2 Kopien").arg(ShowControls(g.name)).arg(g.copies.size()));
         top->setData(colName, kGroupRole, int(gi));
         top->setData(colName, kCopyRole, -1);
         top->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -377,9 +387,10 @@ void TDuplicatesDlg::fillTree() {
         for (std::size_t ci = 0; ci < g.copies.size(); ++ci) {
             const TCopy& c = g.copies[ci];
             auto* row = new TDupItem(top);
-            row->setText(colName, c.path);
-            row->setToolTip(colName, c.path);
-            row->setText(colVersion, c.version);
+            // Names and versions from outside: control characters shown, never acted on.
+            row->setText(colName, ShowControls(c.path));
+            row->setToolTip(colName, ShowControls(c.path));
+            row->setText(colVersion, ShowControls(c.version));
             row->setData(colVersion, kSortRole, c.version);
             row->setText(colFormat, OutlineText(c.outline));
             row->setText(colSize, sizeText(c.size));
@@ -424,7 +435,7 @@ void TDuplicatesDlg::sortBy(int column) {
 
 void TDuplicatesDlg::currentChanged(QTreeWidgetItem* current) {
     if (!current) {
-        pbPreview->setCopy(QString(), QString());
+        pbPreview->setCopy(QString(), 0, QString());
         return;
     }
     const int gi = current->data(colName, kGroupRole).toInt();
@@ -435,7 +446,8 @@ void TDuplicatesDlg::currentChanged(QTreeWidgetItem* current) {
     if (ci < 0)
         ci = g.reference;
     const TCopy& c = g.copies[std::size_t(ci)];
-    pbPreview->setCopy(c.path, QStringLiteral("%1 – %2 – %3").arg(g.name, c.version, c.path));
+    pbPreview->setCopy(c.path, c.face,
+                       ShowControls(QStringLiteral("%1 – %2 – %3").arg(g.name, c.version, c.path)));
 }
 
 std::vector<std::pair<int, int>> TDuplicatesDlg::checkedCopies() const {

@@ -22,14 +22,14 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TManageHost;
 
-// The chosen copy drawn from its own file (QRawFont), not by its face name: the copies of a
-// group share that name.
+// The chosen copy drawn from its own file (QRawFont; a collection's face taken out of it), not by
+// its face name: the copies of a group share that name.
 class TCopyPreview : public QWidget {
     Q_OBJECT
 public:
     explicit TCopyPreview(QWidget* parent = nullptr);
-    // An empty path shows nothing.
-    void setCopy(const QString& path, const QString& caption);
+    // An empty path shows nothing. The file is read here, once per chosen copy.
+    void setCopy(const QString& path, int faceIndex, const QString& caption);
     QSize sizeHint() const override;
 
 protected:
@@ -38,6 +38,8 @@ protected:
 private:
     QString m_path;
     QString m_caption;
+    QByteArray m_data; // the face as a font of its own
+    QString m_problem; // why it cannot be read
 };
 
 class TDuplicatesDlg : public QDialog {

@@ -76,13 +76,19 @@ QString InstallSummary(const TInstallResult& result) {
         text += QStringLiteral(" Die installierten Schriften werden nun eingelesen.");
     if (!result.failed.empty())
         text += QStringLiteral("\nNicht installiert: ") + FailedFontNames(result.failed);
+    const QString shared =
+        SharedFileNote(int(result.otherFaces.size()), QStringLiteral("installiert"));
+    if (!shared.isEmpty())
+        text += QLatin1Char('\n') + shared;
     return text;
 }
 
-TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& items,
+TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& selection,
                             const TInstallRun& run) {
     TInstallResult result;
-    result.selected = int(items.size());
+    result.selected = int(selection.size());
+    // A collection's file is installed once, however many of its faces are selected.
+    const std::vector<TFontFileItem*> items = OneItemPerFile(selection, &result.otherFaces);
     const QString fontsDir =
         QDir::cleanPath(run.fontsDir.isEmpty() ? FontRegistry::fontsDir() : run.fontsDir);
     const QString masks = host.fontExt();
@@ -181,6 +187,16 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
         }
         ++result.installed;
         result.installedItems.push_back(&item);
+        for (const auto& [face, with] : result.otherFaces) {
+            if (with != &item)
+                continue;
+            ++result.installed;
+            result.installedItems.push_back(face);
+            if (p.inFontsDir) {
+                face->SetInstalled(true);
+                host.itemChanged(face);
+            }
+        }
         result.installedFiles << target;
         host.loadInstalledCopy(FontResCmd(item.FontType() == ftType1, target));
         if (p.inFontsDir) {

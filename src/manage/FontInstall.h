@@ -32,6 +32,8 @@ struct TInstallResult {
     std::vector<const TFontFileItem*> alreadyInstalled;           // passed over
     std::vector<std::pair<const TFontFileItem*, QString>> failed; // with the German reason
     QStringList installedFiles; // the fonts' files in the fonts folder
+    // Faces of a collection whose file another selected face installed (the file once).
+    std::vector<std::pair<TFontFileItem*, TFontFileItem*>> otherFaces;
 };
 
 // The walk (steps after the questions): the items are handled from the last row to the first;

@@ -58,13 +58,27 @@ QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action
         QStringLiteral("%1 deinstalliert\n").arg(result.uninstalled) + actionLine;
     if (!result.failed.empty())
         text += QStringLiteral("\nNicht erledigt: ") + FailedFontNames(result.failed);
+    const QString shared =
+        SharedFileNote(int(result.otherFaces.size()), QStringLiteral("deinstalliert"));
+    if (!shared.isEmpty())
+        text += QLatin1Char('\n') + shared;
     return text;
 }
 
-TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& items,
+TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileItem*>& selection,
                                 const TUnInstallRun& run) {
     TUnInstallResult result;
-    result.selected = int(items.size());
+    result.selected = int(selection.size());
+    // A collection's file is handled once, however many of its faces are selected; its other
+    // selected faces share the outcome.
+    const std::vector<TFontFileItem*> items = OneItemPerFile(selection, &result.otherFaces);
+    auto facesOf = [&result](const TFontFileItem* item) {
+        std::vector<TFontFileItem*> faces;
+        for (const auto& [face, with] : result.otherFaces)
+            if (with == item)
+                faces.push_back(face);
+        return faces;
+    };
     const QString masks = host.fontExt();
     const bool fileAction = run.action != TUnInstallAction::NoAction;
     const bool move = run.action == TUnInstallAction::Move;
@@ -120,6 +134,13 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
                 fontFilesGone = true;
             }
             item.SetInstalled(false);
+            for (TFontFileItem* face : facesOf(&item)) {
+                ++result.removed;
+                result.removedItems.push_back(face);
+                if (face->Installed())
+                    ++result.uninstalled;
+                face->SetInstalled(false);
+            }
         } else {
             if (fileAction && QFileInfo::exists(ownPath))
                 result.failed.emplace_back(&item, move ? QStringLiteral("nicht verschoben")
@@ -129,6 +150,8 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
                 rejectPaths << ListedFontFile(item, item.FFilePath);
             }
             changed.push_back(&item);
+            for (TFontFileItem* face : facesOf(&item))
+                changed.push_back(face);
         }
         return !result.cancelled;
     });
@@ -161,11 +184,14 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
                       : error;
         else if (!listedKnown && !written)
             why = error.isEmpty() ? QStringLiteral("fontconfig-Datei nicht geschrieben") : error;
+        const std::vector<TFontFileItem*> faces = facesOf(item);
         if (why.isEmpty()) {
-            ++result.uninstalled;
+            result.uninstalled += 1 + int(faces.size());
         } else {
             result.failed.emplace_back(item, why);
             stillInstalled.insert(item);
+            for (TFontFileItem* face : faces)
+                stillInstalled.insert(face);
         }
     }
     for (TFontFileItem* item : changed) {

@@ -37,6 +37,8 @@ struct TUnInstallResult {
     std::vector<const TFontFileItem*> removedItems;    // their rows left the list
     std::vector<const TFontFileItem*> keptSystemFonts; // "Nein" to the system-font warning
     std::vector<std::pair<const TFontFileItem*, QString>> failed; // with the German reason
+    // Faces of a collection whose file another selected face took along (the file once).
+    std::vector<std::pair<TFontFileItem*, TFontFileItem*>> otherFaces;
 };
 
 // The walk: items from the last row to the first.

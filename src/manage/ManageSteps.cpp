@@ -1,5 +1,7 @@
 #include "manage/ManageSteps.h"
 
+#include <QHash>
+
 #include "catalogue/FontDirItem.h"
 #include "catalogue/LinkedFiles.h"
 #include "manage/ManageHost.h"
@@ -110,4 +112,39 @@ QString FailedFontNames(const std::vector<std::pair<const TFontFileItem*, QStrin
     if (int(failed.size()) > shown)
         text += QStringLiteral(" und %1 weitere").arg(int(failed.size()) - shown);
     return text;
+}
+
+std::vector<TFontFileItem*>
+OneItemPerFile(const std::vector<TFontFileItem*>& items,
+               std::vector<std::pair<TFontFileItem*, TFontFileItem*>>* otherFaces) {
+    std::vector<TFontFileItem*> out;
+    out.reserve(items.size());
+    QHash<QString, TFontFileItem*> first;
+    for (TFontFileItem* item : items) {
+        if (!item)
+            continue;
+        if (item->FFaceCount <= 1) { // a single font: its own file
+            out.push_back(item);
+            continue;
+        }
+        const auto it = first.constFind(item->FFullFileName);
+        if (it == first.constEnd()) {
+            first.insert(item->FFullFileName, item);
+            out.push_back(item);
+        } else if (otherFaces) {
+            otherFaces->emplace_back(item, *it);
+        }
+    }
+    return out;
+}
+
+QString SharedFileNote(int otherFaces, const QString& verb) {
+    if (otherFaces <= 0)
+        return QString();
+    return (otherFaces == 1 ? QStringLiteral("1 der ausgewählten Schriften ist eine Schrift "
+                                             "derselben Sammlungsdatei wie eine andere")
+                            : QStringLiteral("%1 der ausgewählten Schriften sind Schriften "
+                                             "derselben Sammlungsdatei wie eine andere")
+                                  .arg(otherFaces)) +
+           QStringLiteral("; jede Datei wurde einmal %1.").arg(verb);
 }

@@ -24,6 +24,17 @@ QString FontCountText(int count);
 void WalkRows(TManageHost& host, const std::vector<TFontFileItem*>& items, const QString& prefix,
               const std::function<bool(TFontFileItem&)>& step);
 
+// Installing, uninstalling and copying act on files: of several selected faces of one
+// collection file only the first (in the given order) stays; the others are returned in
+// otherFaces with the face they share their file with.
+std::vector<TFontFileItem*>
+OneItemPerFile(const std::vector<TFontFileItem*>& items,
+               std::vector<std::pair<TFontFileItem*, TFontFileItem*>>* otherFaces);
+// The summary's note when faces were taken together: "" or, for example, "3 der ausgewählten
+// Schriften sind Schriften derselben Sammlungsdatei wie eine andere; jede Datei wurde einmal
+// installiert." (verb: "installiert", "deinstalliert" ...).
+QString SharedFileNote(int otherFaces, const QString& verb);
+
 // The companion files of an item (bare names, its own file included) that travel with it:
 // another font file (a name matching the scan masks) is none, except the .pfm/.pfb partner of a
 // Type 1 font.

@@ -252,6 +252,7 @@ void THTMLExportDlg::btnOKClick() {
     options.text = eExampleText->text();
     options.createZip = cbCreateZIP->isChecked();
     options.threads = m_threads;
+    options.faceSettings = m_host.sampleValues().faceSettings;
     if (const QString refused = CheckHtmlExport(m_items, options); !refused.isEmpty()) {
         Msg::error(refused, this);
         return;

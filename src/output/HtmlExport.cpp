@@ -4,6 +4,7 @@
 #include "catalogue/LinkedFiles.h"
 #include "output/HtmlPage.h"
 #include "platform/PendingFile.h"
+#include "preview/FaceRenderer.h"
 #include "preview/FontFace.h"
 
 #include <QBuffer>
@@ -27,9 +28,11 @@
 #include <quazipnewinfo.h>
 
 #include <cerrno>
+#include <cmath>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +89,19 @@ QImage render(const QFont& font, const QString& text, QSize size) {
     painter.setPen(Qt::black);
     const QFontMetrics fm(font, &image);
     painter.drawText(0, fm.ascent(), text);
+    painter.end();
+    return image;
+}
+
+QImage renderShaped(const TShapedText& text, QSize size) {
+    QImage image(qMax(1, size.width()), qMax(1, size.height()), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.setDotsPerMeterX(measureDevice().dotsPerMeterX());
+    image.setDotsPerMeterY(measureDevice().dotsPerMeterY());
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TFaceRenderer::Draw(painter, QPointF(0, 0), text, Qt::black);
     painter.end();
     return image;
 }
@@ -400,13 +416,26 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
             onFontStart(QStringLiteral("Verarbeite Schrift \"%1\"").arg(item->FNiceName));
         const QString text = options.useFontName ? item->FNiceName : options.text;
         const QFont font = HtmlSample::sampleFont(*item, options.pointSize);
-        const QSize size = HtmlSample::imageSize(font, text);
+        // A font with variation or feature settings of its own: the shaping renderer's picture.
+        const TFaceSettings settings =
+            options.faceSettings ? options.faceSettings(item) : TFaceSettings();
+        std::shared_ptr<TFaceRenderer> renderer;
+        if (!settings.isDefault())
+            renderer = TFaceRenderer::ForItem(*item);
+        std::optional<TShapedText> shaped;
+        if (renderer)
+            shaped = renderer->Layout(
+                text, PixelSizeOfPoints(options.pointSize, HtmlSample::screenDpi()), settings);
+        const QSize size = shaped ? QSize(int(std::ceil(shaped->size().width())),
+                                          int(std::ceil(shaped->size().height())))
+                                  : HtmlSample::imageSize(font, text);
         const QString tooLarge = HtmlPage::checkImageSize(size.width(), size.height());
         if (!tooLarge.isEmpty()) {
             error = QStringLiteral("Schrift \"%1\": %2").arg(item->FNiceName, tooLarge);
             break;
         }
-        QImage image = HtmlSample::render(font, text, size);
+        QImage image =
+            shaped ? HtmlSample::renderShaped(*shaped, size) : HtmlSample::render(font, text, size);
         if (image.isNull()) {
             error = QStringLiteral("Für die Schrift \"%1\" reicht der Speicher nicht.")
                         .arg(item->FNiceName);

@@ -6,6 +6,10 @@
 // written (also after a cancel) do they take their places together with the page, so a run
 // that fails or is killed leaves the older page and everything it refers to as they were. The
 // dialog and the command line both run it.
+#include "preview/FaceSettings.h"
+
+struct TShapedText;
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,6 +30,8 @@ struct THtmlExportOptions {
     bool createZip = true;
     // Worker threads for PNG and ZIP: -1 the machine's count, 0 none (all on the calling thread).
     int threads = -1;
+    // The variation and feature settings of each font (unset or empty: the defaults).
+    std::function<TFaceSettings(const TFontFileItem*)> faceSettings;
 };
 
 struct THtmlExportResult {
@@ -66,6 +72,8 @@ QSize imageSize(const QFont& font, const QString& text);
 int screenDpi();
 // Black text on white; a text of no width still gives one pixel column.
 QImage render(const QFont& font, const QString& text, QSize size);
+// The same for text laid out by the shaping renderer (a font with settings of its own).
+QImage renderShaped(const TShapedText& text, QSize size);
 
 // Files of the item's archive (bare names in its folder): the file itself; for Type 1 the
 // .pfm, .pfb, .afm and .inf files of its name.

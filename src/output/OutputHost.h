@@ -3,9 +3,11 @@
 // adapter (app/OutputWiring.cpp) forwards to TMainDlg and the font list panel; the command line
 // and the tests give their own.
 #include "fontfiles/FontStyles.h"
+#include "preview/FaceSettings.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPrinter;
@@ -18,6 +20,8 @@ struct TSampleValues {
     int pointSize = 12;
     QString text;
     TFontStyles defaultStyles = 0;
+    // The variation and feature settings each font has in the preview (empty: the defaults).
+    std::function<TFaceSettings(const TFontFileItem*)> faceSettings;
 };
 
 class TOutputHost {

@@ -194,6 +194,7 @@ void TPrintDlg::btnDruckClick() {
     job.pointSize = sample.pointSize;
     job.sampleText = sample.text;
     job.defaultStyles = sample.defaultStyles;
+    job.faceSettings = sample.faceSettings;
     job.programName = ProgramName();
     job.appTitle = ApplicationTitle();
     job.printerName = PrinterDisplayName(printer);

@@ -2,6 +2,7 @@
 
 #include "catalogue/FontDirItem.h"
 #include "output/PrintLayout.h"
+#include "preview/FaceRenderer.h"
 #include "preview/FontFace.h"
 
 #include "platform/PendingFile.h"
@@ -15,6 +16,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -126,13 +128,44 @@ QString printPages(QPrinter& printer, const TPrintJob& job,
         line(QString());
         QString face;
         const bool resolved = GetFontName(*item, face);
-        canvas.setFont(
-            OwnFaceFont(face, job.pointSize, GetFontStyle(item->FFontStyle, job.defaultStyles)));
-        const QFontMetrics& fm = canvas.metrics();
-        const QStringList parts = PrintLayout::breakSample(
-            job.sampleText, g.width, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
-        for (const QString& part : parts)
-            line(part);
+        const TFontStyles style = GetFontStyle(item->FFontStyle, job.defaultStyles);
+        // A font with variation or feature settings of its own is drawn by the shaping renderer,
+        // line by line like the Qt path (broken at spaces to the page's width).
+        const TFaceSettings settings = job.faceSettings ? job.faceSettings(item) : TFaceSettings();
+        std::shared_ptr<TFaceRenderer> renderer;
+        if (!settings.isDefault())
+            renderer = TFaceRenderer::ForItem(*item);
+        if (renderer) {
+            const TShapedText shaped = renderer->Layout(
+                job.sampleText, PixelSizeOfPoints(job.pointSize, dpiY), settings, g.width);
+            const int h = int(std::ceil(shaped.lineHeight));
+            for (const TShapedLine& l : shaped.lines) {
+                if (!ok)
+                    break;
+                if (y + h > g.bottom) {
+                    if (!canvas.newPage()) {
+                        ok = false;
+                        break;
+                    }
+                    y = g.top;
+                }
+                TShapedText one = shaped;
+                one.lines = {l};
+                one.lines[0].baseline = std::ceil(shaped.ascent);
+                TFaceRenderer::Draw(painter, QPointF(x, y), one, Qt::black,
+                                    TFontStyles(style & ~item->FFontStyle));
+                y += h;
+            }
+        } else {
+            canvas.setFont(OwnFaceFont(face, job.pointSize, style));
+            const QFontMetrics& fm = canvas.metrics();
+            const QStringList parts =
+                PrintLayout::breakSample(job.sampleText, g.width, [&fm](const QString& s) {
+                    return fm.horizontalAdvance(s);
+                });
+            for (const QString& part : parts)
+                line(part);
+        }
         canvas.setFont(headerFont(10));
         line(PrintLayout::caption(item->FNiceName, resolved, job.printFileName,
                                   item->FullFileName()));

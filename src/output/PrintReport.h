@@ -2,6 +2,7 @@
 // The sample sheet on a printer (or PDF file): the header, then per font the sample text in its
 // own face and a caption. Text is measured with the printer's metrics. GUI thread (fonts).
 #include "fontfiles/FontStyles.h"
+#include "preview/FaceSettings.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,6 +26,9 @@ struct TPrintJob {
     int shownCount = 0;                      // N of "Ausgewählte Schriften: "
     std::vector<const TFontFileItem*> items; // in list order, faces loaded
     QDateTime when;                          // empty: now
+    // The variation and feature settings of each font (unset or empty: the face's defaults,
+    // drawn by Qt); a font with settings of its own is drawn by the shaping renderer.
+    std::function<TFaceSettings(const TFontFileItem*)> faceSettings;
 };
 
 // Prints the job. Empty on success, else the German error text (nothing is reported as done).

@@ -2,6 +2,7 @@
 
 #include "platform/OwnFiles.h"
 
+#include <QAbstractSocket>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,24 @@ bool ensurePrivateFolder(const QString& folder, QString* error) {
     if ((st.st_mode & 0077) != 0)
         chmod(name.constData(), 0700);
     return true;
+}
+
+// Qt's socket errors in German (its own texts are English).
+QString socketErrorText(QAbstractSocket::SocketError e) {
+    switch (e) {
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("keine Berechtigung");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("zu wenig Systemressourcen");
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("der Name ist schon belegt");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("der Pfad ist ungültig oder zu lang");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Zeitüberschreitung");
+    default:
+        return QStringLiteral("Verbindungsfehler %1").arg(int(e));
+    }
 }
 
 } // namespace
@@ -175,7 +194,7 @@ bool TInstanceChannel::handOver(const QByteArray& message, bool* noWindow, QStri
             return false;
         }
         *error = QStringLiteral("Das laufende Glyphmoor ist nicht erreichbar (%1).")
-                     .arg(socket.errorString());
+                     .arg(socketErrorText(QAbstractSocket::SocketError(int(e))));
         return false;
     }
     if (!peerIsThisUser(socket.socketDescriptor())) {
@@ -205,8 +224,8 @@ bool TInstanceChannel::listen(QString* error) {
         // Nobody answered on it (checked under the lock): a crashed window's socket.
         QLocalServer::removeServer(path);
         if (!m_server->listen(path)) {
-            *error = QStringLiteral("Glyphmoor kann die Verbindung \"%1\" nicht anlegen: %2")
-                         .arg(path, m_server->errorString());
+            *error = QStringLiteral("Glyphmoor kann die Verbindung \"%1\" nicht anlegen (%2).")
+                         .arg(path, socketErrorText(m_server->serverError()));
             m_server->deleteLater();
             m_server = nullptr;
             return false;

@@ -110,9 +110,13 @@ bool GetFontName(const TFontFileItem& item, QString& faceName) {
     if (GetFontName(item.family(), item.fontName(), faceName))
         return true;
     const QStringList loaded = TemporaryFonts::families(TTemporaryFontLoader::resourceOf(item));
-    if (loaded.isEmpty() || !TFaceList::instance().contains(loaded.first()))
+    // A collection's families are listed face by face: a further face takes its own.
+    const QString own = item.FFaceIndex > 0 && item.FFaceIndex < loaded.size()
+                            ? loaded.at(item.FFaceIndex)
+                            : loaded.value(0);
+    if (own.isEmpty() || !TFaceList::instance().contains(own))
         return false;
-    faceName = loaded.first();
+    faceName = own;
     return true;
 }
 

@@ -58,6 +58,48 @@ void TPreviewState::SelectionChanged() {
     Q_EMIT selectionChanged();
 }
 
+QString TPreviewState::SettingsKey(const TFontFileItem& item) {
+    return item.FullFileName() + QLatin1Char('#') + QString::number(item.FFaceIndex);
+}
+
+TFaceSettings TPreviewState::SettingsOf(const TFontFileItem* item) const {
+    if (!item || m_faceSettings.isEmpty())
+        return {};
+    return m_faceSettings.value(SettingsKey(*item));
+}
+
+void TPreviewState::SetFaceSettings(const TFaceSettings& settings) {
+    if (!m_item)
+        return;
+    const QString key = SettingsKey(*m_item);
+    if (settings == m_faceSettings.value(key))
+        return;
+    if (settings.isDefault())
+        m_faceSettings.remove(key);
+    else
+        m_faceSettings.insert(key, settings);
+    ++m_faceSettingsGeneration;
+    Q_EMIT faceSettingsChanged(settings);
+}
+
+void TPreviewState::SetAxis(const QString& tag, double value, double defaultValue) {
+    TFaceSettings s = FaceSettings();
+    s.setAxis(tag, value, defaultValue);
+    SetFaceSettings(s);
+}
+
+void TPreviewState::SetVariations(const std::vector<TAxisValue>& variations) {
+    TFaceSettings s = FaceSettings();
+    s.variations = variations;
+    SetFaceSettings(s);
+}
+
+void TPreviewState::SetFeature(const QString& tag, bool on) {
+    TFaceSettings s = FaceSettings();
+    s.setFeature(tag, on);
+    SetFaceSettings(s);
+}
+
 void TPreviewState::ItemStateChanged(const TFontFileItem* item) {
     if (item && item == m_item)
         Q_EMIT itemStateChanged(item);

@@ -3,9 +3,13 @@
 // HTML page): the item shown, its face and styles, the default styles, the size, the colour and
 // the sample text. Each change has its own signal; the tabs subscribe, apply a change while they
 // are shown and catch up when they are shown again, so a hidden tab does no work per change.
-// Variation and feature settings of a face join here, each with a value and a signal.
+// The variation and feature settings are kept per face (file and face number) while the program
+// runs: coming back to a font shows it as it was left.
 #include "catalogue/FontDirItem.h"
 #include "fontfiles/FontStyles.h"
+#include "preview/FaceSettings.h"
+
+#include <QHash>
 
 #include <QColor>
 #include <QObject>
@@ -49,6 +53,23 @@ public:
     // is the item shown, the tabs that show its state follow at once (itemStateChanged).
     void ItemStateChanged(const TFontFileItem* item);
 
+    // Variation and feature settings of the item shown (the face's defaults without an item).
+    TFaceSettings FaceSettings() const { return SettingsOf(m_item); }
+    // Those of any item (the list tab, printing and the HTML page draw each font with its own).
+    TFaceSettings SettingsOf(const TFontFileItem* item) const;
+    // Sets an axis of the item shown; defaultValue is the axis' default (faceSettingsChanged).
+    void SetAxis(const QString& tag, double value, double defaultValue);
+    // All axes at once (a named instance was chosen; an empty list: the defaults).
+    void SetVariations(const std::vector<TAxisValue>& variations);
+    // Switches a feature of the item shown (faceSettingsChanged).
+    void SetFeature(const QString& tag, bool on);
+    // The settings of the item shown, all at once.
+    void SetFaceSettings(const TFaceSettings& settings);
+    // Counts the changes of any face's settings (for caches of drawn entries).
+    quint64 FaceSettingsGeneration() const { return m_faceSettingsGeneration; }
+    // The key the settings of an item are kept under: its file and face number.
+    static QString SettingsKey(const TFontFileItem& item);
+
 Q_SIGNALS:
     void itemChanged(const TFontFileItem* item);
     void faceChanged(const QString& face);
@@ -60,6 +81,8 @@ Q_SIGNALS:
     void textEdited(const QString& text);
     void selectionChanged();
     void itemStateChanged(const TFontFileItem* item);
+    // The variation or feature settings of the item shown changed.
+    void faceSettingsChanged(const TFaceSettings& settings);
 
 private:
     const TFontFileItem* m_item = nullptr;
@@ -69,4 +92,6 @@ private:
     int m_size = 20;
     QColor m_color = Qt::black;
     QString m_text;
+    QHash<QString, TFaceSettings> m_faceSettings; // only faces with settings of their own
+    quint64 m_faceSettingsGeneration = 0;
 };

@@ -16,12 +16,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -101,6 +104,7 @@ TComparePage::TComparePage(TViewHost& host, TPreviewState& state, QWidget* paren
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setText(QString::fromLatin1(kDesignText));
+        m_sampleText = QString::fromLatin1(kDesignText);
         box->setWidget(label);
         for (QWidget* w : {static_cast<QWidget*>(box->viewport()), static_cast<QWidget*>(label)}) {
             w->setAcceptDrops(true);
@@ -117,6 +121,7 @@ TComparePage::TComparePage(TViewHost& host, TPreviewState& state, QWidget* paren
     // The target slot takes each font shown and each click of a style box.
     connect(&state, &TPreviewState::itemChanged, this, [this] { ChangeCmpFont(nullptr); });
     connect(&state, &TPreviewState::stylesChanged, this, [this] { ChangeCmpFont(nullptr); });
+    connect(&state, &TPreviewState::faceSettingsChanged, this, [this] { ChangeCmpFont(nullptr); });
 
     m_fontsTimer = new QTimer(this);
     m_fontsTimer->setSingleShot(true);
@@ -153,6 +158,27 @@ void TComparePage::applySlotFontNow(int i) const {
     QFont font = m_pointSize > 0 ? OwnFaceFont(m_face[i], m_pointSize, m_style[i])
                                  : FontForCellHeight(m_face[i], kDesignCellHeight, m_style[i]);
     m_label[i]->setFont(font);
+    if (const auto& renderer = m_renderer[std::size_t(i)]) {
+        // Qt cannot draw the settings: the label shows the renderer's picture of the sample.
+        const qreal px = m_pointSize > 0 ? PixelSizeOfPoints(m_pointSize, m_label[i]->logicalDpiY())
+                                         : QFontInfo(font).pixelSize();
+        const TShapedText shaped = renderer->Layout(m_sampleText, px, m_settings[std::size_t(i)]);
+        const QSizeF size = shaped.size();
+        const qreal dpr = m_label[i]->devicePixelRatioF();
+        QPixmap picture(QSize(std::max(1, int(std::ceil(size.width() * dpr))),
+                              std::max(1, int(std::ceil(size.height() * dpr)))));
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            TFaceRenderer::Draw(p, QPointF(0, 0), shaped,
+                                m_label[i]->palette().color(QPalette::WindowText),
+                                TFontStyles(m_style[i] & ~m_ownStyle[std::size_t(i)]));
+        }
+        m_label[i]->setPixmap(picture);
+    } else if (m_label[i]->text() != m_sampleText) {
+        m_label[i]->setText(m_sampleText);
+    }
     m_label[i]->adjustSize();
 }
 
@@ -184,26 +210,44 @@ void TComparePage::ChangeCmpFont(QLabel* slotLabel) {
         // drop on another slot, the target gets back what it had.
         m_beforePress = {};
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-            m_beforePress = {
-                i, m_face[i], m_style[i], m_fullName[i], m_caption[i], m_radio[i]->toolTip()};
+            m_beforePress = {i,
+                             m_face[i],
+                             m_style[i],
+                             m_fullName[i],
+                             m_caption[i],
+                             m_radio[i]->toolTip(),
+                             m_settings[std::size_t(i)],
+                             m_renderer[std::size_t(i)],
+                             m_ownStyle[std::size_t(i)]};
     }
     m_radio[i]->setToolTip(QString());
     // Status panel 0 names the font shown last (UpdateFont sets it before it calls here).
     m_fullName[i] = m_host.statusFontName();
     m_face[i] = m_preview.Face();
     m_style[i] = m_preview.Styles();
+    const TFontFileItem* item = m_preview.Item();
+    m_settings[std::size_t(i)] = m_preview.FaceSettings();
+    m_ownStyle[std::size_t(i)] = item ? item->FFontStyle : 0;
+    m_renderer[std::size_t(i)] =
+        item && !m_settings[std::size_t(i)].isDefault() ? TFaceRenderer::ForItem(*item) : nullptr;
     applySlotFont(i);
-    setCaption(i, GetCmpHint(m_fullName[i], m_style[i]));
+    QString caption = GetCmpHint(m_fullName[i], m_style[i]);
+    if (m_renderer[std::size_t(i)])
+        caption += QStringLiteral(" – ") + m_settings[std::size_t(i)].summary();
+    setCaption(i, caption);
 }
 
 void TComparePage::CompareActivated() {
     const QString text = m_preview.Text() + QLatin1Char(' ');
+    m_sampleText = text;
     m_pointSize = m_preview.Size();
     QPalette pal = m_label[0]->palette();
     pal.setColor(QPalette::WindowText, m_preview.Color());
     for (int i = 0; i < kSlots; ++i) {
         m_label[i]->setPalette(pal);
         m_label[i]->setText(text);
+        if (m_renderer[std::size_t(i)])
+            m_fontPending[std::size_t(i)] = false; // drawn anew below
         applySlotFont(i);
     }
     if (m_remeasurePending)
@@ -227,6 +271,8 @@ void TComparePage::SetSlot(int slot, const QString& face, TFontStyles style,
     m_face[i] = face;
     m_style[i] = style;
     m_fullName[i] = fullName;
+    m_settings[std::size_t(i)] = {};
+    m_renderer[std::size_t(i)] = nullptr;
     applySlotFont(i);
     // An empty slot holds a bare face name (the "Arial" of a first start). When this system
     // has no such face, the slot draws a stand-in: its caption names the face really shown.
@@ -279,6 +325,9 @@ void TComparePage::FvDragDrop(int slot) {
         m_face[b.slot] = b.face;
         m_style[b.slot] = b.style;
         m_fullName[b.slot] = b.fullName;
+        m_settings[std::size_t(b.slot)] = b.settings;
+        m_renderer[std::size_t(b.slot)] = b.renderer;
+        m_ownStyle[std::size_t(b.slot)] = b.ownStyle;
         applySlotFont(b.slot);
         setCaption(b.slot, b.caption);
         m_radio[b.slot]->setToolTip(b.toolTip);

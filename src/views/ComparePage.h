@@ -1,4 +1,7 @@
 #pragma once
+#include "preview/FaceRenderer.h"
+
+#include <memory>
 // The tab "Vergleich" (tsCompare): the preview text in up to five faces, one above the other.
 // Each slot is a radio button naming its font (cbFont1...cbFont5), a white scroll box (sb1...sb5)
 // and the sample label inside it (Fv1...Fv5). The checked radio button marks the target slot
@@ -107,6 +110,12 @@ private:
     std::array<QString, kSlots> m_face;
     std::array<TFontStyles, kSlots> m_style{};
     std::array<QString, kSlots> m_caption;
+    // Variation and feature settings of each slot's font; a slot with settings of its own is
+    // drawn by the shaping renderer (its label then shows a picture of the sample).
+    std::array<TFaceSettings, kSlots> m_settings;
+    std::array<std::shared_ptr<TFaceRenderer>, kSlots> m_renderer;
+    std::array<TFontStyles, kSlots> m_ownStyle{}; // the style the slot's face has itself
+    QString m_sampleText;                         // what every label shows
     // 0 until the tab was first activated: the labels keep their design height of 27 pixels.
     int m_pointSize = 0;
     QString m_designFace;
@@ -119,6 +128,9 @@ private:
         QString face;
         TFontStyles style = 0;
         QString fullName, caption, toolTip;
+        TFaceSettings settings;
+        std::shared_ptr<TFaceRenderer> renderer;
+        TFontStyles ownStyle = 0;
     };
     TSlotBackup m_beforePress;
 };

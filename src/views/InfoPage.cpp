@@ -90,10 +90,34 @@ QStringList InfoRowCaptions() {
             QStringLiteral("URL Verkäufer"),
             QStringLiteral("URL Designer"),
             QStringLiteral("URL Lizenz"),
-            QStringLiteral("Lizenz")};
+            QStringLiteral("Lizenz"),
+            QStringLiteral("Schrift der Sammlung"),
+            QStringLiteral("Glyphen"),
+            QStringLiteral("Variabel"),
+            QStringLiteral("Achsen"),
+            QStringLiteral("Benannte Instanzen"),
+            QStringLiteral("OpenType-Features"),
+            QStringLiteral("Farbtabellen"),
+            QStringLiteral("Einbettung")};
 }
 
-QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale) {
+QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale,
+                          const TFontDetails* given) {
+    TFontDetails read;
+    const bool sfnt = f.FFontType != ftType1;
+    if (!given && sfnt && !f.FFullFileName.isEmpty())
+        ReadFontDetails(f.FFullFileName, f.FFaceIndex, &read, nullptr); // what is readable
+    const TFontDetails& d = given ? *given : read;
+    const TFontFacts& facts = f.FFacts;
+    QStringList axes, instances;
+    for (const TFontAxis& a : d.axes)
+        axes << AxisText(a);
+    for (const TFontInstance& i : d.instances)
+        instances << InstanceText(i, d.axes);
+    QString features = FeaturesText(d);
+    if (d.scripts.size() > 1)
+        features += QStringLiteral("\n") + ScriptFeaturesText(d);
+    const QString none = sfnt ? QStringLiteral("keine") : QString();
     return {f.FInstalled ? QStringLiteral("Ja") : QStringLiteral("Nein"),
             f.FFileName,
             f.FFilePath,
@@ -113,7 +137,17 @@ QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale) {
             fromNarrow(f.FURLVendor),
             fromNarrow(f.FURLDesigner),
             fromNarrow(f.FLicenseInfoURL),
-            fromNarrow(f.FLicenseDescription)};
+            fromNarrow(f.FLicenseDescription),
+            FaceIndexText(f.FFaceIndex, f.FFaceCount),
+            facts.glyphCount ? locale.toString(facts.glyphCount) : QString(),
+            !sfnt            ? QString()
+            : facts.variable ? QStringLiteral("Ja (%1 Achsen)").arg(d.axes.size())
+                             : QStringLiteral("Nein"),
+            axes.join(QLatin1Char('\n')),
+            instances.join(QLatin1Char('\n')),
+            features.isEmpty() ? none : features,
+            facts.colourTables ? ColourTablesText(facts.colourTables) : none,
+            facts.hasOs2 ? EmbeddingText(facts.fsType) : QString()};
 }
 
 TInfoPage::TInfoPage(TPreviewState* state, QWidget* parent) : QWidget(parent) {
@@ -132,6 +166,9 @@ TInfoPage::TInfoPage(TPreviewState* state, QWidget* parent) : QWidget(parent) {
 
     m_grid = new QTableWidget(kInfoRowCount, 2, this);
     m_grid->setObjectName(QStringLiteral("AdvStringGrid1"));
+    // Tab moves on to the next control (the arrow keys move between the rows), so the grid
+    // does not keep the focus for 40 presses.
+    m_grid->setTabKeyNavigation(false);
     m_grid->horizontalHeader()->hide(); // no fixed row
     m_grid->verticalHeader()->hide();
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

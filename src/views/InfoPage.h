@@ -18,11 +18,15 @@ class TPreviewState;
 // at most one decimal place, then the exact byte count.
 QString FileSizeText(qint64 bytes, const QLocale& locale = QLocale());
 
-// The 20 row captions in order.
-inline constexpr int kInfoRowCount = 20;
+// The row captions in order: the 20 of the names, then the face of a collection, the glyph
+// count, variable, axes, named instances, features, colour tables and embedding.
+inline constexpr int kInfoRowCount = 28;
 QStringList InfoRowCaptions();
-// The 20 values of a font file item, in row order.
-QStringList InfoRowValues(const TFontFileItem& item, const QLocale& locale = QLocale());
+struct TFontDetails;
+// The values of a font file item, in row order; the details (axes, instances, features) are
+// read from the file (an sfnt font) unless given.
+QStringList InfoRowValues(const TFontFileItem& item, const QLocale& locale = QLocale(),
+                          const TFontDetails* details = nullptr);
 
 class TInfoPage : public QWidget, public TViewPage {
     Q_OBJECT

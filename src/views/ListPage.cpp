@@ -76,7 +76,8 @@ QString ListHelpText() {
                "Schriftart zum Anzeigen ausgewählt werden. ") +
            QStringLiteral("\n\n") +
            QStringLiteral(
-               "Möchten Sie mehrere Schriftarten mit der Maus auswählen, drücken Sie die Strg-Taste "
+               "Möchten Sie mehrere Schriftarten mit der Maus auswählen, drücken Sie die "
+               "Strg-Taste "
                "(Steuerung), lassen diese gedrückt und klicken mit der Maus mehrere Schriften an. "
                "Lassen Sie die Strg-Taste erst los, nachdem Sie die letzte Schriftart ausgewählt "
                "haben. Eine Gruppe von zusammenhängenden Schriften kann ausgewählt werden, wenn "
@@ -355,7 +356,8 @@ void TListPage::LayoutEntries() {
             QString::number(m_pbListe->logicalDpiY()) + QLatin1Char('\x1F') +
             QString::number(TemporaryFonts::changeCount()) + QLatin1Char('\x1F') +
             QString::number(TFaceList::instance().buildCount()) + QLatin1Char('\x1F') +
-            m_captionFont.key() + QLatin1Char('\x1F') + preview;
+            m_captionFont.key() + QLatin1Char('\x1F') + preview + QLatin1Char('\x1F') +
+            QString::number(m_preview.FaceSettingsGeneration());
         if (key != m_measuredKey || m_measured.size() > 4096) {
             m_measured.clear();
             m_measuredKey = key;
@@ -396,15 +398,32 @@ void TListPage::LayoutEntries() {
                     m.sampleFont =
                         OwnFaceFont(face, listSize, ::GetFontStyle(item->FFontStyle, defaults));
                     m.sample = ListSampleText(preview, suffix);
-                    const QFontMetrics fm(m.sampleFont, m_pbListe);
-                    m.sampleRect = fm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.sample);
-                    // One line, left aligned: the rectangle's width is the line's advance.
-                    if (mayCut(m.sample))
-                        m.sampleAdvance = m.sampleRect.width();
-                    m.sampleInkRight = m.sampleRect.width();
-                    if (!m.sample.contains(QLatin1Char('\n')))
-                        m.sampleInkRight =
-                            std::max(m.sampleInkRight, fm.boundingRect(m.sample).right() + 1);
+                    const TFaceSettings settings = m_preview.SettingsOf(item);
+                    std::shared_ptr<TFaceRenderer> renderer;
+                    if (!settings.isDefault() && suffix.isEmpty())
+                        renderer = TFaceRenderer::ForItem(*item);
+                    if (renderer) {
+                        auto shaped = std::make_shared<TShapedText>(renderer->Layout(
+                            m.sample, PixelSizeOfPoints(listSize, m_pbListe->logicalDpiY()),
+                            settings));
+                        const QSizeF size = shaped->size();
+                        m.sampleRect = QRect(0, 0, int(std::ceil(size.width())),
+                                             int(std::ceil(size.height())));
+                        m.syntheticStyles = TFontStyles(::GetFontStyle(item->FFontStyle, defaults) &
+                                                        ~item->FFontStyle);
+                        m.sampleInkRight = m.sampleRect.width();
+                        m.shaped = std::move(shaped);
+                    } else {
+                        const QFontMetrics fm(m.sampleFont, m_pbListe);
+                        m.sampleRect = fm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.sample);
+                        // One line, left aligned: the rectangle's width is the line's advance.
+                        if (mayCut(m.sample))
+                            m.sampleAdvance = m.sampleRect.width();
+                        m.sampleInkRight = m.sampleRect.width();
+                        if (!m.sample.contains(QLatin1Char('\n')))
+                            m.sampleInkRight =
+                                std::max(m.sampleInkRight, fm.boundingRect(m.sample).right() + 1);
+                    }
                     m.caption = GetInfoText(*item, fileNames);
                     m.captionRect =
                         captionFm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.caption);
@@ -465,10 +484,15 @@ void TListPage::pbListePaint(QPainter& painter, const QRect& area) {
         if (bottom < area.top() ||
             std::min(e.sampleRect.top(), e.captionRect.top()) > area.bottom())
             continue;
-        painter.setFont(e.sampleFont);
-        painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip,
-                         visiblePart(e.sample, e.sampleFont, e.sampleAdvance,
-                                     area.right() - e.sampleRect.left()));
+        if (e.shaped) {
+            TFaceRenderer::Draw(painter, e.sampleRect.topLeft(), *e.shaped, Qt::black,
+                                e.syntheticStyles);
+        } else {
+            painter.setFont(e.sampleFont);
+            painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip,
+                             visiblePart(e.sample, e.sampleFont, e.sampleAdvance,
+                                         area.right() - e.sampleRect.left()));
+        }
         painter.setFont(m_captionFont);
         painter.drawText(e.captionRect, kTextFlags | Qt::TextDontClip, e.caption);
         if (e.dottedLine && e.lineX2 >= e.lineX1) {

@@ -1,4 +1,7 @@
 #pragma once
+#include "preview/FaceRenderer.h"
+
+#include <memory>
 // The tab "Liste" (tsListe): every selected font at once, one entry under the other, the preview
 // text in the font's own face with a small caption. Painted by hand on the paint box pbListe
 // inside the scroll box sclListe; the scroll bar sbList scrolls by entries (its position is the
@@ -52,6 +55,10 @@ struct TListEntry {
     // The sample's advance in its font (for cutting what lies beyond the exposed part); -1: not
     // needed, the sample is short or has several lines.
     int sampleAdvance = -1;
+    // A font with variation or feature settings of its own: its sample shaped by the renderer
+    // (null: Qt draws sampleFont), and the styles drawn for it.
+    std::shared_ptr<const TShapedText> shaped;
+    TFontStyles syntheticStyles = 0;
     // How far the sample's ink reaches right of sampleRect's left edge (an italic letter reaches
     // past its advance); the paint box is made that wide.
     int sampleInkRight = 0;

@@ -1,16 +1,140 @@
 #include "views/RichTextPage.h"
 
+#include "catalogue/FontDirItem.h"
+#include "preview/FaceRenderer.h"
+#include "preview/FontFace.h"
+#include "preview/PreviewState.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // Character format property holding a run's style number.
 constexpr int kStyleNoProperty = QTextFormat::UserProperty + 1;
 } // namespace
+
+// The paragraphs of a rich-text tab painted by hand: the runs in a sample style through the
+// shaping renderer, the others (size labels, style names) with Qt. Tab characters go to the next
+// tab stop of the paragraph style, then to multiples of 8 average characters.
+class TShapedRichView : public QWidget {
+public:
+    explicit TShapedRichView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("ShapedRichView"));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+    }
+    struct TRun {
+        QString text;
+        QFont font;                                // the Qt runs
+        std::shared_ptr<const TShapedText> shaped; // the sample runs
+        TFontStyles synthetic = 0;
+    };
+    struct TPara {
+        std::vector<TRun> runs;
+        bool centered = false;
+        QList<double> tabs;
+    };
+    std::vector<TPara> paras;
+    int leftMargin = 4;
+
+    // Lays out: the size the paint needs.
+    void relayout() {
+        int h = 4, w = 0;
+        for (const TPara& p : paras) {
+            qreal x = leftMargin, asc = 0, desc = 0;
+            measure(p, x, asc, desc);
+            h += int(std::ceil(asc + desc));
+            w = std::max(w, int(std::ceil(x)) + 8);
+        }
+        resize(std::max(w, parentWidget() ? parentWidget()->width() : 0), h + 4);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        qreal y = 4;
+        for (const TPara& para : paras) {
+            qreal width = leftMargin, asc = 0, desc = 0;
+            measure(para, width, asc, desc);
+            qreal x = leftMargin;
+            if (para.centered)
+                x = std::max<qreal>(leftMargin, (this->width() - (width - leftMargin)) / 2);
+            const qreal baseline = y + asc;
+            for (const TRun& r : para.runs) {
+                if (r.shaped) {
+                    TFaceRenderer::Draw(p, QPointF(x, baseline - r.shaped->lines.front().baseline),
+                                        *r.shaped, Qt::black, r.synthetic);
+                    x += r.shaped->size().width();
+                    continue;
+                }
+                const QFontMetricsF fm(r.font, this);
+                p.setFont(r.font);
+                QString rest = r.text;
+                int tab;
+                while ((tab = int(rest.indexOf(QLatin1Char('\t')))) >= 0) {
+                    const QString part = rest.left(tab);
+                    p.drawText(QPointF(x, baseline), part);
+                    x = nextTab(para, x + fm.horizontalAdvance(part), fm);
+                    rest = rest.mid(tab + 1);
+                }
+                p.drawText(QPointF(x, baseline), rest);
+                x += fm.horizontalAdvance(rest);
+            }
+            y += std::ceil(asc + desc);
+        }
+    }
+
+private:
+    qreal nextTab(const TPara& p, qreal x, const QFontMetricsF& fm) const {
+        for (double t : p.tabs)
+            if (leftMargin + t > x + 0.5)
+                return leftMargin + t;
+        const qreal step = std::max<qreal>(1, fm.averageCharWidth() * 8);
+        return leftMargin + (std::floor((x - leftMargin) / step) + 1) * step;
+    }
+    void measure(const TPara& para, qreal& x, qreal& asc, qreal& desc) const {
+        for (const TRun& r : para.runs) {
+            if (r.shaped) {
+                asc = std::max(asc, r.shaped->ascent);
+                desc = std::max(desc, r.shaped->descent +
+                                          (r.shaped->lines.size() - 1) * r.shaped->lineHeight);
+                x += r.shaped->size().width();
+                continue;
+            }
+            const QFontMetricsF fm(r.font, this);
+            asc = std::max(asc, fm.ascent());
+            desc = std::max(desc, fm.descent());
+            QString rest = r.text;
+            int tab;
+            while ((tab = int(rest.indexOf(QLatin1Char('\t')))) >= 0) {
+                x = nextTab(para, x + fm.horizontalAdvance(rest.left(tab)), fm);
+                rest = rest.mid(tab + 1);
+            }
+            x += fm.horizontalAdvance(rest);
+        }
+        if (para.runs.empty()) {
+            const QFontMetricsF fm(font(), this);
+            asc = fm.ascent();
+            desc = fm.descent();
+        }
+    }
+};
 
 TRichTextPage::TRichTextPage(const QString& viewName, QWidget* parent) : QWidget(parent) {
     auto* lay = new QVBoxLayout(this);
@@ -21,7 +145,16 @@ TRichTextPage::TRichTextPage(const QString& viewName, QWidget* parent) : QWidget
     m_view->setReadOnly(true);
     m_view->setOpenLinks(false);
     m_view->document()->setUndoRedoEnabled(false);
-    lay->addWidget(m_view);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_view);
+    m_shapedScroll = new QScrollArea(m_stack);
+    m_shapedScroll->setObjectName(viewName + QStringLiteral("Shaped"));
+    m_shapedScroll->setFrameShape(QFrame::NoFrame);
+    m_shapedScroll->setWidgetResizable(false);
+    m_shaped = new TShapedRichView(m_shapedScroll);
+    m_shapedScroll->setWidget(m_shaped);
+    m_stack->addWidget(m_shapedScroll);
+    lay->addWidget(m_stack);
 }
 
 QTextCharFormat TRichTextPage::CharFormat(int styleNo) const {
@@ -143,4 +276,65 @@ QList<TTextParagraph> TRichTextPage::Paragraphs() const {
 
 QString TRichTextPage::PlainText() const {
     return m_view->document()->toPlainText();
+}
+
+bool TRichTextPage::ShapedShown() const {
+    return m_stack->currentWidget() == m_shapedScroll;
+}
+
+QWidget* TRichTextPage::ShapedView() const {
+    return m_shaped;
+}
+
+void TRichTextPage::FollowFaceSettings(const TPreviewState* state) {
+    const TFontFileItem* item = state ? state->Item() : nullptr;
+    const TFaceSettings settings = state ? state->FaceSettings() : TFaceSettings();
+    std::shared_ptr<TFaceRenderer> renderer;
+    if (item && !settings.isDefault())
+        renderer = TFaceRenderer::ForItem(*item);
+    if (!renderer) {
+        m_stack->setCurrentWidget(m_view);
+        m_shaped->paras.clear();
+        return;
+    }
+    const TFontStyles own = item->FFontStyle;
+    const qreal dpi = m_shaped->logicalDpiY();
+    m_shaped->paras.clear();
+    QTextBlock block = m_view->document()->begin();
+    for (const TTextParagraph& para : Paragraphs()) {
+        TShapedRichView::TPara out;
+        if (block.isValid()) {
+            out.centered = block.blockFormat().alignment() & Qt::AlignHCenter;
+            for (const QTextOption::Tab& t : block.blockFormat().tabPositions())
+                out.tabs.append(t.position);
+            block = block.next();
+        }
+        for (const TTextRun& run : para) {
+            if (run.Text.isEmpty())
+                continue;
+            TShapedRichView::TRun r;
+            r.text = run.Text;
+            const bool sample = run.StyleNo >= 0 &&
+                                std::size_t(run.StyleNo) < m_textStyles.size() &&
+                                m_textStyles[std::size_t(run.StyleNo)].OwnGlyphsOnly;
+            if (sample) {
+                r.shaped = std::make_shared<TShapedText>(
+                    renderer->Layout(run.Text, PixelSizeOfPoints(run.Size, dpi), settings));
+                if (r.shaped->lines.empty())
+                    r.shaped.reset();
+                r.synthetic = TFontStyles(run.Style & ~own);
+            }
+            if (!r.shaped) {
+                r.font = QFont(run.FontName);
+                r.font.setPointSize(std::max(1, run.Size));
+                ApplyStyles(r.font, run.Style);
+            }
+            out.runs.push_back(std::move(r));
+        }
+        m_shaped->paras.push_back(std::move(out));
+    }
+    const QTextFrameFormat frame = m_view->document()->rootFrame()->frameFormat();
+    m_shaped->leftMargin = 4 + int(frame.leftMargin());
+    m_stack->setCurrentWidget(m_shapedScroll);
+    m_shaped->relayout();
 }

@@ -10,10 +10,18 @@
 #include <QTextCharFormat>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
+#include "preview/FaceSettings.h"
+
+class QScrollArea;
+class QStackedWidget;
 class QTextBrowser;
 class QTextCursor;
+class TFaceRenderer;
+class TPreviewState;
+class TShapedRichView;
 
 struct TTextStyle {
     QString Name;
@@ -56,6 +64,11 @@ public:
     QList<TTextParagraph> Paragraphs() const;
     // Plain text of the document (paragraphs joined by "\n").
     QString PlainText() const;
+    // Whether the samples are drawn by the shaping renderer now (the font shown has variation
+    // or feature settings of its own) instead of the text view.
+    bool ShapedShown() const;
+    QWidget* ShapedView() const;
+
     // How many times the content was built, and re-formatted (for the dirty-flag checks).
     int BuildCount() const { return m_builds; }
     int FormatCount() const { return m_formats; }
@@ -70,6 +83,10 @@ protected:
     // Applies the current style sheet to every run.
     void Format();
     QTextCharFormat CharFormat(int styleNo) const;
+    // The sample styles (OwnGlyphsOnly) are drawn with the settings of the state's item where
+    // they differ from its defaults: then a painted view of the same paragraphs takes the text
+    // view's place. Called after each Format().
+    void FollowFaceSettings(const TPreviewState* state);
     QTextBlockFormat BlockFormat(int paraNo) const;
 
     std::vector<TTextStyle> m_textStyles;
@@ -80,4 +97,7 @@ protected:
 
 private:
     bool m_empty = true;
+    QStackedWidget* m_stack;
+    QScrollArea* m_shapedScroll;
+    TShapedRichView* m_shaped;
 };

@@ -5,6 +5,8 @@
 #include "preview/FontSettings.h"
 #include "preview/PreviewState.h"
 #include "preview/SampleText.h"
+#include "views/FaceSettingsPanel.h"
+#include "views/ShapedPreview.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,12 +137,19 @@ TSinglePage::TSinglePage(TPreviewState& state, QWidget* parent) : QWidget(parent
     m_memo->viewport()->setCursor(Qt::ArrowCursor);
     m_memo->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     m_memo->setFont(m_previewFont);
-    top->addWidget(m_memo, 1);
+    m_sampleStack = new QStackedWidget(this);
+    m_sampleStack->addWidget(m_memo);
+    m_shaped = new TShapedPreview(m_memo, m_state, m_sampleStack);
+    m_sampleStack->addWidget(m_shaped);
+    top->addWidget(m_sampleStack, 1);
 
     auto* hint =
         new QLabel(QStringLiteral("Klicken Sie auf den Text oben, um ihn zu bearbeiten."), this);
     hint->setObjectName(QStringLiteral("lSingleHint"));
     top->addWidget(hint);
+
+    m_faceSettings = new TFaceSettingsPanel(m_state, this);
+    top->addWidget(m_faceSettings);
 
     auto* panel = new QHBoxLayout;
     top->addLayout(panel);
@@ -247,6 +257,37 @@ TSinglePage::TSinglePage(TPreviewState& state, QWidget* parent) : QWidget(parent
         m_memo->setPalette(pal);
     });
     connect(&m_state, &TPreviewState::textChanged, this, &TSinglePage::SetMemoText);
+
+    // The shaped sample follows everything it draws with.
+    connect(&m_state, &TPreviewState::faceSettingsChanged, this, &TSinglePage::updateShaped);
+    connect(&m_state, &TPreviewState::sizeChanged, m_shaped, &TShapedPreview::Invalidate);
+    connect(&m_state, &TPreviewState::stylesChanged, m_shaped, &TShapedPreview::Invalidate);
+    connect(&m_state, &TPreviewState::colorChanged, m_shaped, &TShapedPreview::Invalidate);
+    connect(m_memo, &QPlainTextEdit::textChanged, m_shaped, &TShapedPreview::Invalidate);
+}
+
+bool TSinglePage::ShapedPreviewShown() const {
+    return m_sampleStack->currentWidget() == m_shaped;
+}
+
+void TSinglePage::updateShaped() {
+    const TFontFileItem* item = m_state.Item();
+    const bool wanted = item && !m_state.FaceSettings().isDefault();
+    if (wanted && TPreviewState::SettingsKey(*item) != m_rendererKey) {
+        m_rendererKey = TPreviewState::SettingsKey(*item);
+        m_shaped->SetRenderer(TFaceRenderer::ForItem(*item));
+    }
+    const bool shaped = wanted && m_shaped->Renderer();
+    QWidget* want = shaped ? static_cast<QWidget*>(m_shaped) : m_memo;
+    if (m_sampleStack->currentWidget() != want) {
+        const bool hadFocus = m_sampleStack->currentWidget()->hasFocus();
+        m_sampleStack->setCurrentWidget(want);
+        if (shaped) // typing on the sample goes on at the end of the text
+            m_memo->moveCursor(QTextCursor::End);
+        if (hadFocus)
+            want->setFocus();
+    }
+    m_shaped->Invalidate();
 }
 
 namespace {
@@ -265,6 +306,7 @@ void TSinglePage::itemShown(const TFontFileItem* item) {
     m_previewFont.setFamilies({m_state.Face()});
     ApplyStyles(m_previewFont, m_state.Styles());
     applyFont();
+    updateShaped();
 }
 
 void TSinglePage::applyFont() {
@@ -277,6 +319,8 @@ void TSinglePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_fontPending)
         applyFont();
+    if (m_faceSettings->ReloadPending())
+        m_faceSettings->Reload();
 }
 
 QColor TSinglePage::PreviewColor() const {

@@ -23,7 +23,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
+class TFaceSettingsPanel;
+class TShapedPreview;
 class TPreviewState;
 class TFontFileItem;
 struct TFontSettings;
@@ -100,6 +103,12 @@ public:
     // then call rgTextClick yourself).
     void SetTextIndex(int index);
 
+    // The variation and feature controls, and the sample drawn with those settings (shown in
+    // place of the text field while the settings of the font shown differ from its defaults).
+    TFaceSettingsPanel* FaceSettingsPanel() const { return m_faceSettings; }
+    TShapedPreview* ShapedPreview() const { return m_shaped; }
+    bool ShapedPreviewShown() const;
+
     // The size field and its up-down.
     QLineEdit* GroesseEdit() const { return m_groesseEdit; }
     TUpDown* udSize() const { return m_udSize; }
@@ -134,8 +143,14 @@ private:
     // tab is shown: laying the text out anew in every face would cost each change of the
     // selection on the other tabs.
     void applyFont();
+    // Shows the text field or the shaped sample, as the settings of the font shown ask.
+    void updateShaped();
 
     QPlainTextEdit* m_memo;
+    QStackedWidget* m_sampleStack;
+    TShapedPreview* m_shaped;
+    TFaceSettingsPanel* m_faceSettings;
+    QString m_rendererKey;             // TPreviewState::SettingsKey of the renderer's item
     std::array<QCheckBox*, 4> m_cur{}; // bold, italic, underline, strike-out
     std::array<QCheckBox*, 4> m_def{};
     QPushButton* m_colorButton;

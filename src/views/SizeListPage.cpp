@@ -17,6 +17,11 @@ TSizeListPage::TSizeListPage(TPreviewState* state, QWidget* parent)
     m_view->setLineWrapMode(QTextEdit::NoWrap);
     if (m_state)
         connect(m_state, &TPreviewState::textChanged, this, [this] { m_textPending = true; });
+    if (m_state)
+        connect(m_state, &TPreviewState::faceSettingsChanged, this, [this] {
+            if (IsActive())
+                SizeListFormat(m_state->Face(), m_state->Styles());
+        });
 }
 
 void TSizeListPage::ActiveChanged(bool active) {
@@ -55,4 +60,5 @@ void TSizeListPage::SizeListFormat(const QString& faceName, TFontStyles style) {
         s.Style = style;
     }
     Format();
+    FollowFaceSettings(m_state);
 }

@@ -30,6 +30,10 @@ TStylesListPage::TStylesListPage(TPreviewState* state, QWidget* parent)
     if (m_state) {
         connect(m_state, &TPreviewState::textChanged, this, [this] { m_textPending = true; });
         connect(m_state, &TPreviewState::sizeChanged, this, [this] { m_sizePending = true; });
+        connect(m_state, &TPreviewState::faceSettingsChanged, this, [this] {
+            if (IsActive())
+                StylesListFormat(m_state->Face());
+        });
     }
 }
 
@@ -82,4 +86,5 @@ void TStylesListPage::StylesListFormat(const QString& faceName) {
     for (int no = 1; no <= 8; ++no)
         m_textStyles[size_t(no)].FontName = faceName;
     Format();
+    FollowFaceSettings(m_state);
 }

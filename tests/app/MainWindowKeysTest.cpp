@@ -128,3 +128,34 @@ TEST(MainWindowKeys, F10OpensTheMenuBarAndCtrlTabSwitchesPagesFromAnyWidget) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible(); }, 2000));
     QTest::keyClick(first, Qt::Key_Escape);
 }
+
+// Tab runs through the controls of the window and comes back to the font list on every page:
+// no widget keeps the focus to itself.
+TEST(MainWindowKeys, TabComesBackToTheFontListOnEveryPage) {
+    writeEmptyFolderSettings();
+    TMainDlg dlg;
+    dlg.resize(1000, 700);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTabWidget* pages = dlg.pages();
+    QTreeView* list = dlg.fontList().lvFonts();
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            list->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(list->hasFocus());
+            QStringList visited;
+            bool back = false;
+            for (int n = 0; n < 100 && !back; ++n) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget* f = QApplication::focusWidget();
+                visited << (f ? f->objectName() + ":" + f->metaObject()->className() : "-");
+                back = f == list;
+            }
+            EXPECT_TRUE(back) << "page " << pages->tabText(i).toStdString() << ", key " << key
+                              << ": " << visited.mid(0, 12).join(' ').toStdString();
+        }
+    }
+}

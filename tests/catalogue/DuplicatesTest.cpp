@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -440,4 +441,49 @@ TEST(Duplicates, UsedFacesAreFontconfigsOwnAnswer) {
     EXPECT_EQ(m[0].file, fcMatchFile("DejaVu Sans:style=Book"));
     EXPECT_EQ(m[1].file, fcMatchFile("DejaVu Sans:style=Bold"));
     EXPECT_NE(m[0].file, m[1].file);
+}
+
+// The preview of a collection's copy draws that face: the face taken out as a font of its own
+// reads as that face; other files stay as they are; damage is a German text, not a crash.
+TEST(Duplicates, FaceTakenOutOfACollection) {
+    const QString ttc = gmtest::fixturesDir() + "/GlyphmoorDuo.ttc";
+    if (!QFileInfo::exists(ttc))
+        GTEST_SKIP() << "fixtures missing";
+    const QString dir = gmtest::makeTempDir("face-out");
+    for (const auto& [face, name] :
+         {std::pair{0, "Glyphmoor Duo Regular"}, std::pair{1, "Glyphmoor Duo Bold"}}) {
+        QString error;
+        const QByteArray data = ReadFaceAsFont(ttc, face, &error);
+        ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+        const QString out = dir + QString("/face%1.ttf").arg(face);
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        TZVFontInfo info;
+        ASSERT_EQ(info.LoadFromFile(out), 0);
+        EXPECT_EQ(info.fontName(), name);
+        QRawFont raw;
+        raw.loadFromData(data, 20, QFont::PreferDefaultHinting);
+        EXPECT_TRUE(raw.isValid());
+        EXPECT_EQ(raw.styleName() == "Bold", face == 1);
+    }
+    QString error;
+    EXPECT_TRUE(ReadFaceAsFont(ttc, 2, &error).isEmpty());
+    EXPECT_EQ(error, "Die Sammlung ist beschädigt.");
+    QFile whole(ttc);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir + "/cut.ttc";
+    QFile c(cut);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(bytes.left(bytes.size() / 2));
+    c.close();
+    error.clear();
+    EXPECT_TRUE(ReadFaceAsFont(cut, 1, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    const QString ttf = gmtest::fixturesDir() + "/GlyphmoorSans-Regular.ttf";
+    QFile t(ttf);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadFaceAsFont(ttf, 0), t.readAll());
 }

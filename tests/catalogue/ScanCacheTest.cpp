@@ -34,6 +34,12 @@ QString makeFontFolder() {
         QFile::copy(fixtures.filePath(name), dir + "/" + name);
     QDir().mkpath(dir + "/sub");
     QFile::copy(fixtures.filePath("GlyphmoorSans-Bold.ttf"), dir + "/sub/Copy.ttf");
+    // A collection of four faces and the fonts with variation axes, colour, fixed pitch and a
+    // character map over all of Unicode (the facts the filters use).
+    QDir().mkpath(dir + "/tables");
+    for (const char* name : {"GlyphmoorQuad.ttc", "GlyphmoorVar.ttf", "GlyphmoorColour.ttf",
+                             "GlyphmoorMono.ttf", "HostileCmapAll.ttf"})
+        QFile::copy(fixtures.filePath(QStringLiteral("tables/") + name), dir + "/tables/" + name);
     QFile bad(dir + "/Damaged.ttf");
     bad.open(QIODevice::WriteOnly);
     const char head[] = {0, 1, 0, 0, 0, 12, 0, (char)0x80, 0, 3, 0, 0x20};
@@ -87,6 +93,9 @@ void expectSameItems(const ScanResult& a, const ScanResult& b) {
             EXPECT_EQ(x.FFontStyle, y.FFontStyle);
             EXPECT_EQ(x.FFontType, y.FFontType);
             EXPECT_EQ(x.SystemFont(), y.SystemFont());
+            EXPECT_EQ(x.FFaceIndex, y.FFaceIndex);
+            EXPECT_EQ(x.FFaceCount, y.FFaceCount);
+            EXPECT_EQ(x.FFacts, y.FFacts);
             const std::pair<const std::string*, const std::string*> narrow[] = {
                 {&x.FFontName, &y.FFontName},
                 {&x.FIdentifier, &y.FIdentifier},
@@ -123,8 +132,20 @@ void writeAll(const QString& path, const QByteArray& data) {
     ASSERT_EQ(f.write(data), data.size());
 }
 
-// The sfnt files the reader reads without an error (the cache's entries).
+// The sfnt files the reader reads without an error (the cache's entries; a collection's further
+// faces are items of the same file).
 int countSfnt(const ScanResult& r) {
+    int n = 0;
+    for (const auto& f : r.list[0]->FFiles)
+        n += ScanCacheable(f->FFullFileName) && !r.bad.contains(f->FFullFileName) &&
+                     f->FFaceIndex == 0
+                 ? 1
+                 : 0;
+    return n;
+}
+
+// The cache's entries: one per face of those files.
+int countSfntFaces(const ScanResult& r) {
     int n = 0;
     for (const auto& f : r.list[0]->FFiles)
         n += ScanCacheable(f->FFullFileName) && !r.bad.contains(f->FFullFileName) ? 1 : 0;
@@ -243,7 +264,7 @@ TEST(ScanCache, UntrustedCacheFilesAreIgnoredAndRebuilt) {
         // Rebuilt: the next scan trusts the new file.
         TScanCache rebuilt;
         EXPECT_TRUE(rebuilt.load(cache));
-        EXPECT_EQ(rebuilt.size(), countSfnt(*r));
+        EXPECT_EQ(rebuilt.size(), countSfntFaces(*r));
     }
     // A cache folder that cannot be written: the scan lists all the same.
     const QString blocked = gmtest::makeTempDir("cache4") + "/file";
@@ -315,6 +336,74 @@ TEST(ScanCache, RoundTripKeepsEveryEntry) {
     EXPECT_EQ(back.find("/x/a.ttf", key), nullptr);
     EXPECT_NE(back.find("/x/a.ttf", {9, 9, 9, 9}), nullptr);
     EXPECT_NE(back.find("/x/b.ttf", {1, 2, 3, 5}), nullptr);
+}
+
+TEST(ScanCache, FacesOfACollectionAndTheFilterFactsRoundTrip) {
+    auto coverage = std::make_shared<const TCoverage>(
+        TCoverage{{0x20, 0x7E}, {0xA0, 0x17F}, {0x4E00, 0x9FFF}, {0x20000, 0x2A6DF}});
+    std::vector<TZVFontInfo> faces(3);
+    for (int i = 0; i < 3; ++i) {
+        TZVFontInfo& f = faces[std::size_t(i)];
+        f.FFileName = "c.ttc";
+        f.FFilePath = "/x/";
+        f.FFontName = "Face " + std::to_string(i);
+        f.FNiceName = QString::fromStdString(f.FFontName);
+        f.FFaceIndex = i;
+        f.FFaceCount = 4; // face 3 could not be read
+        f.FFacts.hasOs2 = true;
+        f.FFacts.weightClass = quint16(100 * (i + 3));
+        f.FFacts.widthClass = 5;
+        f.FFacts.fsSelection = i == 2 ? 0x21 : 0x40;
+        f.FFacts.fsType = 8;
+        f.FFacts.fixedPitch = i == 1;
+        f.FFacts.variable = i == 2;
+        f.FFacts.colourTables = i == 2 ? ctCOLR | ctCPAL : 0;
+        f.FFacts.glyphCount = 65535;
+        // Equal coverages are stored once, whether or not they share their object.
+        f.FFacts.coverage = i == 1 ? std::make_shared<const TCoverage>(*coverage) : coverage;
+    }
+    TZVFontInfo single;
+    single.FFacts.coverage = std::make_shared<const TCoverage>(TCoverage{{0, 0x10FFFF}});
+    const TScanFileKey key{10, 20, 30, 40};
+    TScanCacheWriter w;
+    w.add("/x/c.ttc", key, faces[2]); // in any order: stored by face
+    w.add("/x/c.ttc", key, faces[0]);
+    w.add("/x/c.ttc", key, faces[1]);
+    w.add("/x/s.ttf", {1, 2, 3, 4}, single);
+    EXPECT_EQ(w.size(), 4);
+    const QString file = gmtest::makeTempDir("cache-faces") + "/c.bin";
+    ASSERT_TRUE(w.save(file));
+    TScanCache back;
+    ASSERT_TRUE(back.load(file));
+    EXPECT_EQ(back.size(), 4);
+    const TScanCache::Entry* e = back.find("/x/c.ttc", key);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->moreFaces, 2);
+    for (int i = 0; i < 3; ++i) {
+        TZVFontInfo got;
+        back.apply(e[i], got);
+        EXPECT_EQ(got.FFaceIndex, i);
+        EXPECT_EQ(got.FFaceCount, 4);
+        EXPECT_EQ(got.FFontName, faces[std::size_t(i)].FFontName);
+        EXPECT_EQ(got.FFacts, faces[std::size_t(i)].FFacts);
+    }
+    EXPECT_EQ(e[0].facts.coverage, e[1].facts.coverage); // one coverage in memory too
+    TZVFontInfo got;
+    back.apply(*back.find("/x/s.ttf", {1, 2, 3, 4}), got);
+    EXPECT_EQ(*got.FFacts.coverage, (TCoverage{{0, 0x10FFFF}}));
+
+    // The file changed: its faces are read anew and replace all the older ones.
+    TScanCacheWriter again;
+    TZVFontInfo only = faces[0];
+    only.FFaceCount = 1;
+    again.add("/x/c.ttc", {11, 20, 30, 40}, only);
+    for (const TScanCache::Entry& old : back.entries())
+        again.addOlder(back, old);
+    EXPECT_EQ(again.size(), 2);
+    ASSERT_TRUE(again.save(file));
+    ASSERT_TRUE(back.load(file));
+    ASSERT_NE(back.find("/x/c.ttc", {11, 20, 30, 40}), nullptr);
+    EXPECT_EQ(back.find("/x/c.ttc", {11, 20, 30, 40})->moreFaces, 0);
 }
 
 TEST(ScanCache, AFileRewrittenInPlaceWithItsOldTimeIsReadAgain) {

@@ -110,6 +110,11 @@ TEST_F(FontList, ColumnsTypeTextsAndIcons) {
         EXPECT_EQ(TFontListModel::typeText(it), c.text);
         EXPECT_FALSE(m->icon(c.icon).isNull());
     }
+    // A variable font is one row, marked in its type.
+    TFontFileItem variable;
+    variable.FFontType = ftTrueType;
+    variable.FFacts.variable = true;
+    EXPECT_EQ(TFontListModel::typeText(variable), QStringLiteral("TrueType, Variabel"));
 
     // Installing changes the icon in place.
     items[0]->FInstalled = true;

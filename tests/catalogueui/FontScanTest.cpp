@@ -292,16 +292,23 @@ TEST_F(FontScan, Type1FontsAreListedOncePerPair) {
     scan();
     QStringList paths = rowPaths(*panel);
     paths.sort();
+    // The collection has two faces, each a row of its own.
     EXPECT_EQ(paths, QStringList({dir + "/Afm.pfb", dir + "/Bold.PFM", dir + "/Duo.otc",
-                                  dir + "/Reg.pfm"}));
+                                  dir + "/Duo.otc", dir + "/Reg.pfm"}));
+    QStringList duoFaces;
     for (int i = 0; i < panel->rowCount(); ++i) {
         const TFontFileItem* it = panel->itemAt(i);
-        if (it->FullFileName().endsWith(".otc"))
+        if (it->FullFileName().endsWith(".otc")) {
+            duoFaces << QString::number(it->FFaceIndex) + ":" + it->FNiceName;
             continue;
+        }
         EXPECT_EQ(it->FontType(), ftType1);
         EXPECT_EQ(TFontListModel::typeText(*it), "Type 1");
         EXPECT_EQ(TFontListModel::imageIndex(*it), 32); // not installed
     }
+    duoFaces.sort();
+    EXPECT_EQ(duoFaces,
+              QStringList({"0:Glyphmoor Duo Serif Regular", "1:Glyphmoor Duo Serif Bold"}));
     EXPECT_EQ(bad.shown, 0) << bad.text.toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -60,7 +61,18 @@ TEST(ZVFontInfoCli, TextLinesPerFileWithBlankLineBetween) {
                                "FFontType",
                                "FNiceName",
                                "FFileSize",
-                               "SystemFont"};
+                               "SystemFont",
+                               "Index",
+                               "FaceCount",
+                               "Glyphs",
+                               "CodePoints",
+                               "WeightClass",
+                               "WidthClass",
+                               "Embedding",
+                               "FixedPitch",
+                               "Variable",
+                               "ColourTables",
+                               "Features"};
     ASSERT_EQ(first.size(), names.size());
     for (int i = 0; i < names.size(); ++i)
         EXPECT_TRUE(first[i].startsWith(names[i] + QStringLiteral(": "))) << first[i].toStdString();
@@ -87,7 +99,8 @@ TEST(ZVFontInfoCli, JsonObjectPerFile) {
     EXPECT_EQ(r.exitCode, 1) << "a file that cannot be read fails the run";
     EXPECT_EQ(r.err, fixture("fehlt.ttf") + QStringLiteral(": Die Datei wurde nicht gefunden.\n"));
     const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 2) << "no record of empty fields for the missing file";
+    // One record per face (the collection has two), none for the missing file.
+    ASSERT_EQ(lines.size(), 3) << "no record of empty fields for the missing file";
     const QJsonObject lodz = QJsonDocument::fromJson(lines[0].toUtf8()).object();
     EXPECT_EQ(lodz.value(QStringLiteral("FFontName")).toString(),
               QStringLiteral("Łódź Sans Regular"));
@@ -103,6 +116,52 @@ TEST(ZVFontInfoCli, JsonObjectPerFile) {
         EXPECT_TRUE(lodz.contains(QLatin1String(key))) << key;
     const QJsonObject otc = QJsonDocument::fromJson(lines[1].toUtf8()).object();
     EXPECT_EQ(otc.value(QStringLiteral("FFontType")).toString(), QStringLiteral("OpenType"));
+    const QJsonObject otcBold = QJsonDocument::fromJson(lines[2].toUtf8()).object();
+    EXPECT_EQ(otc.value(QStringLiteral("Index")).toInt(), 0);
+    EXPECT_EQ(otcBold.value(QStringLiteral("Index")).toInt(), 1);
+    EXPECT_EQ(otcBold.value(QStringLiteral("FaceCount")).toInt(), 2);
+    EXPECT_EQ(otcBold.value(QStringLiteral("FFontName")).toString(),
+              QStringLiteral("Glyphmoor Duo Serif Bold"));
+    EXPECT_EQ(lodz.value(QStringLiteral("Index")).toInt(), 0);
+}
+
+TEST(ZVFontInfoCli, AxesInstancesAndFeatures) {
+    const QString var = gmtest::fixturesDir() + QStringLiteral("/tables/GlyphmoorVar.ttf");
+    const ProgramRun text = runProgram({QStringLiteral("--info"), var});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    for (const char* line : {"Variable: true", "Embedding: Bearbeitbar",
+                             "Axis: wght „Weight“: 100 bis 900, Standard 400",
+                             "Instance: Condensed Bold (wght 700, wdth 75)",
+                             "Features: kern, liga, locl, smcp, ss01 „Einstöckiges a“"})
+        EXPECT_TRUE(text.out.split(QLatin1Char('\n')).contains(QString::fromUtf8(line))) << line;
+
+    const ProgramRun json = runProgram({QStringLiteral("--json"), QStringLiteral("--info"), var});
+    const QJsonObject o = QJsonDocument::fromJson(json.out.trimmed().toUtf8()).object();
+    const QJsonArray axes = o.value(QStringLiteral("Axes")).toArray();
+    ASSERT_EQ(axes.size(), 2);
+    EXPECT_EQ(axes[0].toObject().value(QStringLiteral("Tag")).toString(), QStringLiteral("wght"));
+    EXPECT_EQ(axes[0].toObject().value(QStringLiteral("Max")).toDouble(), 900);
+    const QJsonArray instances = o.value(QStringLiteral("Instances")).toArray();
+    ASSERT_EQ(instances.size(), 4);
+    EXPECT_EQ(instances[0].toObject().value(QStringLiteral("PostScriptName")).toString(),
+              QStringLiteral("GlyphmoorVar-Thin"));
+    EXPECT_EQ(instances[3]
+                  .toObject()
+                  .value(QStringLiteral("Coordinates"))
+                  .toObject()
+                  .value(QStringLiteral("wdth"))
+                  .toDouble(),
+              75);
+    EXPECT_EQ(o.value(QStringLiteral("FeatureNames")).toObject().value(QStringLiteral("ss01")),
+              QStringLiteral("Einstöckiges a"));
+    EXPECT_TRUE(o.value(QStringLiteral("Variable")).toBool());
+
+    // A collection header claiming a million faces: an error of that file, at once.
+    const ProgramRun million =
+        runProgram({QStringLiteral("--info"),
+                    gmtest::fixturesDir() + QStringLiteral("/tables/HostileTtcMillion.ttc")});
+    EXPECT_EQ(million.exitCode, 1);
+    EXPECT_TRUE(million.err.contains(QStringLiteral("1000000"))) << million.err.toStdString();
 }
 
 TEST(ZVFontInfoCli, FilesThatCannotBeReadFailWithTheirGermanReason) {

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -201,6 +202,57 @@ TEST_F(DuplicatesDlg, CopyTakesTheCheckedCopies) {
     for (const char* f : {"/a/Liberation-a.ttf", "/b/Liberation-b.ttf", "/c/Liberation-old.ttf",
                           "/d/Liberation.otf"})
         EXPECT_TRUE(QFileInfo::exists(root + f)) << f;
+}
+
+// One copy installed: its row says "wird verwendet" when fc-match (its own process) names it,
+// and "Alle außer der verwendeten" checks every other copy. A file name with control characters
+// shows placeholders, not the characters.
+TEST_F(DuplicatesDlg, UsedCopyAndControlCharactersInNames) {
+    const QString installed = gmtest::userFontsDir() + "/dups-used";
+    QDir().mkpath(installed);
+    ASSERT_TRUE(QFile::copy(dupFixture("dup-base.ttf"), installed + "/LiberationSans.ttf"));
+    struct TRemove {
+        QString dir;
+        ~TRemove() { QDir(dir).removeRecursively(); }
+    } remove{installed};
+    host.addFolder(installed, {"LiberationSans.ttf"})->Files().front()->SetInstalled(true);
+    const QString evilName = QString::fromUtf8("Böse\x1b[2J\nName.ttf");
+    ASSERT_TRUE(QFile::copy(dupFixture("dup-base.ttf"), root + "/a/" + evilName));
+    host.addFolder(root + "/a", {evilName});
+
+    QProcess fc;
+    fc.start("fc-match", {"--format", "%{file}", "Liberation Sans:style=Regular"});
+    fc.waitForFinished(60000);
+    const QString chosen =
+        QFileInfo(QString::fromUtf8(fc.readAllStandardOutput())).canonicalFilePath();
+    ASSERT_EQ(chosen.toStdString(),
+              QFileInfo(installed + "/LiberationSans.ttf").canonicalFilePath().toStdString());
+
+    TDuplicatesDlg dlg(host);
+    dlg.show();
+    ASSERT_TRUE(waitCompared(dlg));
+    ASSERT_EQ(dlg.tvGroups->topLevelItemCount(), 1);
+    const QTreeWidgetItem* group = dlg.tvGroups->topLevelItem(0);
+    ASSERT_EQ(group->childCount(), 6);
+    int usedRow = -1;
+    for (int i = 0; i < group->childCount(); ++i) {
+        const QTreeWidgetItem* r = group->child(i);
+        EXPECT_FALSE(r->text(TDuplicatesDlg::colName).contains(QChar(0x1b)));
+        EXPECT_FALSE(r->text(TDuplicatesDlg::colName).contains(QChar('\n')));
+        if (r->text(TDuplicatesDlg::colUsed) == "wird verwendet") {
+            EXPECT_EQ(usedRow, -1);
+            usedRow = i;
+        }
+    }
+    ASSERT_GE(usedRow, 0);
+    EXPECT_EQ(group->child(usedRow)->text(TDuplicatesDlg::colName),
+              installed + "/LiberationSans.ttf");
+    EXPECT_EQ(group->child(usedRow)->text(TDuplicatesDlg::colInstalled), "Ja");
+    dlg.btnAllButUsed->click();
+    const auto checked = dlg.checkedCopies();
+    EXPECT_EQ(checked.size(), 5u);
+    for (int i = 0; i < group->childCount(); ++i)
+        EXPECT_EQ(group->child(i)->checkState(0) == Qt::Checked, i != usedRow) << i;
 }
 
 // Screenshots of the window for looking at it (GM_SCREENSHOT_DIR set): 800x600 and large.

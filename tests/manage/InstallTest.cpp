@@ -359,3 +359,33 @@ TEST_F(Install, CancelInTheReplaceQuestionEndsTheWalk) {
         << boxes.texts.last().toStdString();
     EXPECT_TRUE(host.fills.empty());
 }
+
+TEST_F(Install, FacesOfOneCollectionInstallTheFileOnce) {
+    ASSERT_TRUE(copyFixture("GlyphmoorDuo.ttc", src));
+    TTestHost host;
+    TFontDirItem* folder = host.addFolder(src, {"GlyphmoorDuo.ttc"});
+    // The collection's second face, a row of its own with the same file.
+    auto bold = std::make_unique<TFontFileItem>(QDir(src).filePath("GlyphmoorDuo.ttc"));
+    bold->FFaceIndex = 1;
+    ASSERT_EQ(bold->LoadFromFile(), 0);
+    ASSERT_EQ(bold->FNiceName, QStringLiteral("Glyphmoor Duo Bold"));
+    bold->SetFolder(folder);
+    bold->SetListed(true);
+    host.rows.push_back(bold.get());
+    folder->Files().push_back(std::move(bold));
+    Boxes boxes; // a question about replacing the file would be a second copy
+    TInstallRun run;
+    const TInstallResult r = InstallFonts(host, host.rows, run);
+    EXPECT_EQ(r.selected, 2);
+    EXPECT_EQ(r.installed, 2);
+    EXPECT_TRUE(r.failed.empty());
+    ASSERT_EQ(r.otherFaces.size(), 1u);
+    EXPECT_EQ(r.installedFiles, QStringList{inFonts("GlyphmoorDuo.ttc")});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+    EXPECT_TRUE(fcListFiles().contains(inFonts("GlyphmoorDuo.ttc")));
+    const QString summary = InstallSummary(r);
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 der ausgewählten Schriften ist eine Schrift "
+                                                "derselben Sammlungsdatei wie eine andere; jede "
+                                                "Datei wurde einmal installiert.")))
+        << summary.toStdString();
+}

@@ -4,9 +4,12 @@
 #include "views/InfoPage.h"
 #include "views/SinglePage.h"
 
+#include "common/TestEnv.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -47,8 +50,8 @@ TEST(InfoGrid, FileSizeText) {
 TEST(InfoGrid, RowsCaptionsAndValues) {
     TInfoPage page;
     const QStringList caps = InfoRowCaptions();
-    ASSERT_EQ(caps.size(), 20);
-    EXPECT_EQ(page.Grid()->rowCount(), 20);
+    ASSERT_EQ(caps.size(), kInfoRowCount);
+    EXPECT_EQ(page.Grid()->rowCount(), kInfoRowCount);
     EXPECT_EQ(page.Grid()->columnCount(), 2);
     QFont bold = page.Grid()->item(0, 0)->font();
     EXPECT_GE(page.Grid()->columnWidth(0), 120);
@@ -205,4 +208,51 @@ TEST(InfoGrid, CopySelectedRowsOnlyOnInfoTab) {
     QGuiApplication::clipboard()->clear();
     copy.trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+}
+
+TEST(InfoGrid, FacesAxesInstancesFeaturesColourAndEmbedding) {
+    const QString tables = gmtest::fixturesDir() + QStringLiteral("/tables/");
+    if (!QFileInfo::exists(tables + "GlyphmoorVar.ttf"))
+        GTEST_SKIP() << "fixture fonts not built";
+    const QStringList caps = InfoRowCaptions();
+    auto row = [&](const char* caption) { return int(caps.indexOf(QString::fromUtf8(caption))); };
+    TInfoPage page;
+    {
+        TFontFileItem item(tables + "GlyphmoorVar.ttf");
+        ASSERT_EQ(item.LoadFromFile(), 0);
+        page.Fill(item);
+        EXPECT_EQ(page.Value(row("Schrift der Sammlung")), QString());
+        EXPECT_EQ(page.Value(row("Glyphen")), QLocale().toString(item.FFacts.glyphCount));
+        EXPECT_EQ(page.Value(row("Variabel")), QStringLiteral("Ja (2 Achsen)"));
+        EXPECT_EQ(page.Value(row("Achsen")),
+                  QStringLiteral("wght „Weight“: 100 bis 900, Standard 400\n"
+                                 "wdth „Width“: 75 bis 125, Standard 100"));
+        EXPECT_EQ(page.Value(row("Benannte Instanzen")),
+                  QStringLiteral("Thin (wght 100, wdth 100)\nRegular (wght 400, wdth 100)\n"
+                                 "Bold (wght 700, wdth 100)\nCondensed Bold (wght 700, wdth 75)"));
+        EXPECT_TRUE(page.Value(row("OpenType-Features"))
+                        .startsWith(QStringLiteral("kern, liga, locl, smcp, ss01 „Einstöckiges a“\n"
+                                                   "DFLT: kern, liga, smcp, ss01\n")));
+        EXPECT_EQ(page.Value(row("Farbtabellen")), QStringLiteral("keine"));
+        EXPECT_EQ(page.Value(row("Einbettung")), QStringLiteral("Bearbeitbar"));
+    }
+    {
+        TFontFileItem item(tables + "GlyphmoorQuad.ttc");
+        item.FFaceIndex = 2;
+        ASSERT_EQ(item.LoadFromFile(), 0);
+        page.Fill(item);
+        EXPECT_EQ(page.Value(row("Voller Name")), QStringLiteral("Glyphmoor Quad Italic"));
+        EXPECT_EQ(page.Value(row("Schrift der Sammlung")),
+                  QStringLiteral("Index 2 (3. von 4 Schriften)"));
+        EXPECT_EQ(page.Value(row("Variabel")), QStringLiteral("Nein"));
+        EXPECT_EQ(page.Value(row("Achsen")), QString());
+    }
+    {
+        TFontFileItem item(tables + "GlyphmoorColour.ttf");
+        ASSERT_EQ(item.LoadFromFile(), 0);
+        page.Fill(item);
+        EXPECT_EQ(page.Value(row("Farbtabellen")), QStringLiteral("COLR/CPAL"));
+        EXPECT_EQ(page.Value(row("Einbettung")), QStringLiteral("Eingeschränkt"));
+        EXPECT_EQ(page.Value(row("OpenType-Features")), QStringLiteral("keine"));
+    }
 }

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 #include <memory>
 #include <vector>
@@ -135,49 +138,98 @@ int Cli::listFonts(const TListRequest& r) {
     if (sources.empty())
         return status;
 
-    // The font list's own scan, without rows and without temporary loading.
+    // The font list's own scan, without rows and without temporary loading; its readers key the
+    // names for the order as they read.
     std::vector<TFontFileItem*> listed;
     QStringList bad;
-    TFontSearchThread::scanBlocking(sources, DefaultFontExt(), listed, bad);
+    TFontSearchThread::TBlockingSort sort;
+    sort.keyText = [](const TFontFileItem& item) { return item.FNiceName; };
+    sort.locale = QLocale();
+    TFontSearchThread::scanBlocking(sources, DefaultFontExt(), listed, bad, {}, nullptr, &sort);
 
     TFontQueryContext context;
     context.sets = &sets;
-    // A file reached through two of the given folders is listed once.
-    std::vector<TFontFileItem*> fonts;
-    QSet<QString> seen;
+    // A file reached through two of the given folders is listed once (the first one reached).
+    // The files of one folder come one after the other: the folder's canonical path is found
+    // once; only a file that is itself a link is resolved on its own.
+    std::vector<char> keep(listed.size(), 0);
     QSet<QString> found; // set entries listed
-    for (TFontFileItem* item : listed) {
-        const QString canonical = QFileInfo(item->FFullFileName).canonicalFilePath();
-        const QString key = TFontSetList::key(canonical.isEmpty() ? item->FFullFileName : canonical,
-                                              item->FFaceIndex);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        if (set && !set->isSearch()) {
-            if (!set->contains(item->FFullFileName, item->FFaceIndex))
+    {
+        QSet<QString> seen;
+        seen.reserve(qsizetype(listed.size()));
+        QString folder, canonicalFolder;
+        bool folderKnown = false;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            TFontFileItem* item = listed[i];
+            const QString& path = item->FFullFileName;
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            QString canonical;
+            if (slash > 0 && item->FNoLink) {
+                const QStringView dir = QStringView(path).left(slash);
+                if (!folderKnown || dir != folder) {
+                    folder = dir.toString();
+                    canonicalFolder = QFileInfo(folder).canonicalFilePath();
+                    folderKnown = true;
+                }
+                if (!canonicalFolder.isEmpty())
+                    canonical = QString(canonicalFolder).append(QStringView(path).mid(slash));
+            } else {
+                canonical = QFileInfo(path).canonicalFilePath();
+            }
+            const QString key =
+                TFontSetList::key(canonical.isEmpty() ? path : canonical, item->FFaceIndex);
+            if (seen.contains(key))
                 continue;
-            found.insert(TFontSetList::key(item->FFullFileName, item->FFaceIndex));
-        }
-        if (set && set->isSearch()) {
-            TFontQuery own;
-            if (!TFontQuery::parse(set->query, &own, nullptr) || !own.matches(*item, context))
+            seen.insert(key);
+            if (set && !set->isSearch()) {
+                if (!set->contains(item->FFullFileName, item->FFaceIndex))
+                    continue;
+                found.insert(TFontSetList::key(item->FFullFileName, item->FFaceIndex));
+            }
+            if (set && set->isSearch()) {
+                TFontQuery own;
+                if (!TFontQuery::parse(set->query, &own, nullptr) || !own.matches(*item, context))
+                    continue;
+            }
+            if (hasFilter && !query.matches(*item, context))
                 continue;
+            keep[i] = 1;
         }
-        if (hasFilter && !query.matches(*item, context))
-            continue;
-        fonts.push_back(item);
     }
-    std::vector<QString> names;
-    names.reserve(fonts.size());
-    for (const TFontFileItem* item : fonts)
-        names.push_back(item->FNiceName);
-    const std::vector<int> order =
-        TListSorter::SortOrder(TListSorter::SortKeys(QLocale(), names), false);
+    // The readers' order of all listed items, less those left out (a stable order stays one).
+    std::vector<int> order;
+    if (sort.order.size() == listed.size()) {
+        order = std::move(sort.order);
+    } else {
+        std::vector<QString> names;
+        names.reserve(listed.size());
+        for (const TFontFileItem* item : listed)
+            names.push_back(item->FNiceName);
+        order = TListSorter::SortOrder(TListSorter::SortKeys(QLocale(), names), false);
+    }
+    std::erase_if(order, [&keep](int index) { return !keep[std::size_t(index)]; });
 
-    QString out;
-    for (const int index : order)
-        out += Cli::listLine(*fonts[size_t(index)], json);
-    Cli::writeOut(out);
+    // The lines are made in parts on all processors and written in order.
+    constexpr std::size_t kPart = 1000;
+    struct TPart {
+        std::size_t from = 0, to = 0;
+        QByteArray bytes;
+    };
+    std::vector<TPart> parts;
+    for (std::size_t from = 0; from < order.size(); from += kPart)
+        parts.push_back({from, std::min(order.size(), from + kPart), {}});
+    auto makePart = [&](TPart& part) {
+        QString out;
+        for (std::size_t k = part.from; k < part.to; ++k)
+            out += Cli::listLine(*listed[std::size_t(order[k])], json);
+        part.bytes = Cli::terminalSafeUtf8(out);
+    };
+    if (parts.size() <= 1)
+        std::for_each(parts.begin(), parts.end(), makePart);
+    else
+        QtConcurrent::blockingMap(parts, makePart);
+    for (const TPart& part : parts)
+        Cli::writeOutUtf8(part.bytes);
     for (const QString& entry : std::as_const(bad)) {
         // "path – reason" or a path alone; a folder the walk could not read is named as one.
         const qsizetype dash = entry.indexOf(QStringLiteral(" – "));
@@ -200,5 +252,14 @@ int Cli::listFonts(const TListRequest& r) {
             }
         Cli::writeOut(missing);
     }
+    // The process ends right after the command: its items (20,000 for a large tree) are left to
+    // the system instead of being taken apart one by one.
+    static TFontDirList* const kLeftToExit = new TFontDirList;
+    for (auto& folder : folders)
+        kLeftToExit->push_back(std::move(folder));
+    static std::vector<std::unique_ptr<TFontSetFilesSource>>* const kSetFilesLeftToExit =
+        new std::vector<std::unique_ptr<TFontSetFilesSource>>;
+    if (setFiles)
+        kSetFilesLeftToExit->push_back(std::move(setFiles));
     return status;
 }
