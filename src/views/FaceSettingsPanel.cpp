@@ -140,6 +140,7 @@ void TFaceSettingsPanel::rebuild() {
         r.slider->setObjectName(QStringLiteral("slAxis_") + axis.tag);
         r.slider->setRange(int(std::lround(r.lo * kSliderSteps)),
                            int(std::lround(r.hi * kSliderSteps)));
+        r.slider->setSingleStep(int(kSliderSteps)); // an arrow key: one unit
         r.slider->setPageStep(int(std::max(1.0, (r.hi - r.lo) * kSliderSteps / 10)));
         r.slider->setAccessibleName(name);
         r.field = new QDoubleSpinBox(m_axesGroup);
