@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             wght->setValue(wght->minimum() + (phase < span ? phase : 2 * span - phase));
         },
         page.ShapedPreview());
-    std::printf("  Glyphen der letzten Zeichnung: %d Zeilen\n",
+    std::printf("  Zeilen der letzten Zeichnung: %d\n",
                 int(page.ShapedPreview()->LastLayout().lines.size()));
 
     TFontFileItem lib(libertine);

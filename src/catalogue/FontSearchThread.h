@@ -262,15 +262,13 @@ private:
     QElapsedTimer m_sinceHandOver;
     bool m_firstHandOver = true;
     int m_batchDelayMs = 100;
-    // No reader starts before the installed fonts are known (the first row waits for them, and
-    // the readers would only hold that load up); until the scan cache has been read too, one
-    // reader at a time reads, so the first rows still come at once while the bulk of the
-    // files is read with the cache. Guarded by m_gateMutex.
+    // The readers start at once, beside the installed fonts' load (the scan thread applies the
+    // installed state when both are there); with a scan cache they wait until it has been read,
+    // so that every unchanged file comes from it. Guarded by m_gateMutex.
     std::mutex m_gateMutex;
     std::condition_variable m_gateCv;
     int m_loadsPending = 0;
-    bool m_installedReady = false;
-    int m_readersInside = 0;
+    bool m_cacheReady = false;
     // A load beside the walk has finished (any thread); installed: the installed fonts.
     void loadFinished(bool installed);
     // Files per reader task (few, so the first row and a stop stay quick).

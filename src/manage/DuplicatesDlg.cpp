@@ -1,9 +1,11 @@
 #include "manage/DuplicatesDlg.h"
 
+#include "catalogue/FontSets.h"
 #include "fontfiles/SafeText.h"
 #include "manage/CopyFonts.h"
 #include "manage/FontUnInstall.h"
 #include "manage/ManageHost.h"
+#include "manage/ManageSteps.h"
 #include "ui/Messages.h"
 #include "util/ZVUtil.h"
 
@@ -12,6 +14,7 @@
 #include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -253,27 +256,35 @@ TDuplicatesDlg::TDuplicatesDlg(TManageHost& host, QWidget* parent) : QDialog(par
     btnUnInstall->setObjectName(QStringLiteral("btnUnInstall"));
     btnCopy = new QPushButton(QStringLiteral("&Kopieren..."), this);
     btnCopy->setObjectName(QStringLiteral("btnCopy"));
+    btnAddToSet = new QPushButton(QStringLiteral("In Samm&lung..."), this);
+    btnAddToSet->setObjectName(QStringLiteral("btnAddToSet"));
     btnClose = new QPushButton(QStringLiteral("&Schließen"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
-    for (QPushButton* b : {btnAllButNewest, btnAllButUsed, btnUnInstall, btnCopy})
+    for (QPushButton* b : {btnAllButNewest, btnAllButUsed, btnUnInstall, btnCopy, btnAddToSet})
         b->setAutoDefault(false);
     connect(btnAllButNewest, &QPushButton::clicked, this, [this] { btnAllButNewestClick(); });
     connect(btnAllButUsed, &QPushButton::clicked, this, [this] { btnAllButUsedClick(); });
     connect(btnUnInstall, &QPushButton::clicked, this, [this] { btnUnInstallClick(); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { btnCopyClick(); });
+    connect(btnAddToSet, &QPushButton::clicked, this, [this] { btnAddToSetClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Two rows, so the window fits 800 pixels: choosing, then the actions on the choice.
+    auto* choose = new QHBoxLayout;
+    choose->addWidget(btnAllButNewest);
+    choose->addWidget(btnAllButUsed);
+    choose->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnAllButNewest);
-    buttons->addWidget(btnAllButUsed);
     buttons->addStretch(1);
     buttons->addWidget(btnUnInstall);
     buttons->addWidget(btnCopy);
+    buttons->addWidget(btnAddToSet);
     buttons->addWidget(btnClose);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(progressRow);
+    layout->addLayout(choose);
     layout->addLayout(buttons);
 
     m_progressTimer = new QTimer(this);
@@ -542,6 +553,55 @@ void TDuplicatesDlg::btnCopyClick() {
     acCopyFontsExecute(host);
 }
 
+void TDuplicatesDlg::btnAddToSetClick() {
+    const auto chosen = checkedCopies();
+    if (chosen.empty()) {
+        Msg::error(QStringLiteral("Bitte wählen Sie mindestens eine Kopie, die in eine Sammlung "
+                                  "aufgenommen werden soll."),
+                   this);
+        return;
+    }
+    TFontSetList sets;
+    QString problem;
+    if (!sets.load(TFontSetList::defaultFile(), &problem)) {
+        Msg::error(problem, this);
+        return;
+    }
+    QStringList names;
+    for (const TFontSet& s : sets.sets())
+        if (!s.isSearch())
+            names << s.name;
+    bool ok = false;
+    const QString name =
+        QInputDialog::getItem(this, QStringLiteral("In Sammlung aufnehmen"),
+                              QStringLiteral("&Sammlung (ein neuer Name legt sie an):"), names, 0,
+                              true, &ok)
+            .trimmed();
+    if (!ok)
+        return;
+    QString error;
+    if (!sets.find(name) && !sets.create(name, QString(), &error)) {
+        Msg::error(error, this);
+        return;
+    }
+    std::vector<TFontSetEntry> faces;
+    for (const auto& [gi, ci] : chosen) {
+        const TCopy& c = m_groups[std::size_t(gi)].copies[std::size_t(ci)];
+        faces.push_back({c.path, c.face});
+    }
+    const int added = sets.addFaces(name, faces, &error);
+    if (added < 0 || !sets.save(&error)) {
+        Msg::error(error, this);
+        return;
+    }
+    Msg::information(added == 0 ? QStringLiteral("Die gewählten Schriften sind schon in der "
+                                                 "Sammlung \"%1\".")
+                                      .arg(name)
+                                : QStringLiteral("%1 in die Sammlung \"%2\" aufgenommen.")
+                                      .arg(FontCountText(added), name),
+                     this);
+}
+
 void TDuplicatesDlg::btnCancelCompareClick() {
     if (m_inspector) {
         m_inspector->cancel();
@@ -577,6 +637,7 @@ void TDuplicatesDlg::updateButtons() {
     const bool any = ready && !checkedCopies().empty();
     btnUnInstall->setEnabled(any);
     btnCopy->setEnabled(any);
+    btnAddToSet->setEnabled(any);
 }
 
 void acDuplicatesExecute(TManageHost& host) {

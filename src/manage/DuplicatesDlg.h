@@ -4,8 +4,8 @@
 // how each copy differs from the newest; a preview drawn from the chosen copy's own file; two
 // buttons that check all copies but the newest or but the used one; and the existing actions on
 // the checked copies: "Deinstallieren..." (its dialog with the three choices, the trash
-// preselected) and "Kopieren...". The files are compared on a pool of threads with progress;
-// "Abbrechen" stops them.
+// preselected), "Kopieren..." and "In Sammlung..." (a font set, catalogue/FontSets). The files are
+// compared on a pool of threads with progress; "Abbrechen" stops them.
 #include "catalogue/Duplicates.h"
 
 #include <QDialog>
@@ -61,6 +61,7 @@ public:
     QPushButton* btnAllButUsed = nullptr;
     QPushButton* btnUnInstall = nullptr;
     QPushButton* btnCopy = nullptr;
+    QPushButton* btnAddToSet = nullptr;
     QPushButton* btnClose = nullptr;
 
     // The groups shown (empty while comparing).
@@ -74,6 +75,8 @@ public:
     void btnAllButUsedClick();
     void btnUnInstallClick();
     void btnCopyClick();
+    // "In Sammlung...": the checked copies (file and face) into a font set chosen or named.
+    void btnAddToSetClick();
     void btnCancelCompareClick();
 
     // Starts (again) from the font list's rows as they are now.

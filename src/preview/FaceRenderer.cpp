@@ -10,6 +10,11 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
+
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -64,6 +69,25 @@ hb_draw_funcs_t* drawFuncs() {
     return funcs;
 }
 
+// FreeType's outline callbacks: 26.6 pixel coordinates, y up.
+int ftMoveTo(const FT_Vector* to, void* path) {
+    static_cast<QPainterPath*>(path)->moveTo(to->x / 64.0, to->y / 64.0);
+    return 0;
+}
+int ftLineTo(const FT_Vector* to, void* path) {
+    static_cast<QPainterPath*>(path)->lineTo(to->x / 64.0, to->y / 64.0);
+    return 0;
+}
+int ftConicTo(const FT_Vector* c, const FT_Vector* to, void* path) {
+    static_cast<QPainterPath*>(path)->quadTo(c->x / 64.0, c->y / 64.0, to->x / 64.0, to->y / 64.0);
+    return 0;
+}
+int ftCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* path) {
+    static_cast<QPainterPath*>(path)->cubicTo(c1->x / 64.0, c1->y / 64.0, c2->x / 64.0,
+                                              c2->y / 64.0, to->x / 64.0, to->y / 64.0);
+    return 0;
+}
+
 hb_tag_t tagOf(const QString& tag) {
     const QByteArray t = tag.toLatin1().leftJustified(4, ' ', true);
     return HB_TAG(t[0], t[1], t[2], t[3]);
@@ -89,6 +113,10 @@ TRendererCache& rendererCache() {
 TFaceRenderer::~TFaceRenderer() {
     hb_font_destroy(m_font);
     hb_face_destroy(m_face);
+    if (m_ftFace)
+        FT_Done_Face(m_ftFace);
+    if (m_ftLibrary)
+        FT_Done_FreeType(m_ftLibrary);
 }
 
 std::shared_ptr<TFaceRenderer> TFaceRenderer::ForFile(const QString& path, int faceIndex,
@@ -142,6 +170,15 @@ std::shared_ptr<TFaceRenderer> TFaceRenderer::ForFile(const QString& path, int f
     r->m_upem = int(std::max(16u, hb_face_get_upem(face)));
     r->m_font = hb_font_create(face);
     hb_font_set_scale(r->m_font, r->m_upem, r->m_upem);
+    // The hinted outlines; a face FreeType cannot open is drawn from HarfBuzz's outlines.
+    if (FT_Init_FreeType(&r->m_ftLibrary) == 0) {
+        FT_Face ft = nullptr;
+        if (FT_New_Face(r->m_ftLibrary, QFile::encodeName(path).constData(), faceIndex, &ft) == 0 &&
+            FT_IS_SCALABLE(ft))
+            r->m_ftFace = ft;
+        else if (ft)
+            FT_Done_Face(ft);
+    }
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
         cache.entries.emplace_front(key, r);
@@ -155,12 +192,41 @@ std::shared_ptr<TFaceRenderer> TFaceRenderer::ForItem(const TFontFileItem& item,
     return ForFile(item.FullFileName(), item.FFaceIndex, error);
 }
 
-void TFaceRenderer::applyVariations(const TFaceSettings& settings) const {
+void TFaceRenderer::applyVariations(const TFaceSettings& settings, qreal pixelSize) const {
     QString key;
     for (const TAxisValue& v : settings.variations)
         key += v.tag + QLatin1Char('=') + QString::number(v.value, 'g', 10) + QLatin1Char(';');
+    if (pixelSize != m_pixelSize) {
+        m_pixelSize = pixelSize;
+        m_outlines.clear();
+        if (m_ftFace)
+            FT_Set_Char_Size(m_ftFace, 0,
+                             FT_F26Dot6(std::lround(std::clamp(pixelSize, 1.0, 16000.0) * 64)), 72,
+                             72);
+    }
     if (key == m_variationKey)
         return;
+    if (m_ftFace && FT_HAS_MULTIPLE_MASTERS(m_ftFace)) {
+        FT_MM_Var* mm = nullptr;
+        if (FT_Get_MM_Var(m_ftFace, &mm) == 0 && mm) {
+            std::vector<FT_Fixed> coords(mm->num_axis);
+            for (FT_UInt a = 0; a < mm->num_axis; ++a) {
+                const FT_Var_Axis& axis = mm->axis[a];
+                const char t[5] = {char(axis.tag >> 24), char(axis.tag >> 16), char(axis.tag >> 8),
+                                   char(axis.tag), 0};
+                const double def = axis.def / 65536.0;
+                double v = settings.axisValue(QString::fromLatin1(t), def);
+                if (!std::isfinite(v))
+                    v = def;
+                // A damaged axis (minimum above maximum) still clamps around its default.
+                const double lo = std::min({axis.minimum / 65536.0, def, axis.maximum / 65536.0});
+                const double hi = std::max({axis.minimum / 65536.0, def, axis.maximum / 65536.0});
+                coords[a] = FT_Fixed(std::lround(std::clamp(v, lo, hi) * 65536.0));
+            }
+            FT_Set_Var_Design_Coordinates(m_ftFace, mm->num_axis, coords.data());
+            FT_Done_MM_Var(m_ftLibrary, mm);
+        }
+    }
     std::vector<hb_variation_t> vars;
     vars.reserve(settings.variations.size());
     for (const TAxisValue& v : settings.variations)
@@ -178,14 +244,33 @@ const QPainterPath& TFaceRenderer::outline(unsigned glyph) const {
         return *it;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    hb_font_get_glyph_shape(m_font, glyph, drawFuncs(), &path); // hb_font_draw_glyph from 7.0 on
+    bool done = false;
+    if (m_ftFace && FT_Load_Glyph(m_ftFace, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) == 0 &&
+        m_ftFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = ftMoveTo;
+        funcs.line_to = ftLineTo;
+        funcs.conic_to = ftConicTo;
+        funcs.cubic_to = ftCubicTo;
+        done = FT_Outline_Decompose(&m_ftFace->glyph->outline, &funcs, &path) == 0;
+        if (!done) {
+            path = QPainterPath();
+            path.setFillRule(Qt::WindingFill);
+        }
+    }
+    if (!done) {
+        // hb_font_draw_glyph from HarfBuzz 7.0 on
+        hb_font_get_glyph_shape(m_font, glyph, drawFuncs(), &path);
+        path = QTransform::fromScale(m_pixelSize / m_upem, m_pixelSize / m_upem).map(path);
+        path.setFillRule(Qt::WindingFill);
+    }
     return *m_outlines.insert(glyph, path);
 }
 
 TShapedText TFaceRenderer::Layout(const QString& text, qreal pixelSize,
                                   const TFaceSettings& settings, qreal wrapWidth) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    applyVariations(settings);
+    applyVariations(settings, pixelSize);
     const qreal scale = pixelSize / m_upem;
 
     TShapedText out;
@@ -263,7 +348,7 @@ TShapedText TFaceRenderer::Layout(const QString& text, qreal pixelSize,
                     continue;
                 QTransform t;
                 t.translate((penX[i] - x0 + gp[i].x_offset) * scale, -gp[i].y_offset * scale);
-                t.scale(scale, -scale);
+                t.scale(1, -1);
                 line.path.addPath(t.map(o));
             }
             out.lines.push_back(std::move(line));

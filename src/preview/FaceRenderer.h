@@ -1,9 +1,11 @@
 #pragma once
 // TFaceRenderer: draws text in one face of a font file with variation and feature settings,
 // which Qt's own text drawing cannot do. HarfBuzz shapes the text with the features and the
-// axis values; the glyph outlines come from HarfBuzz too (at the same axis values) and are
-// filled with QPainter, on whole-pixel baselines like Qt's slightly hinted text. A character
-// the face lacks shows as the face's own .notdef glyph: there is never a fallback face.
+// axis values; FreeType gives the glyph outlines at the same axis values and pixel size, hinted
+// as Qt hints its text here (fontconfig's "hintslight": FreeType's light hinting, vertical
+// only, glyphs at fractional x positions, baselines on whole pixels); QPainter fills them.
+// Without FreeType for a face the outlines come from HarfBuzz, unhinted. A character the face
+// lacks shows as the face's own .notdef glyph: there is never a fallback face.
 //
 // Used only where the settings differ from the face's defaults (TFaceSettings::isDefault());
 // the plain Qt drawing stays the fast path for everything else.
@@ -25,6 +27,8 @@ class QPainter;
 class TFontFileItem;
 struct hb_face_t;
 struct hb_font_t;
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
 
 // Text laid out in one face at one pixel size: lines of glyph outlines in pixels, each with its
 // baseline origin at (0, 0).
@@ -72,6 +76,9 @@ public:
     static void Draw(QPainter& painter, const QPointF& topLeft, const TShapedText& text,
                      const QColor& color, TFontStyles synthetic = 0);
 
+    // Whether the outlines come from FreeType, hinted (else from HarfBuzz, unhinted).
+    bool hinted() const { return m_ftFace != nullptr; }
+
     // Lays out and draws in one call; returns the size drawn.
     QSizeF DrawText(QPainter& painter, const QPointF& topLeft, const QString& text, qreal pixelSize,
                     const TFaceSettings& settings, const QColor& color, TFontStyles synthetic = 0,
@@ -82,7 +89,8 @@ public:
 
 private:
     TFaceRenderer() = default;
-    void applyVariations(const TFaceSettings& settings) const;
+    void applyVariations(const TFaceSettings& settings, qreal pixelSize) const;
+    // The glyph's outline in pixels at the current size, y up, origin on the baseline.
     const QPainterPath& outline(unsigned glyph) const;
 
     hb_face_t* m_face = nullptr;
@@ -91,8 +99,11 @@ private:
     unsigned m_glyphCount = 0;
     // One renderer may serve the GUI thread and the export's worker threads.
     mutable std::mutex m_mutex;
+    FT_LibraryRec_* m_ftLibrary = nullptr;
+    FT_FaceRec_* m_ftFace = nullptr;
     mutable QString m_variationKey;                   // variations the font and the cache hold
-    mutable QHash<unsigned, QPainterPath> m_outlines; // font units, y up
+    mutable qreal m_pixelSize = -1;                   // size of the cached outlines
+    mutable QHash<unsigned, QPainterPath> m_outlines; // pixels, y up
 };
 
 // The pixel size of a point size on a device with this logical resolution (Qt's rule).

@@ -210,17 +210,6 @@ QString TZvMemIniFile::TooLargeText(const QString& fileName) {
         .arg(MaxLoadBytes / (1024 * 1024));
 }
 
-QString TZvMemIniFile::ReadErrorText(const QString& fileName, const QString& detail) {
-    const QFileInfo info(fileName);
-    QString why = info.isDir()         ? QStringLiteral("Es ist ein Ordner")
-                  : !info.isReadable() ? QStringLiteral("Zugriff verweigert")
-                                       : QStringLiteral("Fehler beim Lesen");
-    if (!detail.isEmpty())
-        why += QStringLiteral(" (") + detail + QLatin1Char(')');
-    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-        .arg(QDir::toNativeSeparators(fileName), why);
-}
-
 QString TZvMemIniFile::UnreadableText(const QString& fileName, const QString& why) {
     return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
         .arg(QDir::toNativeSeparators(fileName), why);

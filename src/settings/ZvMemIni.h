@@ -56,9 +56,8 @@ public:
     // Writes the file; false with a German text in *error when that fails (old file intact).
     bool Save(QString* error = nullptr) const;
 
-    // German text for a settings file that exists but cannot be read.
-    static QString ReadErrorText(const QString& fileName, const QString& detail);
-    // The same with the reason as the file layer gives it ("Es ist ein Gerät").
+    // German text for a settings file that exists but cannot be read, with the reason as the
+    // file layer gives it ("Es ist ein Gerät").
     static QString UnreadableText(const QString& fileName, const QString& why);
     // The German text for a settings file above MaxLoadBytes, which is neither read nor written.
     static QString TooLargeText(const QString& fileName);

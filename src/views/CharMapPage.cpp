@@ -30,6 +30,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -400,19 +401,11 @@ void TCharMapPage::createControls() {
     connect(m_copy, &QPushButton::clicked, this, [this] { btnCharmapClipCopyClick(); });
 
     // Keyboard order: top to bottom on the left, then the right column.
-    QWidget::setTabOrder(m_plane, m_search);
-    QWidget::setTabOrder(m_search, m_searchNext);
-    QWidget::setTabOrder(m_searchNext, m_block);
-    QWidget::setTabOrder(m_block, m_sector);
-    QWidget::setTabOrder(m_sector, m_colorize);
-    QWidget::setTabOrder(m_colorize, m_info);
-    QWidget::setTabOrder(m_info, m_char);
-    QWidget::setTabOrder(m_char, m_scroll);
-    QWidget::setTabOrder(m_scroll, m_autoAdd);
-    QWidget::setTabOrder(m_autoAdd, m_add);
-    QWidget::setTabOrder(m_add, m_clear);
-    QWidget::setTabOrder(m_clear, m_back);
-    QWidget::setTabOrder(m_back, m_copy);
+    QWidget* const order[] = {m_plane,    m_search, m_searchNext, m_block,  m_sector,
+                              m_colorize, m_info,   m_char,       m_scroll, m_autoAdd,
+                              m_add,      m_clear,  m_back,       m_copy};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     // The plane names are longer than the box: the open list shows them whole.
     m_plane->view()->setMinimumWidth(m_plane->view()->sizeHintForColumn(0) + 24);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -43,6 +44,8 @@ TFaceSettingsPanel::TFaceSettingsPanel(TPreviewState& state, QWidget* parent)
     axesOuter->addLayout(instanceRow);
     m_axesLayout = new QGridLayout;
     m_axesLayout->setColumnStretch(1, 1);
+    m_axesLayout->setVerticalSpacing(2);
+    axesOuter->setSpacing(2);
     axesOuter->addLayout(m_axesLayout);
     axesOuter->addStretch(1);
     lay->addWidget(m_axesGroup, 1);
@@ -56,9 +59,15 @@ TFaceSettingsPanel::TFaceSettingsPanel(TPreviewState& state, QWidget* parent)
     m_features->setFlow(QListView::TopToBottom);
     m_features->setWrapping(true);
     m_features->setResizeMode(QListView::Adjust);
-    m_features->setUniformItemSizes(true);
-    m_features->setMinimumHeight(m_features->fontMetrics().height() * 4 + 8);
-    m_features->setMaximumHeight(m_features->fontMetrics().height() * 6 + 8);
+    // Items as wide as their names: a column is as wide as its widest name.
+    m_features->setUniformItemSizes(false);
+    m_features->setSpacing(0);
+    // Three rows at least, five at most: the sample above keeps its room in a small window.
+    const int row = m_features->fontMetrics().height() + 2;
+    m_features->setMinimumHeight(row * 3 + 2 * m_features->frameWidth() +
+                                 m_features->horizontalScrollBar()->sizeHint().height());
+    m_features->setMaximumHeight(row * 5 + 2 * m_features->frameWidth() +
+                                 m_features->horizontalScrollBar()->sizeHint().height());
     featLay->addWidget(m_features);
     lay->addWidget(m_featuresGroup, 2);
 
@@ -131,6 +140,7 @@ void TFaceSettingsPanel::rebuild() {
         r.slider->setObjectName(QStringLiteral("slAxis_") + axis.tag);
         r.slider->setRange(int(std::lround(r.lo * kSliderSteps)),
                            int(std::lround(r.hi * kSliderSteps)));
+        r.slider->setSingleStep(int(kSliderSteps)); // an arrow key: one unit
         r.slider->setPageStep(int(std::max(1.0, (r.hi - r.lo) * kSliderSteps / 10)));
         r.slider->setAccessibleName(name);
         r.field = new QDoubleSpinBox(m_axesGroup);

@@ -3,6 +3,7 @@
 // without its "Ja").
 #include "ManageTestSupport.h"
 
+#include "catalogue/FontSets.h"
 #include "common/TestEnv.h"
 #include "manage/CopyFonts.h"
 #include "manage/DuplicatesDlg.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -253,6 +255,39 @@ TEST_F(DuplicatesDlg, UsedCopyAndControlCharactersInNames) {
     EXPECT_EQ(checked.size(), 5u);
     for (int i = 0; i < group->childCount(); ++i)
         EXPECT_EQ(group->child(i)->checkState(0) == Qt::Checked, i != usedRow) << i;
+}
+
+// "In Sammlung...": the checked copies (file and face) go into the set named in the question; a
+// second time nothing is added twice.
+TEST_F(DuplicatesDlg, CheckedCopiesGoIntoAFontSet) {
+    QFile::remove(TFontSetList::defaultFile());
+    TDuplicatesDlg dlg(host);
+    dlg.show();
+    ASSERT_TRUE(waitCompared(dlg));
+    dlg.btnAllButNewest->click();
+    for (int round = 0; round < 2; ++round) {
+        managetest::answerNextDialog([](QWidget* w) {
+            auto* input = qobject_cast<QInputDialog*>(w);
+            ASSERT_TRUE(input);
+            input->setTextValue("Alte Kopien");
+            input->accept();
+        });
+        Boxes boxes;
+        dlg.btnAddToSet->click();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts[0], round == 0
+                                      ? "3 Schriften in die Sammlung \"Alte Kopien\" aufgenommen."
+                                      : "Die gewählten Schriften sind schon in der Sammlung "
+                                        "\"Alte Kopien\".");
+    }
+    TFontSetList sets;
+    ASSERT_TRUE(sets.load(TFontSetList::defaultFile()));
+    const TFontSet* set = sets.find("Alte Kopien");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->entries.size(), 3u);
+    for (const char* f : {"/b/Liberation-b.ttf", "/d/Liberation.otf", "/c/Liberation-old.ttf"})
+        EXPECT_TRUE(set->contains(root + f, 0)) << f;
+    QFile::remove(TFontSetList::defaultFile());
 }
 
 // Screenshots of the window for looking at it (GM_SCREENSHOT_DIR set): 800x600 and large.

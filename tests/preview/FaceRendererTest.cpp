@@ -9,6 +9,7 @@
 #include "common/TestEnv.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -258,4 +259,65 @@ TEST(PreviewStateFaceSettings, KeptPerFaceWhileSwitching) {
     EXPECT_EQ(state.SettingsOf(&b).summary(), QStringLiteral("smcp an"));
     state.SetVariations({});
     EXPECT_EQ(state.FaceSettings().summary(), QStringLiteral("liga aus"));
+}
+
+namespace {
+struct TInkBox {
+    int top = -1, bottom = -1, left = -1, right = -1, ink = 0;
+};
+TInkBox inkBox(const QImage& img) {
+    TInkBox b;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                ++b.ink;
+                if (b.top < 0)
+                    b.top = y;
+                b.bottom = y;
+                b.left = b.left < 0 ? x : std::min(b.left, x);
+                b.right = std::max(b.right, x);
+            }
+    return b;
+}
+} // namespace
+
+// At the face's defaults the renderer draws what Qt draws for the same face and size: the same
+// rows of ink (both hint vertically only, fontconfig's "hintslight"), about the same ink.
+TEST(FaceRenderer, DrawsLikeQtAtTheDefaults) {
+    REQUIRE_FONT(kLibertine);
+    const int id = QFontDatabase::addApplicationFont(kLibertine);
+    ASSERT_GE(id, 0);
+    const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+    auto r = open(kLibertine);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->hinted());
+    for (int px : {11, 13, 16, 24, 40}) {
+        SCOPED_TRACE(px);
+        const QString text = QStringLiteral("Hamburgefonts");
+        QImage ours(400, 80, QImage::Format_ARGB32_Premultiplied);
+        ours.fill(Qt::white);
+        QImage qt = ours;
+        const TShapedText shaped = r->Layout(text, px, {});
+        {
+            QPainter p(&ours);
+            TFaceRenderer::Draw(p, QPointF(4, 10), shaped, Qt::black);
+        }
+        {
+            QPainter p(&qt);
+            QFont f(family);
+            f.setPixelSize(px);
+            f.setStyleStrategy(QFont::NoFontMerging);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(4, 10 + std::ceil(shaped.ascent)), text);
+        }
+        const TInkBox a = inkBox(ours), b = inkBox(qt);
+        EXPECT_NEAR(a.top, b.top, 1);
+        EXPECT_NEAR(a.bottom, b.bottom, 1);
+        EXPECT_NEAR(a.left, b.left, 1);
+        EXPECT_NEAR(a.right, b.right, 2);
+        // Qt's glyph images and the filled outlines differ in their edge pixels.
+        EXPECT_NEAR(double(a.ink), double(b.ink), 0.2 * b.ink);
+    }
+    QFontDatabase::removeApplicationFont(id);
 }

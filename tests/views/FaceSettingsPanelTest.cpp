@@ -83,6 +83,10 @@ TEST(FaceSettingsPanel, AxesOfAVariableFontDriveTheSample) {
     EXPECT_EQ(panel.InstanceCombo()->currentText(), QStringLiteral("Standard"));
     EXPECT_FALSE(v.page().ShapedPreviewShown()) << "defaults: Qt's own text field";
 
+    // Keyboard only: an arrow key moves the slider by one unit.
+    wght->setFocus();
+    QTest::keyClick(wght, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(field->value(), 401);
     field->setValue(900);
     EXPECT_TRUE(v.page().ShapedPreviewShown());
     EXPECT_EQ(wght->value(), 9000) << "slider follows the number field";
@@ -159,6 +163,14 @@ TEST(FaceSettingsPanel, FeaturesWithGermanNamesAndKeptPerFont) {
     EXPECT_EQ(v.page().ShapedPreview()->LastLayout().lines[0].glyphCount, 8);
     find("onum")->setCheckState(Qt::Checked);
     EXPECT_NE(grabShaped(v.page()), noLiga);
+    EXPECT_EQ(v.views.State().FaceSettings().summary(), QStringLiteral("liga aus, onum an"));
+    // Keyboard only: the space bar switches the current feature.
+    list->setFocus();
+    list->setCurrentItem(find("smcp"));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(v.views.State().FaceSettings().summary(),
+              QStringLiteral("liga aus, onum an, smcp an"));
+    QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(v.views.State().FaceSettings().summary(), QStringLiteral("liga aus, onum an"));
 
     // Another font starts at its defaults; coming back shows the settings as left.
