@@ -27,8 +27,10 @@
 #include "FloorRead.h"
 
 #include "catalogue/FontListModel.h"
+#include "catalogue/ScanCache.h"
 #include "catalogueui/FontListPanel.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -45,6 +47,38 @@
 using namespace bench;
 
 namespace {
+
+// The scan cache file and what it would be without what the reader records for the filters and
+// the faces of collections (the format before them: the same entries without the face index and
+// count, the facts and the table of coverages), so the growth is measured on the same entries.
+void printCacheSize(const QString& cacheFile) {
+    TScanCache cache;
+    if (!cache.load(cacheFile)) {
+        std::printf("  scan cache file unreadable\n");
+        return;
+    }
+    const qint64 size = QFileInfo(cacheFile).size();
+    // The same entries with empty facts: the coverage table holds nothing.
+    TScanCacheWriter stripped;
+    std::vector<TZVFontInfo> infos(std::size_t(cache.size()));
+    std::size_t n = 0;
+    for (const TScanCache::Entry& e : cache.entries()) {
+        cache.apply(e, infos[n]);
+        infos[n].FFacts = TFontFacts();
+        stripped.add(e.path, e.key, infos[n]);
+        ++n;
+    }
+    const QString strippedFile = cacheFile + QStringLiteral(".stripped");
+    stripped.save(strippedFile);
+    const qint64 perEntry = 2 + 2 + 21; // face index, face count, facts (kFaceAndFactsBytes)
+    const qint64 before =
+        QFileInfo(strippedFile).size() - 4 /* coverage count */ - perEntry * cache.size();
+    QFile::remove(strippedFile);
+    std::printf("  scan cache file                    %lld bytes for %d entries; without faces and "
+                "filter facts %lld bytes: +%.1f %%\n",
+                static_cast<long long>(size), cache.size(), static_cast<long long>(before),
+                before > 0 ? 100.0 * double(size - before) / double(before) : 0.0);
+}
 
 struct TOptions {
     QString treeKind = QStringLiteral("both");
@@ -334,6 +368,8 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     }
     printRow("stop latency", runs, "stop", "ms", "(target 100)");
     printRow("  GUI stall around the stop", runs, "stopStall", "ms", "(target 50)");
+    if (o.cache)
+        printCacheSize(cacheFile);
     std::printf("\n");
     return 0;
 }
