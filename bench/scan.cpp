@@ -27,8 +27,10 @@
 #include "FloorRead.h"
 
 #include "catalogue/FontListModel.h"
+#include "catalogue/ScanCache.h"
 #include "catalogueui/FontListPanel.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -45,6 +47,38 @@
 using namespace bench;
 
 namespace {
+
+// The scan cache file and what it would be without what the reader records for the filters and
+// the faces of collections (the format before them: the same entries without the face index and
+// count, the facts and the table of coverages), so the growth is measured on the same entries.
+void printCacheSize(const QString& cacheFile) {
+    TScanCache cache;
+    if (!cache.load(cacheFile)) {
+        std::printf("  scan cache file unreadable\n");
+        return;
+    }
+    const qint64 size = QFileInfo(cacheFile).size();
+    // The same entries with empty facts: the coverage table holds nothing.
+    TScanCacheWriter stripped;
+    std::vector<TZVFontInfo> infos(std::size_t(cache.size()));
+    std::size_t n = 0;
+    for (const TScanCache::Entry& e : cache.entries()) {
+        cache.apply(e, infos[n]);
+        infos[n].FFacts = TFontFacts();
+        stripped.add(e.path, e.key, infos[n]);
+        ++n;
+    }
+    const QString strippedFile = cacheFile + QStringLiteral(".stripped");
+    stripped.save(strippedFile);
+    const qint64 perEntry = 2 + 2 + 21; // face index, face count, facts (kFaceAndFactsBytes)
+    const qint64 before =
+        QFileInfo(strippedFile).size() - 4 /* coverage count */ - perEntry * cache.size();
+    QFile::remove(strippedFile);
+    std::printf("  scan cache file                    %lld bytes for %d entries; without faces and "
+                "filter facts %lld bytes: +%.1f %%\n",
+                static_cast<long long>(size), cache.size(), static_cast<long long>(before),
+                before > 0 ? 100.0 * double(size - before) / double(before) : 0.0);
+}
 
 struct TOptions {
     QString treeKind = QStringLiteral("both");
@@ -129,6 +163,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     const qint64 loadStallNs = stall.worstNs();
     const double cpuAll = processCpuMs() - cpuBefore;
     const long rssLoaded = rssKb();
+    const long peakLoaded = peakRssKb();
 
     // The first row's preview must show the font's glyphs, not empty boxes: its dark pixels now
     // and after the same row is chosen again (as a new selection draws it).
@@ -170,7 +205,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         "waitGui=%.2f handOvers=%d fromCache=%d read=%d cacheLoad=%.2f cacheSave=%.2f "
         "loading=%.2f loadStall=%.2f cpuAll=%.2f kbBefore=%ld kbScan=%ld kbLoaded=%ld "
         "kbPerFontScan=%.3f kbPerFontLoaded=%.3f stop=%.2f stopStall=%.2f inkFirst=%d "
-        "inkAgain=%d\n",
+        "inkAgain=%d mbPeakLoaded=%.1f mbLoaded=%.1f\n",
         rows, ms(std::max(listPaintedNs, previewPaintedNs)), ms(listPaintedNs),
         ms(previewPaintedNs), ms(endNs), ms(scanStallNs), cpuScan, st.value("scan").toDouble(),
         st.value("cpu").toDouble(), st.value("waitGui").toDouble(), st.value("handOvers").toInt(),
@@ -178,7 +213,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         st.value("cacheLoad").toDouble(), st.value("cacheSave").toDouble(), loadMs, ms(loadStallNs),
         cpuAll, rssBefore, rssScan, rssLoaded, rows ? double(rssScan - rssBefore) / rows : 0.0,
         rows ? double(rssLoaded - rssBefore) / rows : 0.0, stopMs, ms(stopStallNs), inkFirst,
-        inkAgain);
+        inkAgain, peakLoaded / 1024.0, rssLoaded / 1024.0);
     std::fflush(stdout);
     // The figures are out; closing (and removing 20,000 temporary fonts) is not measured.
     ::_exit(0);
@@ -316,6 +351,9 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         printRow("  GUI stall meanwhile (worst)", runs, "loadStall", "ms", "(target 50)");
         printRow("processor time incl. loading", runs, "cpuAll", "ms");
         printRow("memory per font after loading", runs, "kbPerFontLoaded", "KB", "(target 8)");
+        printRow("memory after loading", runs, "mbLoaded", "MB");
+        printRow("peak memory up to the end of loading", runs, "mbPeakLoaded", "MB",
+                 "(target 150 at 20,000 fonts)");
     }
     printRow("memory per font after the scan", runs, "kbPerFontScan", "KB");
     printRow("first preview: dark pixels", runs, "inkFirst", "px");
@@ -330,6 +368,8 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     }
     printRow("stop latency", runs, "stop", "ms", "(target 100)");
     printRow("  GUI stall around the stop", runs, "stopStall", "ms", "(target 50)");
+    if (o.cache)
+        printCacheSize(cacheFile);
     std::printf("\n");
     return 0;
 }

@@ -443,6 +443,24 @@ void TFontSearchThread::loadFinished(bool installed) {
     m_gateCv.notify_all();
 }
 
+void TFontSearchThread::TCoveragePool::share(std::shared_ptr<const TCoverage>& coverage) {
+    if (!coverage)
+        return;
+    // FNV-1a over the ranges.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const TCodeRange& r : *coverage)
+        for (const char32_t v : {r.first, r.last})
+            hash = (hash ^ std::uint64_t(v)) * 1099511628211ull;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<const TCoverage>>& same = m_byHash[hash];
+    for (const auto& known : same)
+        if (*known == *coverage) {
+            coverage = known;
+            return;
+        }
+    same.push_back(coverage);
+}
+
 void TFontSearchThread::readBlock(TReadBlock& block) {
     {
         std::unique_lock<std::mutex> lock(m_gateMutex);
@@ -505,6 +523,9 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                     // A file that cannot be opened (no permission) is named, never left out.
                     if (read.status == TFontReadResult::Status::NotOpened)
                         slot.openError = read.systemError != 0 ? read.systemError : -1;
+                    m_coverages.share(item.FFacts.coverage);
+                    for (const auto& face : slot.moreFaces)
+                        m_coverages.share(face->FFacts.coverage);
                 }
             }
             if (!slot.failed && m_sortPlanned) {

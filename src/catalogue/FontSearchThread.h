@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // The scan's file masks on this platform: the sfnt files and collections, the Type 1 metrics
@@ -208,6 +209,17 @@ private:
     QStringList m_badFonts;
     int m_handedOver = 0;
     mutable std::mutex m_mutex;
+    // Equal coverages of the files read share one copy (the faces of a family, copies of a
+    // font), as they do when they come from the scan cache. Any reader thread.
+    class TCoveragePool {
+    public:
+        void share(std::shared_ptr<const TCoverage>& coverage);
+
+    private:
+        std::mutex m_mutex;
+        std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<const TCoverage>>> m_byHash;
+    };
+    TCoveragePool m_coverages;
     std::condition_variable m_cv;
     std::vector<TFontFileItem*> m_pending; // the hand-over in flight
     bool m_pendingSet = false;
