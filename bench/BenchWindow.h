@@ -4,8 +4,8 @@
 // figures (median and spread), processor time of all threads, memory, and the page cache.
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
-#include "util/ProcessFormats.h"
 #include "settings/ZvIni.h"
+#include "util/ProcessFormats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +69,13 @@ inline long rssKb() {
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() < 2 ? 0 : parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The process's peak resident memory so far, KiB.
+inline long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
 
 // Drops the page cache (needs root). False when this process may not.
@@ -205,11 +212,12 @@ public:
             std::fprintf(stderr, "  event %d to %s \"%s\" took %.1f ms\n", type,
                          receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          ms(t.nsecsElapsed()));
-        if (paints && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::FontChange ||
-                       type == QEvent::StyleChange || type == QEvent::UpdateRequest ||
-                       type == QEvent::PaletteChange || type == QEvent::Show || type == QEvent::Hide))
-            std::fprintf(stderr, "  event %d %s \"%s\"\n", type, receiver->metaObject()->className(),
-                         qPrintable(receiver->objectName()));
+        if (paints &&
+            (type == QEvent::Resize || type == QEvent::Move || type == QEvent::FontChange ||
+             type == QEvent::StyleChange || type == QEvent::UpdateRequest ||
+             type == QEvent::PaletteChange || type == QEvent::Show || type == QEvent::Hide))
+            std::fprintf(stderr, "  event %d %s \"%s\"\n", type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
         if (paint && paints) {
             const QRegion& region = static_cast<QPaintEvent*>(event)->region();
             qint64 area = 0;

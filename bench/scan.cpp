@@ -6,7 +6,10 @@
 // Per run: first row (the first row of the list painted and the preview of its font painted),
 // the complete sorted list, the temporary loading after it, the GUI thread's worst stall, the
 // processor time of all threads of the process (scan, readers, GUI, loading), memory per font
-// after the temporary fonts have loaded, the scan cache's share, and the latency of a stop.
+// after the temporary fonts have loaded, the scan cache's share (files read and taken from it),
+// the first preview's dark pixels against those of the same row chosen again (a preview of
+// empty boxes has far fewer), and the latency of a stop. The floor program (bench/FloorRead.h)
+// runs on the same tree first; the complete list is printed as a multiple of it.
 //
 // Trees: "distinct" (bench/make_scan_tree.py: every file other bytes and names of its own)
 // and "linked" (hard links of the few hundred installed corpus fonts, which share Qt's, FreeType's
@@ -21,10 +24,14 @@
 //               rows, for the stop latency at 80,000 files
 //   GM_BENCH_TRACE=1 names every event that holds the GUI thread over 30 ms (on stderr)
 #include "BenchWindow.h"
+#include "FloorRead.h"
 
 #include "catalogue/FontListModel.h"
+#include "catalogue/ScanCache.h"
 #include "catalogueui/FontListPanel.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,6 +47,38 @@
 using namespace bench;
 
 namespace {
+
+// The scan cache file and what it would be without what the reader records for the filters and
+// the faces of collections (the format before them: the same entries without the face index and
+// count, the facts and the table of coverages), so the growth is measured on the same entries.
+void printCacheSize(const QString& cacheFile) {
+    TScanCache cache;
+    if (!cache.load(cacheFile)) {
+        std::printf("  scan cache file unreadable\n");
+        return;
+    }
+    const qint64 size = QFileInfo(cacheFile).size();
+    // The same entries with empty facts: the coverage table holds nothing.
+    TScanCacheWriter stripped;
+    std::vector<TZVFontInfo> infos(std::size_t(cache.size()));
+    std::size_t n = 0;
+    for (const TScanCache::Entry& e : cache.entries()) {
+        cache.apply(e, infos[n]);
+        infos[n].FFacts = TFontFacts();
+        stripped.add(e.path, e.key, infos[n]);
+        ++n;
+    }
+    const QString strippedFile = cacheFile + QStringLiteral(".stripped");
+    stripped.save(strippedFile);
+    const qint64 perEntry = 2 + 2 + 21; // face index, face count, facts (kFaceAndFactsBytes)
+    const qint64 before =
+        QFileInfo(strippedFile).size() - 4 /* coverage count */ - perEntry * cache.size();
+    QFile::remove(strippedFile);
+    std::printf("  scan cache file                    %lld bytes for %d entries; without faces and "
+                "filter facts %lld bytes: +%.1f %%\n",
+                static_cast<long long>(size), cache.size(), static_cast<long long>(before),
+                before > 0 ? 100.0 * double(size - before) / double(before) : 0.0);
+}
 
 struct TOptions {
     QString treeKind = QStringLiteral("both");
@@ -124,6 +163,28 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     const qint64 loadStallNs = stall.worstNs();
     const double cpuAll = processCpuMs() - cpuBefore;
     const long rssLoaded = rssKb();
+    const long peakLoaded = peakRssKb();
+
+    // The first row's preview must show the font's glyphs, not empty boxes: its dark pixels now
+    // and after the same row is chosen again (as a new selection draws it).
+    auto darkPixels = [&] {
+        if (!previewViewport)
+            return -1;
+        const QImage image = previewViewport->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    const int inkFirst = darkPixels();
+    int inkAgain = -1;
+    if (const TFontFileItem* first = panel.currentItem()) {
+        panel.acSelNoneExecute();
+        panel.selectRows({panel.rowOf(first)});
+        spin(50);
+        inkAgain = darkPixels();
+    }
 
     // Stop latency: a second full scan stopped while it reads.
     panel.setBackgroundLoading(false);
@@ -143,14 +204,16 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         "complete=%.2f stall=%.2f cpuScan=%.2f scanThread=%.2f cpuScanThread=%.2f "
         "waitGui=%.2f handOvers=%d fromCache=%d read=%d cacheLoad=%.2f cacheSave=%.2f "
         "loading=%.2f loadStall=%.2f cpuAll=%.2f kbBefore=%ld kbScan=%ld kbLoaded=%ld "
-        "kbPerFontScan=%.3f kbPerFontLoaded=%.3f stop=%.2f stopStall=%.2f\n",
+        "kbPerFontScan=%.3f kbPerFontLoaded=%.3f stop=%.2f stopStall=%.2f inkFirst=%d "
+        "inkAgain=%d mbPeakLoaded=%.1f mbLoaded=%.1f\n",
         rows, ms(std::max(listPaintedNs, previewPaintedNs)), ms(listPaintedNs),
         ms(previewPaintedNs), ms(endNs), ms(scanStallNs), cpuScan, st.value("scan").toDouble(),
         st.value("cpu").toDouble(), st.value("waitGui").toDouble(), st.value("handOvers").toInt(),
         st.value("filesFromCache").toInt(), st.value("filesRead").toInt(),
         st.value("cacheLoad").toDouble(), st.value("cacheSave").toDouble(), loadMs, ms(loadStallNs),
         cpuAll, rssBefore, rssScan, rssLoaded, rows ? double(rssScan - rssBefore) / rows : 0.0,
-        rows ? double(rssLoaded - rssBefore) / rows : 0.0, stopMs, ms(stopStallNs));
+        rows ? double(rssLoaded - rssBefore) / rows : 0.0, stopMs, ms(stopStallNs), inkFirst,
+        inkAgain, peakLoaded / 1024.0, rssLoaded / 1024.0);
     std::fflush(stdout);
     // The figures are out; closing (and removing 20,000 temporary fonts) is not measured.
     ::_exit(0);
@@ -201,6 +264,8 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     const QString user = work.path() + QStringLiteral("/user");
     const QString cacheFile =
         user + QStringLiteral("/XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin");
+    // The floor program on the same tree, warm, before the runs (bench/FloorRead.h).
+    const TFloor floor = measureFloor(dirs);
     bool dropped = false;
     bool coldRefused = false;
     std::vector<std::map<QString, double>> runs;
@@ -259,6 +324,17 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     printRow("  preview painted", runs, "previewPainted", "ms");
     printRow("complete sorted list", runs, "complete", "ms",
              o.cache && o.cold ? "(target 1000 cold with cache)" : "(target 300 warm, 16 cores)");
+    {
+        std::vector<double> complete;
+        for (const auto& r : runs)
+            complete.push_back(r.at("complete"));
+        const double c = figures(complete).median;
+        std::printf("  floor program (%zu files), 1 thread %7.1f ms, %d threads %7.1f ms (warm)\n",
+                    floor.files, floor.oneThreadMs, floor.threads, floor.allThreadsMs);
+        std::printf("  complete list / floor %d threads   %7.2f x   (target <= 2)\n", floor.threads,
+                    c / floor.allThreadsMs);
+        std::printf("  complete list / floor 1 thread     %7.2f x\n", c / floor.oneThreadMs);
+    }
     printRow("GUI stall during scan (worst)", runs, "stall", "ms", "(target 50)");
     printRow("processor time, all threads", runs, "cpuScan", "ms");
     printRow("  scan thread walking+reading", runs, "scanThread", "ms");
@@ -266,6 +342,8 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     printRow("  waiting for the GUI", runs, "waitGui", "ms");
     printRow("  files from the scan cache", runs, "fromCache", "");
     printRow("  files read", runs, "read", "");
+    std::printf("  (every file of the tree unchanged: %s all %d rows from the cache)\n",
+                o.cache ? "target" : "no cache, so not", rows);
     printRow("  scan cache read", runs, "cacheLoad", "ms");
     printRow("  scan cache written", runs, "cacheSave", "ms");
     if (o.loading) {
@@ -273,10 +351,25 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         printRow("  GUI stall meanwhile (worst)", runs, "loadStall", "ms", "(target 50)");
         printRow("processor time incl. loading", runs, "cpuAll", "ms");
         printRow("memory per font after loading", runs, "kbPerFontLoaded", "KB", "(target 8)");
+        printRow("memory after loading", runs, "mbLoaded", "MB");
+        printRow("peak memory up to the end of loading", runs, "mbPeakLoaded", "MB",
+                 "(target 150 at 20,000 fonts)");
     }
     printRow("memory per font after the scan", runs, "kbPerFontScan", "KB");
+    printRow("first preview: dark pixels", runs, "inkFirst", "px");
+    printRow("  same row chosen again", runs, "inkAgain", "px");
+    {
+        int empty = 0;
+        for (const auto& r : runs)
+            empty += r.at("inkFirst") < 0.5 * r.at("inkAgain") ? 1 : 0;
+        std::printf("  %s\n", empty ? "FIRST PREVIEW WITHOUT ITS GLYPHS in some runs (under half "
+                                      "the ink of the same row chosen again)"
+                                    : "first preview draws its glyphs in every run");
+    }
     printRow("stop latency", runs, "stop", "ms", "(target 100)");
     printRow("  GUI stall around the stop", runs, "stopStall", "ms", "(target 50)");
+    if (o.cache)
+        printCacheSize(cacheFile);
     std::printf("\n");
     return 0;
 }

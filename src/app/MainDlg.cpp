@@ -11,6 +11,7 @@
 #include "catalogue/FontSearchThread.h"
 #include "catalogueui/FontDirs.h"
 #include "catalogueui/FontListPanel.h"
+#include "catalogueui/FontSetsPane.h"
 #include "catalogueui/ListViewSorter.h"
 #include "platform/AppPaths.h"
 #include "platform/Shell.h"
@@ -450,6 +451,18 @@ void TMainDlg::wireFontList() {
                              "acSelNone", "acSelInvert", "acSelExtended"})
         context << (*name ? action(QLatin1String(name)) : nullptr);
     FontList->setContextActions(context);
+    // "Sammlung aktivieren / deaktivieren": the set's faces selected, then one install or
+    // uninstall over them.
+    connect(FontList->setsPane(), &TFontSetsPane::activateRequested, this, [this](bool on) {
+        const QString set = FontList->setsPane()->currentSet();
+        if (set.isEmpty())
+            return;
+        FontList->showSet(set);
+        FontList->acSelAllExecute();
+        if (FontList->selectedCount() == 0)
+            return;
+        action(on ? QStringLiteral("acInstall") : QStringLiteral("acUnInstall"))->trigger();
+    });
     connect(FontList, &TFontListPanel::unInstallRequested, this,
             [this] { action(QStringLiteral("acUnInstall"))->trigger(); });
 }
@@ -592,12 +605,18 @@ void TMainDlg::FormCreate() {
             applied = true;
             FontList->sorter()->LoadFromIni(ini, QStringLiteral("Sort"));
             FontList->loadFontDirs(ini);
+            FontList->readSetsPaneSettings(ini);
             WndStateSaver1->LoadFromIni(ini);
             FSettingsProblem = ini.LoadProblem();
         } catch (const std::exception&) {
             useDefaults();
         }
     }
+    // The font sets; their files outside the folders are listed by the first scan.
+    QString setsProblem;
+    if (!FontList->loadFontSets(TFontSetList::defaultFile(), &setsProblem))
+        FSettingsProblem +=
+            (FSettingsProblem.isEmpty() ? QString() : QStringLiteral("\n\n")) + setsProblem;
 }
 
 void TMainDlg::applySettings(const TCustomIniFile& ini) {
@@ -651,6 +670,7 @@ bool TMainDlg::WriteToIni(QString* error) {
         FSettings.write(ini);
         Views->WritePageSettings(ini);
         FontList->sorter()->SaveToIni(ini, QStringLiteral("Sort"));
+        FontList->writeSetsPaneSettings(ini);
         if (FHooks.writeMoreSettings)
             FHooks.writeMoreSettings(ini);
         // While closing, the window's geometry goes into the same write.

@@ -239,6 +239,9 @@ struct TFontQuery::TTerm {
     // A search set named by "sammlung:": its own query, parsed on first use.
     mutable std::shared_ptr<TFontQuery> searchSet;
     mutable bool searchSetTried = false;
+    // A flag written as a bare word ("bold", "mono"): the name containing the word counts too,
+    // as the plain name filter always took it.
+    QString orName;
 
     bool test(const TFontFileItem& item, const TFontQueryContext& ctx) const;
 };
@@ -315,9 +318,13 @@ QString TFontQuery::nameKeyOf(const TFontFileItem& item) {
 }
 
 bool TFontQuery::matches(const TFontFileItem& item, const TFontQueryContext& context) const {
-    for (const auto& t : m_terms)
-        if (t->test(item, context) == t->negate)
+    for (const auto& t : m_terms) {
+        bool hit = t->test(item, context);
+        if (!hit && !t->orName.isEmpty())
+            hit = (context.nameKey ? context.nameKey(item) : nameKeyOf(item)).contains(t->orName);
+        if (hit == t->negate)
             return false;
+    }
     return true;
 }
 
@@ -414,6 +421,8 @@ bool TFontQuery::parse(const QString& text, TFontQuery* out, QString* error,
         if (!tok.hasKey) {
             if (!tok.quoted && isFlagWord(foldedValue, &kind)) {
                 term->kind = kind;
+                if (!tok.negate)
+                    term->orName = foldedValue;
             } else {
                 if (tok.negate || tok.value.isEmpty()) {
                     continue;

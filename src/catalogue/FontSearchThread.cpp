@@ -26,15 +26,13 @@ QString DefaultFontExt() {
 
 void TFontSearchThread::scanBlocking(TFontDirList& list, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats,
-                                     TBlockingSort* sort) {
+                                     const QString& cacheFile, Stats* stats, TBlockingSort* sort) {
     scanBlocking(sourcesOf(list), fontExt, listed, bad, cacheFile, stats, sort);
 }
 
 void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QString& fontExt,
                                      std::vector<TFontFileItem*>& listed, QStringList& bad,
-                                     const QString& cacheFile, Stats* stats,
-                                     TBlockingSort* sort) {
+                                     const QString& cacheFile, Stats* stats, TBlockingSort* sort) {
     listed.clear();
     TFontSearchThread thread(std::move(sources), false, fontExt,
                              [&](const std::vector<TFontFileItem*>& items) {
@@ -440,33 +438,38 @@ void TFontSearchThread::loadFinished(bool installed) {
     {
         std::lock_guard<std::mutex> lock(m_gateMutex);
         --m_loadsPending;
-        m_installedReady = m_installedReady || installed;
+        m_cacheReady = m_cacheReady || !installed;
     }
     m_gateCv.notify_all();
+}
+
+void TFontSearchThread::TCoveragePool::share(std::shared_ptr<const TCoverage>& coverage) {
+    if (!coverage)
+        return;
+    // FNV-1a over the ranges.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const TCodeRange& r : *coverage)
+        for (const char32_t v : {r.first, r.last})
+            hash = (hash ^ std::uint64_t(v)) * 1099511628211ull;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<const TCoverage>>& same = m_byHash[hash];
+    for (const auto& known : same)
+        if (*known == *coverage) {
+            coverage = known;
+            return;
+        }
+    same.push_back(coverage);
 }
 
 void TFontSearchThread::readBlock(TReadBlock& block) {
     {
         std::unique_lock<std::mutex> lock(m_gateMutex);
-        m_gateCv.wait(lock, [this] {
-            return Terminated() ||
-                   (m_installedReady && (m_loadsPending <= 0 || m_readersInside == 0));
-        });
-        ++m_readersInside;
+        m_gateCv.wait(lock,
+                      [this] { return Terminated() || m_cacheFile.isEmpty() || m_cacheReady; });
     }
-    struct TLeave {
-        TFontSearchThread* self;
-        ~TLeave() {
-            {
-                std::lock_guard<std::mutex> lock(self->m_gateMutex);
-                --self->m_readersInside;
-            }
-            self->m_gateCv.notify_all();
-        }
-    } leave{this};
     const bool caching = !m_cacheFile.isEmpty();
-    // The cache is read beside the walk and the first files; until it is there (only one reader
-    // runs then, for the first rows), files are read as without it.
+    // The readers waited for the cache above; one that could not be read leaves every file to
+    // be read as without it.
     const TScanCache* cache =
         caching && m_cacheLoaded.load(std::memory_order_acquire) ? &m_oldCache : nullptr;
     for (TReadBlock::Slot& slot : block.files) {
@@ -520,6 +523,9 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
                     // A file that cannot be opened (no permission) is named, never left out.
                     if (read.status == TFontReadResult::Status::NotOpened)
                         slot.openError = read.systemError != 0 ? read.systemError : -1;
+                    m_coverages.share(item.FFacts.coverage);
+                    for (const auto& face : slot.moreFaces)
+                        m_coverages.share(face->FFacts.coverage);
                 }
             }
             if (!slot.failed && m_sortPlanned) {
@@ -756,14 +762,13 @@ void TFontSearchThread::run() {
                 m_stats.installedMs = static_cast<double>(i.nsecsElapsed()) / 1e6;
             });
             if (!m_cacheFile.isEmpty()) {
-                // An untrusted file leaves it empty; so does a stop meanwhile. It is read after
-                // the installed fonts, which the first row waits for.
+                // An untrusted file leaves it empty; so does a stop meanwhile. It is read beside
+                // the installed fonts and the walk.
                 m_cacheLoad = QtConcurrent::run([this] {
                     struct TDone {
                         TFontSearchThread* self;
                         ~TDone() { self->loadFinished(false); }
                     } done{this};
-                    m_installedLoad.waitForFinished();
                     QElapsedTimer c;
                     c.start();
                     m_oldCache.load(m_cacheFile, &m_terminated);

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // The scan's file masks on this platform: the sfnt files and collections, the Type 1 metrics
@@ -208,6 +209,17 @@ private:
     QStringList m_badFonts;
     int m_handedOver = 0;
     mutable std::mutex m_mutex;
+    // Equal coverages of the files read share one copy (the faces of a family, copies of a
+    // font), as they do when they come from the scan cache. Any reader thread.
+    class TCoveragePool {
+    public:
+        void share(std::shared_ptr<const TCoverage>& coverage);
+
+    private:
+        std::mutex m_mutex;
+        std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<const TCoverage>>> m_byHash;
+    };
+    TCoveragePool m_coverages;
     std::condition_variable m_cv;
     std::vector<TFontFileItem*> m_pending; // the hand-over in flight
     bool m_pendingSet = false;
@@ -262,15 +274,13 @@ private:
     QElapsedTimer m_sinceHandOver;
     bool m_firstHandOver = true;
     int m_batchDelayMs = 100;
-    // No reader starts before the installed fonts are known (the first row waits for them, and
-    // the readers would only hold that load up); until the scan cache has been read too, one
-    // reader at a time reads, so the first rows still come at once while the bulk of the
-    // files is read with the cache. Guarded by m_gateMutex.
+    // The readers start at once, beside the installed fonts' load (the scan thread applies the
+    // installed state when both are there); with a scan cache they wait until it has been read,
+    // so that every unchanged file comes from it. Guarded by m_gateMutex.
     std::mutex m_gateMutex;
     std::condition_variable m_gateCv;
     int m_loadsPending = 0;
-    bool m_installedReady = false;
-    int m_readersInside = 0;
+    bool m_cacheReady = false;
     // A load beside the walk has finished (any thread); installed: the installed fonts.
     void loadFinished(bool installed);
     // Files per reader task (few, so the first row and a stop stay quick).

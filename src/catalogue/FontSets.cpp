@@ -361,8 +361,6 @@ QStringList SetFilesOutside(const TFontSetList& sets, const std::vector<TFontSou
     std::vector<TWalked> walked;
     QSet<QString> named;
     for (const TFontSource* s : sources) {
-        if (dynamic_cast<const TFontSetFilesSource*>(s))
-            continue;
         const TFontSource::TScanPlan plan = s->scanPlan();
         if (!plan.folder.isEmpty())
             walked.push_back({QDir::cleanPath(plan.folder) + QLatin1Char('/'), plan.subFolders});

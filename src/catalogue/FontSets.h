@@ -108,6 +108,6 @@ private:
     QStringList m_files;
 };
 
-// The set files that none of the sources walks or names (existing files only; a missing file
+// The set files that none of the sources walks or names (a set source given names its own) (existing files only; a missing file
 // stays a missing entry of its set).
 QStringList SetFilesOutside(const TFontSetList& sets, const std::vector<TFontSource*>& sources);

@@ -507,7 +507,8 @@ bool TScanCacheWriter::save(const QString& file) const {
                 records.push_back(&r);
     // The coverage table: every distinct coverage once (faces of one family, copies of a font).
     std::unordered_map<const TCoverage*, quint32> coverageIndex;
-    std::unordered_map<std::string, quint32> coverageByBytes;
+    // Distinct coverages by a hash of their ranges (compared in full on a match).
+    std::unordered_multimap<quint64, std::pair<const TCoverage*, quint32>> coverageByHash;
     std::vector<quint32> coverageRefs;
     coverageRefs.reserve(records.size());
     TWriter coverageBytes;
@@ -523,16 +524,21 @@ bool TScanCacheWriter::save(const QString& file) const {
             coverageRefs.push_back(known->second);
             continue;
         }
-        TWriter one;
-        writeCoverage(one, *c);
-        std::string key(one.bytes.constData(), static_cast<std::size_t>(one.bytes.size()));
-        const auto [it, added] = coverageByBytes.try_emplace(std::move(key), coverageCount);
-        if (added) {
-            coverageBytes.bytes.append(one.bytes);
-            ++coverageCount;
+        static_assert(sizeof(TCodeRange) == 8, "ranges are hashed as their bytes");
+        const quint64 hash =
+            fnv1a(reinterpret_cast<const char*>(c->data()), c->size() * sizeof(TCodeRange));
+        quint32 ref = kNoCoverage;
+        const auto [from, to] = coverageByHash.equal_range(hash);
+        for (auto it = from; it != to && ref == kNoCoverage; ++it)
+            if (*it->second.first == *c)
+                ref = it->second.second;
+        if (ref == kNoCoverage) {
+            ref = coverageCount++;
+            writeCoverage(coverageBytes, *c);
+            coverageByHash.emplace(hash, std::make_pair(c, ref));
         }
-        coverageIndex.emplace(c, it->second);
-        coverageRefs.push_back(it->second);
+        coverageIndex.emplace(c, ref);
+        coverageRefs.push_back(ref);
     }
     std::vector<std::array<quint32, TScanCache::kNarrowFields>> refs;
     refs.reserve(records.size());

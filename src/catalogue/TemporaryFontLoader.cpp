@@ -40,12 +40,7 @@ bool TTemporaryFontLoader::ensureLoaded(const TFontFileItem* item) {
     const bool keep = item->FFolder && item->FFolder->keepsTemporaryFonts();
     if (keep && m_kept.count(resource))
         return true;
-    bool ok = false;
-    try {
-        ok = TemporaryFonts::addFont(resource);
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = TemporaryFonts::addFont(resource);
     if (!ok) {
         m_failed.insert(item);
         return false;
@@ -101,12 +96,8 @@ void TTemporaryFontLoader::removeAll() {
     m_timer.stop();
     m_queue.clear();
     m_next = 0;
-    for (const auto& [item, resource] : m_loaded) {
-        try {
-            TemporaryFonts::removeFont(resource);
-        } catch (...) {
-        }
-    }
+    for (const auto& [item, resource] : m_loaded)
+        TemporaryFonts::removeFont(resource);
     m_loaded.clear();
     m_failed.clear();
 }

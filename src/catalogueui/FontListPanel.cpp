@@ -5,9 +5,11 @@
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
 #include "catalogueui/FontListDelegate.h"
+#include "catalogueui/FontSetsPane.h"
 #include "catalogueui/ListViewSorter.h"
 #include "catalogueui/WidestText.h"
 #include "fontfiles/SafeText.h"
+#include "settings/CustomIniFile.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
 #include "util/ZVUtil.h"
@@ -15,17 +17,19 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QUrl>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,10 +37,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -65,6 +71,40 @@ struct TFontListPanel::TColumnFit {
     std::atomic<bool> cancel{false};
 };
 
+// The grip below the sets pane: dragging it changes the pane's height.
+class TSetsPaneGrip : public QWidget {
+public:
+    TSetsPaneGrip(QWidget* parent, std::function<void(int)> onDrag)
+        : QWidget(parent), m_onDrag(std::move(onDrag)) {
+        setObjectName(QStringLiteral("gripSets"));
+        setFixedHeight(6);
+        setCursor(Qt::SizeVerCursor);
+        setToolTip(QStringLiteral("Ziehen ändert die Höhe der Sammlungen"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { m_lastY = e->globalPosition().y(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton))
+            return;
+        const int dy = int(e->globalPosition().y() - m_lastY);
+        if (dy != 0) {
+            m_lastY += dy;
+            m_onDrag(dy);
+        }
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Mid));
+        const int y = height() / 2;
+        p.drawLine(width() / 2 - 12, y, width() / 2 + 12, y);
+    }
+
+private:
+    std::function<void(int)> m_onDrag;
+    qreal m_lastY = 0;
+};
+
 TFontListPanel::TFontListPanel(QWidget* parent)
     : QWidget(parent), m_catalogue(std::make_unique<TCatalogue>()) {
     m_addDirCaption = QStringLiteral("Ordner einlesen...");
@@ -74,6 +114,19 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    // The "Sammlungen" pane above the rest (first in the focus chain), its height dragged at
+    // the grip below it and kept in the settings.
+    m_model = m_catalogue->model();
+    m_setsPane = new TFontSetsPane(this, this);
+    m_setsPane->setFixedHeight(m_setsHeight);
+    lay->addWidget(m_setsPane);
+    m_setsGrip = new TSetsPaneGrip(this, [this](int dy) {
+        if (m_setsPane->isCollapsed())
+            return;
+        m_setsHeight = std::clamp(m_setsHeight + dy, 60, std::max(60, height() - 120));
+        m_setsPane->setFixedHeight(m_setsHeight);
+    });
+    lay->addWidget(m_setsGrip);
     m_pFontNr = new QWidget(this);
     m_pFontNr->setObjectName(QStringLiteral("pFontNr"));
     auto* row = new QHBoxLayout(m_pFontNr);
@@ -95,8 +148,15 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     m_eFilter->setPlaceholderText(QStringLiteral("Filter"));
     m_eFilter->setClearButtonEnabled(true);
     m_eFilter->setToolTip(QStringLiteral("Zeigt nur die Schriften, deren Name, Familie oder "
-                                         "Dateiname den Text enthält (Strg+F)"));
+                                         "Dateiname den Text enthält (Strg+F).\n") +
+                          TFontQuery::keysHelp());
     lay->addWidget(m_eFilter);
+    m_lFilterError = new QLabel(this);
+    m_lFilterError->setObjectName(QStringLiteral("lFilterError"));
+    m_lFilterError->setWordWrap(true);
+    m_lFilterError->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_lFilterError->setVisible(false);
+    lay->addWidget(m_lFilterError);
     auto* acFilter = new QAction(QStringLiteral("Filter"), this);
     acFilter->setObjectName(QStringLiteral("acFilter"));
     acFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -139,6 +199,25 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { dropScanTexts(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { dropScanTexts(); });
     lay->addWidget(m_lvFonts, 1);
+    connect(m_setsPane, &TFontSetsPane::collapsedChanged, this, [this](bool collapsed) {
+        if (collapsed) {
+            m_setsPane->setMinimumHeight(0);
+            m_setsPane->setMaximumHeight(QWIDGETSIZE_MAX);
+            m_setsPane->setFixedHeight(m_setsPane->sizeHint().height());
+        } else {
+            m_setsPane->setFixedHeight(m_setsHeight);
+        }
+        m_setsGrip->setVisible(!collapsed);
+    });
+    connect(this, &TFontListPanel::viewChanged, this, [this] {
+        const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
+        m_lvFonts->setToolTip(set && !set->isSearch()
+                                  ? QStringLiteral("Entf nimmt die ausgewählten Schriften aus der "
+                                                   "Sammlung \"%1\" heraus; die Schriften "
+                                                   "werden dabei nicht deinstalliert.")
+                                        .arg(set->name)
+                                  : QString());
+    });
     m_lvFonts->installEventFilter(this);
     m_lvFonts->viewport()->installEventFilter(this);
     // Files and folders from the file manager may be dropped on the list (opened as "Geöffnete
@@ -309,9 +388,8 @@ void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
     UpdLblFontCnt();
     // Last: selecting runs the views, which may do anything.
     if (!m_openedTarget.isEmpty()) {
-        const auto target = std::find_if(items.begin(), items.end(), [this](const auto* item) {
-            return isOpenedTarget(*item);
-        });
+        const auto target = std::find_if(
+            items.begin(), items.end(), [this](const auto* item) { return isOpenedTarget(*item); });
         if (target != items.end()) {
             selectOpened(*target);
             return;
@@ -368,7 +446,8 @@ bool TFontListPanel::isOpenedTarget(const TFontFileItem& item) const {
         return true;
     // A Type 1 font is listed by its .pfm: opening the .pfb names the same row.
     const int dot = m_openedTarget.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 && m_openedTarget.mid(dot).compare(QLatin1String(".pfb"), Qt::CaseInsensitive) == 0 &&
+    return dot > 0 &&
+           m_openedTarget.mid(dot).compare(QLatin1String(".pfb"), Qt::CaseInsensitive) == 0 &&
            path.size() == m_openedTarget.size() && path.startsWith(m_openedTarget.left(dot + 1)) &&
            path.mid(dot).compare(QLatin1String(".pfm"), Qt::CaseInsensitive) == 0;
 }
@@ -380,8 +459,8 @@ void TFontListPanel::selectOpened(const TFontFileItem* item) {
     m_openedTarget.clear();
     m_fontWasSelected = true;
     const QModelIndex index = m_model->index(row, 0);
-    m_lvFonts->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_lvFonts->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
     m_lvFonts->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
@@ -402,7 +481,7 @@ void TFontListPanel::addOpenedNames(const QList<QByteArray>& names) {
                             [&](const TOpenedFilesSource* o) { return o->names(path); });
     };
     // The first name given decides what is shown: the first file, else the first folder.
-    m_openedTarget = !opened.files.isEmpty() ? opened.files.first()
+    m_openedTarget = !opened.files.isEmpty()     ? opened.files.first()
                      : !opened.folders.isEmpty() ? opened.folders.first()
                                                  : QString();
     m_openedTargetIsFolder = opened.files.isEmpty() && !opened.folders.isEmpty();
@@ -622,7 +701,7 @@ void TFontListPanel::acSelAllExecute() {
     const int n = rowCount();
     QItemSelectionModel* sm = m_lvFonts->selectionModel();
     const bool noneBefore = !sm->hasSelection();
-    if (!m_foldedFilter.isEmpty()) {
+    if (filtering()) {
         // With a filter: the visible rows.
         std::vector<char> marks(static_cast<std::size_t>(n), 0);
         int first = -1;
@@ -671,7 +750,7 @@ void TFontListPanel::acSelInvertExecute() {
     for (int r : sortedSelectedRows(m_lvFonts->selectionModel()))
         if (r < n)
             marks[static_cast<std::size_t>(r)] = 0;
-    if (!m_foldedFilter.isEmpty())
+    if (filtering())
         for (int r = 0; r < n; ++r)
             if (!isRowVisible(r))
                 marks[static_cast<std::size_t>(r)] = 0; // hidden rows stay unselected
@@ -747,7 +826,7 @@ QString TFontListPanel::filterText() const {
 }
 
 int TFontListPanel::visibleRowCount() const {
-    return m_foldedFilter.isEmpty() ? rowCount() : m_visibleRows;
+    return filtering() ? m_visibleRows : rowCount();
 }
 
 bool TFontListPanel::isRowVisible(int row) const {
@@ -775,20 +854,72 @@ void TFontListPanel::prepareFilterKeys() {
 }
 
 void TFontListPanel::applyFilter() {
-    const QString folded = FoldForSearch(m_eFilter->text().trimmed());
-    const bool changed = folded != m_foldedFilter;
+    const QString text = m_eFilter->text().trimmed();
+    if (text != m_query.text().trimmed() || (text.isEmpty() && !m_query.isEmpty())) {
+        TFontQuery parsed;
+        QString error;
+        if (!TFontQuery::parse(text, &parsed, &error, &m_sets)) {
+            // The list stays as it is; the message says what is wrong.
+            m_lFilterError->setText(error);
+            m_lFilterError->setVisible(true);
+            return;
+        }
+        m_query = std::move(parsed);
+        m_filterStale = true;
+    }
+    m_lFilterError->setVisible(false);
+    applyView();
+}
+
+TFontQueryContext TFontListPanel::queryContext() const {
+    TFontQueryContext ctx;
+    ctx.sets = &m_sets;
+    ctx.nameKey = [this](const TFontFileItem& item) {
+        auto it = m_filterKeys.constFind(&item);
+        if (it == m_filterKeys.constEnd())
+            it = m_filterKeys.insert(&item, TFontQuery::nameKeyOf(item));
+        return *it;
+    };
+    return ctx;
+}
+
+bool TFontListPanel::inSet(const TFontSet& set, const TFontFileItem& item) const {
+    if (!set.isSearch())
+        return set.contains(item.FFullFileName, item.FFaceIndex);
+    TFontQuery q;
+    return TFontQuery::parse(set.query, &q, nullptr) && q.matches(item, queryContext());
+}
+
+void TFontListPanel::applyView() {
     const int n = rowCount();
-    if (folded.isEmpty() && m_foldedFilter.isEmpty()) {
+    const bool wasFiltering = !m_foldedFilter.isEmpty();
+    const bool nowFiltering = filtering();
+    if (!wasFiltering && !nowFiltering) {
         updateEmptyHint();
         return; // no filter: nothing of the list is touched
     }
-    m_foldedFilter = folded;
+    // The marker of "some rows may be hidden" (the old name filter's folded text).
+    m_foldedFilter = nowFiltering ? QStringLiteral("\x01") : QString();
+    const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
+    TFontQuery setQuery;
+    const bool setIsSearch =
+        set && set->isSearch() && TFontQuery::parse(set->query, &setQuery, nullptr);
+    const TFontQueryContext ctx = queryContext();
     std::vector<char> hide(static_cast<std::size_t>(n), 0);
     bool hiddenSelected = false;
     int visible = 0;
     QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    m_lvFonts->setUpdatesEnabled(false);
     for (int r = 0; r < n; ++r) {
-        const bool show = rowMatches(r, folded);
+        const TFontFileItem* item = m_model->item(r);
+        bool show = item != nullptr;
+        if (show && m_view == TView::Opened)
+            show = dynamic_cast<const TOpenedFilesSource*>(item->Source()) != nullptr;
+        else if (show && m_view == TView::Set)
+            show = set && (setIsSearch ? setQuery.matches(*item, ctx)
+                                       : set->contains(item->FFullFileName, item->FFaceIndex));
+        if (show && !m_query.isEmpty())
+            show = m_query.matches(*item, ctx);
         hide[static_cast<std::size_t>(r)] = show ? 0 : 1;
         if (show)
             ++visible;
@@ -797,6 +928,9 @@ void TFontListPanel::applyFilter() {
         if (!show && !hiddenSelected && sm->isRowSelected(r, QModelIndex()))
             hiddenSelected = true;
     }
+    m_lvFonts->setUpdatesEnabled(true);
+    const bool changed = visible != m_visibleRows || m_filterStale || wasFiltering != nowFiltering;
+    m_filterStale = false;
     m_visibleRows = visible;
     if (hiddenSelected) {
         // Hidden rows keep no selection: every command then sees the visible rows only.
@@ -810,6 +944,144 @@ void TFontListPanel::applyFilter() {
     if (changed)
         UpdLblFontCnt();
     updateEmptyHint();
+}
+
+// --- font sets ---------------------------------------------------------------------------------
+
+void TFontListPanel::readSetsPaneSettings(const TCustomIniFile& ini) {
+    m_setsHeight = std::clamp(
+        ini.ReadInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight), 60,
+        2000);
+    m_setsPane->setFixedHeight(m_setsHeight);
+    m_setsPane->setCollapsed(
+        !ini.ReadBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"), true));
+}
+
+void TFontListPanel::writeSetsPaneSettings(TCustomIniFile& ini) const {
+    ini.WriteInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight);
+    ini.WriteBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"),
+                  !m_setsPane->isCollapsed());
+}
+
+bool TFontListPanel::loadFontSets(const QString& file, QString* problem) {
+    const bool ok = m_sets.load(file, problem);
+    addSetSource();
+    Q_EMIT fontSetsChanged();
+    return ok;
+}
+
+void TFontListPanel::addSetSource() {
+    const QStringList outside = SetFilesOutside(m_sets, m_catalogue->sources());
+    if (!outside.isEmpty())
+        m_catalogue->addSource(std::make_unique<TFontSetFilesSource>(outside));
+}
+
+bool TFontListPanel::fontSetsEdited(QString* error) {
+    const bool saved = m_sets.save(error);
+    const QStringList outside = SetFilesOutside(m_sets, m_catalogue->sources());
+    if (!outside.isEmpty()) {
+        m_catalogue->addSource(std::make_unique<TFontSetFilesSource>(outside));
+        m_catalogue->FillFontList(true);
+    }
+    if (m_view == TView::Set && !m_sets.find(m_viewSet))
+        showAll();
+    // A query naming a set that went, or a set's changed faces: parse and apply again.
+    m_query = TFontQuery();
+    m_filterStale = true;
+    applyFilter();
+    Q_EMIT fontSetsChanged();
+    return saved;
+}
+
+void TFontListPanel::showAll() {
+    m_view = TView::All;
+    m_viewSet.clear();
+    m_filterStale = true;
+    applyView();
+    Q_EMIT viewChanged();
+}
+
+void TFontListPanel::showOpened() {
+    m_view = TView::Opened;
+    m_viewSet.clear();
+    m_filterStale = true;
+    applyView();
+    Q_EMIT viewChanged();
+}
+
+void TFontListPanel::showSet(const QString& name) {
+    if (!m_sets.find(name)) {
+        showAll();
+        return;
+    }
+    m_view = TView::Set;
+    m_viewSet = m_sets.find(name)->name;
+    m_filterStale = true;
+    applyView();
+    Q_EMIT viewChanged();
+}
+
+bool TFontListPanel::hasOpenedFiles() const {
+    for (const TFontSource* s : m_catalogue->sources())
+        if (dynamic_cast<const TOpenedFilesSource*>(s))
+            return true;
+    return false;
+}
+
+int TFontListPanel::setRowCount(const TFontSet& set) const {
+    if (!set.isSearch())
+        return int(set.entries.size());
+    TFontQuery q;
+    if (!TFontQuery::parse(set.query, &q, nullptr))
+        return 0;
+    const TFontQueryContext ctx = queryContext();
+    int count = 0;
+    for (const TFontFileItem* item : m_model->items())
+        if (q.matches(*item, ctx))
+            ++count;
+    return count;
+}
+
+QStringList TFontListPanel::setMissingFiles(const TFontSet& set) const {
+    QStringList missing;
+    for (const TFontSetEntry& e : set.entries)
+        if (!QFileInfo(e.file).isFile())
+            missing << e.file;
+    return missing;
+}
+
+std::vector<TFontSetEntry> TFontListPanel::selectedEntries() const {
+    std::vector<TFontSetEntry> out;
+    for (const TFontFileItem* item : selectedItems())
+        out.push_back({item->FFullFileName, item->FFaceIndex});
+    return out;
+}
+
+int TFontListPanel::addSelectionToSet(const QString& name) {
+    const std::vector<TFontSetEntry> faces = selectedEntries();
+    if (faces.empty())
+        return 0;
+    QString error;
+    const int added = m_sets.addFaces(name, faces, &error);
+    QString saveError;
+    if (added > 0 && !fontSetsEdited(&saveError))
+        error = saveError;
+    if (!error.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Sammlungen"), error);
+    return std::max(added, 0);
+}
+
+int TFontListPanel::removeSelectionFromSet() {
+    if (m_view != TView::Set)
+        return 0;
+    const TFontSet* set = m_sets.find(m_viewSet);
+    if (!set || set->isSearch())
+        return 0;
+    const int removed = m_sets.removeFaces(m_viewSet, selectedEntries());
+    QString error;
+    if (removed > 0 && !fontSetsEdited(&error))
+        QMessageBox::warning(this, QStringLiteral("Sammlungen"), error);
+    return removed;
 }
 
 void TFontListPanel::updateEmptyHint() {
@@ -835,6 +1107,47 @@ QMenu* TFontListPanel::createContextMenu(QWidget* parent) const {
             menu->addAction(a);
         else
             menu->addSeparator();
+    }
+    // "Zur Sammlung hinzufügen ›": the sets, then a new one (once there are sets; before, the
+    // pane's "+ Auswahl" makes the first).
+    auto* self = const_cast<TFontListPanel*>(this);
+    const bool anySet = std::any_of(m_sets.sets().begin(), m_sets.sets().end(),
+                                    [](const TFontSet& set) { return !set.isSearch(); });
+    if (!anySet)
+        return menu;
+    menu->addSeparator();
+    QMenu* toSet = menu->addMenu(QStringLiteral("Zur Sammlung hinzufügen"));
+    toSet->setObjectName(QStringLiteral("popAddToSet"));
+    toSet->setEnabled(selectedCount() > 0);
+    for (const TFontSet& set : m_sets.sets()) {
+        if (set.isSearch())
+            continue;
+        QAction* a =
+            toSet->addAction(QString(set.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        const QString name = set.name;
+        connect(a, &QAction::triggered, self, [self, name] { self->addSelectionToSet(name); });
+    }
+    if (!toSet->isEmpty())
+        toSet->addSeparator();
+    QAction* fresh = toSet->addAction(QStringLiteral("Neue Sammlung..."));
+    connect(fresh, &QAction::triggered, self, [self] {
+        const QString name = AskSetName(self, self->m_sets, QStringLiteral("Neue Sammlung"));
+        QString error;
+        if (!name.isEmpty() && self->m_sets.create(name, {}, &error))
+            self->addSelectionToSet(name);
+        else if (!error.isEmpty())
+            QMessageBox::warning(self, QStringLiteral("Neue Sammlung"), error);
+    });
+    if (m_view == TView::Set) {
+        const TFontSet* set = m_sets.find(m_viewSet);
+        if (set && !set->isSearch()) {
+            QAction* out = menu->addAction(QStringLiteral("Aus der Sammlung entfernen"));
+            out->setObjectName(QStringLiteral("acRemoveFromSet"));
+            out->setShortcut(QKeySequence(Qt::Key_Delete));
+            out->setToolTip(QStringLiteral("Nimmt die Schriften aus der Sammlung heraus; sie "
+                                           "werden nicht deinstalliert"));
+            connect(out, &QAction::triggered, self, [self] { self->removeSelectionFromSet(); });
+        }
     }
     return menu;
 }
@@ -945,7 +1258,7 @@ QString TFontListPanel::fontCountText() const {
     QString text = sel > 0 ? QString::number(sel) + QLatin1Char('/') + QString::number(n) +
                                  QStringLiteral(" Schriftarten")
                            : QString::number(n) + QStringLiteral(" Schriftarten");
-    if (!m_foldedFilter.isEmpty())
+    if (filtering())
         text += QStringLiteral(" (gefiltert: %1)").arg(m_visibleRows);
     return text;
 }
@@ -981,7 +1294,12 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
             if (ke->key() == Qt::Key_Control || !(ke->modifiers() & Qt::ControlModifier))
                 m_ctrlPressed = false;
             if (ke->key() == Qt::Key_Delete && !ke->isAutoRepeat()) {
-                Q_EMIT unInstallRequested();
+                // In a set's view Entf takes the faces out of the set, never uninstalls.
+                const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
+                if (set && !set->isSearch())
+                    removeSelectionFromSet();
+                else
+                    Q_EMIT unInstallRequested();
                 return true;
             }
         }

@@ -6,6 +6,8 @@
 // the dialogs of a scan. The main window embeds it into "pLeft" and binds its actions to the
 // public commands below. The views read the current and selected items and follow the signals.
 #include "catalogue/Catalogue.h"
+#include "catalogue/FontQuery.h"
+#include "catalogue/FontSets.h"
 
 #include <QHash>
 #include <QList>
@@ -27,6 +29,7 @@ class QThreadPool;
 class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
+class TFontSetsPane;
 class TListViewSorter;
 class TPBPathList;
 class TBusyAnimation;
@@ -134,6 +137,49 @@ public:
     bool isRowVisible(int row) const;
     // The row matches the filter text (already folded by FoldForSearch).
     bool rowMatches(int row, const QString& foldedFilter) const;
+    // The field takes the query of TFontQuery (sprache:hu mono ...; plain words are the name
+    // filter). A query that cannot be parsed leaves the list as it is and shows its German
+    // message under the field ("lFilterError").
+    const TFontQuery& query() const { return m_query; }
+    QLabel* filterError() const { return m_lFilterError; }
+    // Rows hidden by the query or the view.
+    bool filtering() const { return !m_query.isEmpty() || m_view != TView::All; }
+
+    // --- font sets ("Sammlungen") and the view ----------------------------------------------
+    // The user's sets (loaded by loadFontSets). After a change call fontSetsEdited().
+    TFontSetList& fontSets() { return m_sets; }
+    const TFontSetList& fontSets() const { return m_sets; }
+    // Reads the sets file; the files of the sets outside the listed folders become a source of
+    // their own (listed by the next scan). False with a German text for a damaged file (kept as
+    // ".defekt").
+    bool loadFontSets(const QString& file, QString* problem);
+    // Saves the sets, lists the files now in sets that no source lists yet (an update scan),
+    // renews the filter and emits fontSetsChanged. False with a German text when saving failed.
+    bool fontSetsEdited(QString* error);
+    // What the list shows besides the query: all rows, the opened files, or one set.
+    enum class TView { All, Opened, Set };
+    void showAll();
+    void showOpened();
+    void showSet(const QString& name);
+    TView view() const { return m_view; }
+    const QString& viewSet() const { return m_viewSet; }
+    // Whether a "Geöffnete Dateien" source exists.
+    bool hasOpenedFiles() const;
+    // The item is in the set (a search set: its query meets it).
+    bool inSet(const TFontSet& set, const TFontFileItem& item) const;
+    // Rows of a set and its entries whose files are gone.
+    int setRowCount(const TFontSet& set) const;
+    QStringList setMissingFiles(const TFontSet& set) const;
+    // The selected faces as set entries.
+    std::vector<TFontSetEntry> selectedEntries() const;
+    // Adds the selection to the set (German message box on failure); the number added.
+    int addSelectionToSet(const QString& name);
+    // In a set's view: removes the selected rows from the set (the files stay untouched).
+    int removeSelectionFromSet();
+    // The "Sammlungen" pane above the list, and its height and state (section "Sammlungen").
+    TFontSetsPane* setsPane() const { return m_setsPane; }
+    void readSetsPaneSettings(const TCustomIniFile& ini);
+    void writeSetsPaneSettings(TCustomIniFile& ini) const;
 
     // --- context menu ------------------------------------------------------------------------
     // The commands offered by a right click into the list (null: a separator), in this order.
@@ -191,6 +237,10 @@ Q_SIGNALS:
     void unInstallRequested();
     // fitColumns' widths have been set.
     void columnsFitted();
+    // The sets or their counts changed (the pane renews its rows).
+    void fontSetsChanged();
+    // The view (all, opened files, a set) changed.
+    void viewChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -202,7 +252,7 @@ private:
     // an opened folder).
     bool isOpenedTarget(const TFontFileItem& item) const;
     void selectOpened(const TFontFileItem* item);
-    QString m_openedTarget;      // the file or folder to select once listed; empty: none
+    QString m_openedTarget; // the file or folder to select once listed; empty: none
     bool m_openedTargetIsFolder = false;
     void onScanStarted();
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -238,6 +288,18 @@ private:
     void dropScanTexts() { m_scanTexts = {}; }
     bool m_autoSizingColumns = false;
     void applyFilter();
+    void applyView();
+    void addSetSource();
+    TFontQueryContext queryContext() const;
+    TFontQuery m_query;
+    TFontSetsPane* m_setsPane = nullptr;
+    QWidget* m_setsGrip = nullptr;
+    int m_setsHeight = 140;
+    QLabel* m_lFilterError = nullptr;
+    TFontSetList m_sets;
+    TView m_view = TView::All;
+    QString m_viewSet;
+    bool m_filterStale = false; // rows or the view changed: apply even an unchanged query
     void prepareFilterKeys();
     void updateEmptyHint();
     QLineEdit* m_eFilter = nullptr;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -266,15 +267,14 @@ void acInstallExecute(TManageHost& host) {
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TInstallResult result;
-    try {
+    {
+        // Also when the run ends in an exception.
+        const auto restore = qScopeGuard([&host] {
+            QApplication::restoreOverrideCursor();
+            host.setStatusProgress(QString());
+        });
         result = InstallFonts(host, selection, run);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        host.setStatusProgress(QString());
-        throw;
     }
-    QApplication::restoreOverrideCursor();
-    host.setStatusProgress(QString());
     result.selected = int(selection.size());
     Msg::information(InstallSummary(result), parent);
     if (result.installed > 0)

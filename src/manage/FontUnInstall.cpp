@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -95,6 +96,8 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
     std::vector<TFontFileItem*> changed;
 
     host.setListUpdatesEnabled(false);
+    // On again when the run returns (after the rows are removed) or ends in an exception.
+    const auto listUpdates = qScopeGuard([&host] { host.setListUpdatesEnabled(true); });
     WalkRows(host, items, QString(), [&](TFontFileItem& item) {
         const QString ownPath = WithSlash(item.FFilePath) + item.FFileName;
         if ((item.SystemFont() && !InUserFontsFolder(item)) ||
@@ -202,7 +205,6 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
     }
     if (!result.removedItems.empty())
         host.removeItems(result.removedItems);
-    host.setListUpdatesEnabled(true);
     return result;
 }
 
@@ -238,15 +240,13 @@ void acUnInstallExecute(TManageHost& host, bool preferTrash) {
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TUnInstallResult result;
-    try {
+    {
+        // Also when the run ends in an exception.
+        const auto restore = qScopeGuard([&host] {
+            host.setStatusProgress(QString());
+            QApplication::restoreOverrideCursor();
+        });
         result = UnInstallFonts(host, selection, run);
-    } catch (...) {
-        host.setListUpdatesEnabled(true);
-        host.setStatusProgress(QString());
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    host.setStatusProgress(QString());
-    QApplication::restoreOverrideCursor();
     Msg::information(UnInstallSummary(result, run.action, run.moveDir), parent);
 }

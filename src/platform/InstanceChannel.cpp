@@ -97,24 +97,40 @@ QByteArray TInstanceChannel::absoluteArgument(const QByteArray& argument) {
 }
 
 QByteArray TInstanceChannel::encodeMessage(const QList<QByteArray>& paths) {
-    QByteArray message = kMagic;
-    auto putNumber = [&message](quint32 n) {
+    // The magic, the size of the rest, the number of names, then each name with its size: the
+    // window knows from the first bytes how much is to come.
+    QByteArray body;
+    auto putNumber = [](QByteArray& to, quint32 n) {
         const quint32 big = qToBigEndian(n);
-        message.append(reinterpret_cast<const char*>(&big), sizeof big);
+        to.append(reinterpret_cast<const char*>(&big), sizeof big);
     };
-    putNumber(static_cast<quint32>(paths.size()));
+    putNumber(body, static_cast<quint32>(paths.size()));
     for (const QByteArray& bytes : paths) {
-        putNumber(static_cast<quint32>(bytes.size()));
-        message += bytes;
+        putNumber(body, static_cast<quint32>(bytes.size()));
+        body += bytes;
     }
-    return message;
+    QByteArray message = kMagic;
+    putNumber(message, static_cast<quint32>(body.size()));
+    return message + body;
+}
+
+qsizetype TInstanceChannel::messageSize(const QByteArray& start) {
+    const qsizetype header = kMagic.size() + 4;
+    if (start.size() < header)
+        return start.startsWith(kMagic.left(start.size())) ? 0 : -1;
+    if (!start.startsWith(kMagic))
+        return -1;
+    const quint32 body = qFromBigEndian<quint32>(start.constData() + kMagic.size());
+    if (body > kMaxMessage - header)
+        return -1;
+    return header + body;
 }
 
 bool TInstanceChannel::decodeMessage(const QByteArray& message, QList<QByteArray>* paths) {
     paths->clear();
-    if (message.size() > kMaxMessage || !message.startsWith(kMagic))
+    if (message.size() > kMaxMessage || messageSize(message) != message.size())
         return false;
-    qsizetype at = kMagic.size();
+    qsizetype at = kMagic.size() + 4;
     auto takeNumber = [&](quint32* n) {
         if (message.size() - at < 4)
             return false;
@@ -238,6 +254,7 @@ bool TInstanceChannel::listen(QString* error) {
 void TInstanceChannel::acceptConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
         if (!peerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();
@@ -255,18 +272,22 @@ void TInstanceChannel::acceptConnection() {
 }
 
 void TInstanceChannel::readFrom(QLocalSocket* socket) {
-    QByteArray buffer = socket->property("gmBuffer").toByteArray() + socket->readAll();
-    if (buffer.size() > kMaxMessage) {
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype size = messageSize(buffer);
+    if (size < 0 || (size > 0 && buffer.size() > size)) {
+        socket->abort(); // not ours, or more than it announced
+        return;
+    }
+    if (size == 0 || buffer.size() < size)
+        return; // more to come (the time limit ends a client that stops sending)
+    QList<QByteArray> paths;
+    const bool whole = decodeMessage(buffer, &paths);
+    m_buffers.remove(socket);
+    if (!whole) {
         socket->abort();
         return;
     }
-    QList<QByteArray> paths;
-    if (!decodeMessage(buffer, &paths)) {
-        // Not complete yet (or damaged: then the time limit ends it).
-        socket->setProperty("gmBuffer", buffer);
-        return;
-    }
-    socket->setProperty("gmBuffer", QByteArray());
     socket->write(kAnswer);
     socket->flush();
     socket->disconnectFromServer();

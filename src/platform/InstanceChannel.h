@@ -4,6 +4,7 @@
 // processes of the same user (the runtime folder is the user's own, and every peer's user id is
 // checked); a socket left behind by a crashed window is taken over.
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QList>
@@ -42,6 +43,9 @@ public:
     // false.
     static QByteArray encodeMessage(const QList<QByteArray>& paths);
     static bool decodeMessage(const QByteArray& message, QList<QByteArray>* paths);
+    // From a message's first bytes: its whole size, 0 while too few bytes have come to tell,
+    // or -1 for bytes that are no message of ours (or announce more than the limit).
+    static qsizetype messageSize(const QByteArray& start);
 
 Q_SIGNALS:
     // Files a later start handed over (possibly none: then the window is only to be raised).
@@ -54,5 +58,6 @@ private:
     void readFrom(QLocalSocket* socket);
 
     std::unique_ptr<QLockFile> m_lock;
+    QHash<QLocalSocket*, QByteArray> m_buffers; // what each client sent so far
     QLocalServer* m_server = nullptr;
 };

@@ -163,11 +163,26 @@ TEST(OpenFiles, ASecondStartHandsItsFileToTheRunningWindow) {
     dlg.startUp();
     dlg.show();
     ASSERT_TRUE(waitScanned(dlg));
-
-    // The real program, started again with a file: it hands the file over and ends.
-    QProcess second;
+    dlg.showMinimized();
     QProcessEnvironment env = gmtest::displayFreeEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    // Started with --neues-fenster, the program opens a window of its own and hands nothing
+    // over: it keeps running, and the first window lists nothing new.
+    QProcess own;
+    own.setProcessEnvironment(env);
+    own.start(gmtest::glyphmoorPath(), {QStringLiteral("--neues-fenster"), handed});
+    ASSERT_TRUE(own.waitForStarted());
+    waitUntil([&] { return own.state() == QProcess::NotRunning; }, 3000);
+    EXPECT_EQ(own.state(), QProcess::Running) << own.readAllStandardError().toStdString();
+    own.kill();
+    own.waitForFinished();
+    EXPECT_FALSE(listedFiles(dlg).contains(handed));
+    EXPECT_TRUE(dlg.isMinimized());
+
+    // The real program, started again with a file: it hands the file over and ends; the window
+    // comes to the front.
+    QProcess second;
     second.setProcessEnvironment(env);
     second.start(gmtest::glyphmoorPath(), {handed});
     ASSERT_TRUE(second.waitForStarted());
@@ -177,6 +192,7 @@ TEST(OpenFiles, ASecondStartHandsItsFileToTheRunningWindow) {
 
     ASSERT_TRUE(waitUntil([&] { return currentFile(dlg) == handed; }));
     EXPECT_TRUE(listedFiles(dlg).contains(handed));
+    EXPECT_FALSE(dlg.isMinimized());
 }
 
 TEST(OpenFiles, FilesDroppedOnTheListAreOpened) {

@@ -167,6 +167,15 @@ TEST(InstanceChannel, DamagedMessagesAreRefused) {
         EXPECT_FALSE(TInstanceChannel::decodeMessage(c.message, &paths)) << c.what;
         EXPECT_TRUE(paths.isEmpty()) << c.what;
     }
+
+    // The window knows from the first bytes how much is to come, and refuses at once what is
+    // not ours or announces more than the limit.
+    EXPECT_EQ(TInstanceChannel::messageSize(good), good.size());
+    EXPECT_EQ(TInstanceChannel::messageSize(good.left(5)), 0);
+    EXPECT_EQ(TInstanceChannel::messageSize(QByteArray("GET / HTTP/1.0\r\n")), -1);
+    QByteArray huge = good.left(good.indexOf('\n') + 1);
+    huge += QByteArray("\xff\xff\xff\xff", 4);
+    EXPECT_EQ(TInstanceChannel::messageSize(huge), -1);
 }
 
 } // namespace

@@ -235,6 +235,17 @@ TEST(InfoGrid, FacesAxesInstancesFeaturesColourAndEmbedding) {
                                                    "DFLT: kern, liga, smcp, ss01\n")));
         EXPECT_EQ(page.Value(row("Farbtabellen")), QStringLiteral("keine"));
         EXPECT_EQ(page.Value(row("Einbettung")), QStringLiteral("Bearbeitbar"));
+        // Looked at by eye: the grid with the new rows at a small and a large size.
+        for (const QSize size : {QSize(800, 600), QSize(1600, 1200)}) {
+            page.resize(size);
+            page.show();
+            page.Grid()->scrollToBottom();
+            QCoreApplication::processEvents();
+            page.grab().save(QStringLiteral(GM_BINARY_DIR "/info-variable-%1x%2.png")
+                                 .arg(size.width())
+                                 .arg(size.height()));
+        }
+        page.hide();
     }
     {
         TFontFileItem item(tables + "GlyphmoorQuad.ttc");

@@ -161,19 +161,13 @@ int runSetCommand(const QStringList& args) {
         for (const QString& file : std::as_const(files)) {
             const QString path = QFileInfo(file).absoluteFilePath();
             std::vector<TZVFontInfo> read;
-            QStringList damaged;
-            int code = TZVFontInfo::lfFileNotFound;
-            try {
-                code = TZVFontInfo::LoadFaces(path, read, &damaged);
-            } catch (const EFontReadError& e) {
+            const TFontReadResult result = TZVFontInfo::ReadFaces(path, read);
+            if (!result.ok() || read.empty()) {
+                const QString why = result.status == TFontReadResult::Status::Damaged
+                                        ? Cli::escapeLine(result.detail)
+                                        : LoadResultText(result.code());
                 Cli::writeErr(QStringLiteral("Schriftdatei nicht lesbar: %1 (%2)\n")
-                                  .arg(Cli::escapeLine(path), Cli::escapeLine(e.detail())));
-                status = 1;
-                continue;
-            }
-            if (code != TZVFontInfo::lfOk || read.empty()) {
-                Cli::writeErr(QStringLiteral("Schriftdatei nicht lesbar: %1 (%2)\n")
-                                  .arg(Cli::escapeLine(path), LoadResultText(code)));
+                                  .arg(Cli::escapeLine(path), why));
                 status = 1;
                 continue;
             }

@@ -1,0 +1,170 @@
+// The "Sammlungen" pane over a real panel: a set shows only its faces (and the selection
+// commands act on them), Entf in a set removes from the set and never asks to uninstall, a gone
+// file is named, a bad query leaves the list as it is with its message under the field.
+#include "catalogueui/FontSetsPane.h"
+#include "catalogue/FontListModel.h"
+#include "catalogueui/FontListPanel.h"
+
+#include "common/TestEnv.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char* const kDejaVu[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
+};
+
+class SetsPane : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* file : kDejaVu) {
+            auto item = std::make_unique<TFontFileItem>(QString::fromLatin1(file));
+            if (!item->Read().ok())
+                GTEST_SKIP() << "fonts-dejavu missing";
+            item->FListed = true;
+            rows.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        auto latin =
+            std::make_unique<TFontFileItem>(gmtest::fixturesDir() + "/GlyphmoorSans-Regular.ttf");
+        ASSERT_TRUE(latin->Read().ok());
+        latin->FListed = true;
+        rows.push_back(latin.get());
+        items.push_back(std::move(latin));
+
+        setsFile = gmtest::makeTempDir("sets-pane") + "/Sammlungen.json";
+        QFile f(setsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("{\"Sammlungen\":[{\"Name\":\"Kunde X\",\"Schriften\":["
+                           "{\"Datei\":\"") +
+                kDejaVu[0] + "\"},{\"Datei\":\"" + kDejaVu[1] +
+                "\"},{\"Datei\":\"/weg/Verschwunden.ttf\"}]},"
+                "{\"Name\":\"Griechisch\",\"Suche\":\"sprache:el\"}]}");
+        f.close();
+        QString problem;
+        ASSERT_TRUE(panel.loadFontSets(setsFile, &problem)) << problem.toStdString();
+        panel.model()->appendItems(rows);
+        panel.setsPane()->refresh();
+    }
+    void TearDown() override { panel.model()->clear(); }
+
+    std::vector<int> visibleRows() const {
+        std::vector<int> out;
+        for (int r = 0; r < panel.rowCount(); ++r)
+            if (panel.isRowVisible(r))
+                out.push_back(r);
+        return out;
+    }
+    int rowOfFile(const char* file) const {
+        for (int r = 0; r < panel.rowCount(); ++r)
+            if (panel.itemAt(r)->FFullFileName == QLatin1String(file))
+                return r;
+        return -1;
+    }
+
+    std::vector<std::unique_ptr<TFontFileItem>> items;
+    std::vector<TFontFileItem*> rows;
+    QString setsFile;
+    TFontListPanel panel;
+};
+
+TEST_F(SetsPane, RowsShowTheSetsWithCountsAndMissingFiles) {
+    QListWidget* lv = panel.setsPane()->lvSets();
+    ASSERT_EQ(lv->count(), 3);
+    EXPECT_EQ(lv->item(0)->text(), "Alle Schriften (5)");
+    EXPECT_EQ(lv->item(1)->text(), QString::fromUtf8("Kunde X (3) – 1 Datei fehlt"));
+    EXPECT_TRUE(lv->item(1)->toolTip().contains("Datei fehlt: /weg/Verschwunden.ttf"));
+    EXPECT_EQ(lv->item(2)->text(), "Griechisch (4)"); // DejaVu has Greek, the fixture not
+}
+
+TEST_F(SetsPane, ASetShowsOnlyItsFacesAndEntfRemovesFromTheSet) {
+    QListWidget* lv = panel.setsPane()->lvSets();
+    lv->setCurrentRow(1);
+    EXPECT_EQ(panel.view(), TFontListPanel::TView::Set);
+    const std::vector<int> shown = visibleRows();
+    EXPECT_EQ(shown, (std::vector<int>{rowOfFile(kDejaVu[0]), rowOfFile(kDejaVu[1])}));
+    EXPECT_EQ(panel.fontCountText(), "5 Schriftarten (gefiltert: 2)");
+    // The selection commands act on the set.
+    panel.acSelAllExecute();
+    EXPECT_EQ(panel.selectedCount(), 2);
+    // With a query as well: both hold.
+    panel.setFilterText("mono");
+    EXPECT_EQ(visibleRows(), (std::vector<int>{rowOfFile(kDejaVu[1])}));
+    panel.setFilterText("");
+
+    int uninstallRequests = 0;
+    QObject::connect(&panel, &TFontListPanel::unInstallRequested, [&] { ++uninstallRequests; });
+    panel.selectRows({rowOfFile(kDejaVu[0])});
+    QTest::keyClick(panel.lvFonts(), Qt::Key_Delete);
+    EXPECT_EQ(uninstallRequests, 0);
+    EXPECT_EQ(visibleRows(), (std::vector<int>{rowOfFile(kDejaVu[1])}));
+    EXPECT_TRUE(panel.lvFonts()->toolTip().contains("nicht deinstalliert"));
+    // Saved at once; the file is untouched.
+    TFontSetList back;
+    ASSERT_TRUE(back.load(setsFile));
+    EXPECT_FALSE(back.find("Kunde X")->contains(kDejaVu[0], 0));
+    EXPECT_TRUE(QFile::exists(kDejaVu[0]));
+
+    // "Alle Schriften": every row again; there Entf asks to uninstall.
+    lv->setCurrentRow(0);
+    EXPECT_EQ(panel.view(), TFontListPanel::TView::All);
+    EXPECT_EQ(visibleRows().size(), 5u);
+    panel.selectRows({0});
+    QTest::keyClick(panel.lvFonts(), Qt::Key_Delete);
+    EXPECT_EQ(uninstallRequests, 1);
+}
+
+TEST_F(SetsPane, SearchSetAndBadQueries) {
+    QListWidget* lv = panel.setsPane()->lvSets();
+    lv->setCurrentRow(2); // "Griechisch": sprache:el
+    EXPECT_EQ(visibleRows().size(), 4u);
+    EXPECT_FALSE(panel.isRowVisible(panel.rowOf(rows[4]))); // the Latin-only fixture
+    lv->setCurrentRow(0);
+
+    panel.setFilterText("sprache:el mono");
+    EXPECT_EQ(visibleRows(), (std::vector<int>{rowOfFile(kDejaVu[1])}));
+    for (const char* bad : {"sprache:\"el", "farbton:rot", "sammlung:Niemand"}) {
+        panel.setFilterText(QString::fromUtf8(bad));
+        EXPECT_EQ(visibleRows(), (std::vector<int>{rowOfFile(kDejaVu[1])})) << bad;
+        EXPECT_FALSE(panel.filterError()->isHidden()) << bad;
+        EXPECT_FALSE(panel.filterError()->text().isEmpty()) << bad;
+    }
+    panel.setFilterText("");
+    EXPECT_TRUE(panel.filterError()->isHidden());
+    EXPECT_EQ(visibleRows().size(), 5u);
+}
+
+TEST_F(SetsPane, Screenshots) {
+    QWidget window;
+    window.resize(800, 600);
+    panel.setParent(&window);
+    panel.setGeometry(0, 0, 330, 600);
+    panel.setsPane()->lvSets()->setCurrentRow(1);
+    panel.setFilterText("sprache:el");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    window.grab().save(QStringLiteral(GM_BINARY_DIR "/sets-pane-800x600.png"));
+    panel.setFilterText("farbton:rot");
+    window.resize(1600, 1200);
+    panel.setGeometry(0, 0, 600, 1200);
+    QApplication::processEvents();
+    window.grab().save(QStringLiteral(GM_BINARY_DIR "/sets-pane-1600x1200.png"));
+    panel.setParent(nullptr);
+}
+
+} // namespace
