@@ -4,6 +4,7 @@
 #include "catalogue/OpenedFiles.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
+#include "catalogueui/FilterRow.h"
 #include "catalogueui/FontListDelegate.h"
 #include "catalogueui/FontSetsPane.h"
 #include "catalogueui/ListViewSorter.h"
@@ -143,6 +144,9 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     lay->addWidget(m_pFontNr);
     connect(m_btnTerminate, &QPushButton::clicked, this, [this] { btnTerminateFontThreadClick(); });
 
+    // The row of filter choices before the field in the focus chain (Umschalt+Tab from the list
+    // reaches the field); shown under it.
+    m_filterRow = new TFilterRow(this, this);
     m_eFilter = new QLineEdit(this);
     m_eFilter->setObjectName(QStringLiteral("eFilter"));
     m_eFilter->setPlaceholderText(QStringLiteral("Filter"));
@@ -151,6 +155,7 @@ TFontListPanel::TFontListPanel(QWidget* parent)
                                          "Dateiname den Text enthält (Strg+F).\n") +
                           TFontQuery::keysHelp());
     lay->addWidget(m_eFilter);
+    lay->addWidget(m_filterRow);
     m_lFilterError = new QLabel(this);
     m_lFilterError->setObjectName(QStringLiteral("lFilterError"));
     m_lFilterError->setWordWrap(true);
@@ -209,6 +214,9 @@ TFontListPanel::TFontListPanel(QWidget* parent)
         }
         m_setsGrip->setVisible(!collapsed);
     });
+    m_setsPane->setCollapsed(true); // until there are sets
+    connect(m_setsPane, &TFontSetsPane::userToggled, this,
+            [this](bool open) { m_setsPaneOpen = open; });
     connect(this, &TFontListPanel::viewChanged, this, [this] {
         const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
         m_lvFonts->setToolTip(set && !set->isSearch()
@@ -866,6 +874,7 @@ void TFontListPanel::applyFilter() {
         }
         m_query = std::move(parsed);
         m_filterStale = true;
+        m_filterRow->refresh();
     }
     m_lFilterError->setVisible(false);
     applyView();
@@ -953,19 +962,21 @@ void TFontListPanel::readSetsPaneSettings(const TCustomIniFile& ini) {
         ini.ReadInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight), 60,
         2000);
     m_setsPane->setFixedHeight(m_setsHeight);
-    m_setsPane->setCollapsed(
-        !ini.ReadBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"), true));
+    m_setsPaneOpen = ini.ReadBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"), true);
+    m_setsPane->setCollapsed(!m_setsPaneOpen || m_sets.count() == 0);
 }
 
 void TFontListPanel::writeSetsPaneSettings(TCustomIniFile& ini) const {
     ini.WriteInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight);
     ini.WriteBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"),
-                  !m_setsPane->isCollapsed());
+                  m_sets.count() == 0 ? m_setsPaneOpen : !m_setsPane->isCollapsed());
 }
 
 bool TFontListPanel::loadFontSets(const QString& file, QString* problem) {
     const bool ok = m_sets.load(file, problem);
     addSetSource();
+    // Without sets the pane stays folded (its header only); with sets as the user left it.
+    m_setsPane->setCollapsed(!m_setsPaneOpen || m_sets.count() == 0);
     Q_EMIT fontSetsChanged();
     return ok;
 }
@@ -978,6 +989,8 @@ void TFontListPanel::addSetSource() {
 
 bool TFontListPanel::fontSetsEdited(QString* error) {
     const bool saved = m_sets.save(error);
+    if (m_sets.count() > 0 && m_setsPane->isCollapsed() && m_setsPaneOpen)
+        m_setsPane->setCollapsed(false); // the first set: the pane shows it
     const QStringList outside = SetFilesOutside(m_sets, m_catalogue->sources());
     if (!outside.isEmpty()) {
         m_catalogue->addSource(std::make_unique<TFontSetFilesSource>(outside));

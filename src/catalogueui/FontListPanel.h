@@ -30,6 +30,7 @@ class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
 class TFontSetsPane;
+class TFilterRow;
 class TListViewSorter;
 class TPBPathList;
 class TBusyAnimation;
@@ -142,6 +143,8 @@ public:
     // message under the field ("lFilterError").
     const TFontQuery& query() const { return m_query; }
     QLabel* filterError() const { return m_lFilterError; }
+    // The row of filter choices and chips under the field.
+    TFilterRow* filterRow() const { return m_filterRow; }
     // Rows hidden by the query or the view.
     bool filtering() const { return !m_query.isEmpty() || m_view != TView::All; }
 
@@ -293,8 +296,10 @@ private:
     TFontQueryContext queryContext() const;
     TFontQuery m_query;
     TFontSetsPane* m_setsPane = nullptr;
+    TFilterRow* m_filterRow = nullptr;
     QWidget* m_setsGrip = nullptr;
     int m_setsHeight = 140;
+    bool m_setsPaneOpen = true; // the user's choice (settings); folded anyway without sets
     QLabel* m_lFilterError = nullptr;
     TFontSetList m_sets;
     TView m_view = TView::All;

@@ -121,6 +121,8 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
             [this, more](const QPoint& p) { more->exec(m_lvSets->viewport()->mapToGlobal(p)); });
 
     connect(m_btnToggle, &QToolButton::toggled, this, [this](bool open) { setCollapsed(!open); });
+    connect(m_btnToggle, &QToolButton::clicked, this,
+            [this](bool open) { Q_EMIT userToggled(open); });
     connect(btnNew, &QToolButton::clicked, this, [this] { acSetNewExecute(); });
     connect(btnAdd, &QToolButton::clicked, this, [this] { acSetAddSelectionExecute(); });
     connect(m_lvSets, &QListWidget::currentRowChanged, this, [this] { onCurrentRowChanged(); });
@@ -130,7 +132,7 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
 }
 
 bool TFontSetsPane::isCollapsed() const {
-    return !m_body->isVisible() && !m_btnToggle->isChecked();
+    return !m_btnToggle->isChecked();
 }
 
 void TFontSetsPane::setCollapsed(bool collapsed) {

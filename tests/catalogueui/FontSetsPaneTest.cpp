@@ -3,6 +3,7 @@
 // file is named, a bad query leaves the list as it is with its message under the field.
 #include "catalogueui/FontSetsPane.h"
 #include "catalogue/FontListModel.h"
+#include "catalogueui/FilterRow.h"
 #include "catalogueui/FontListPanel.h"
 
 #include "common/TestEnv.h"
@@ -12,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -148,13 +151,41 @@ TEST_F(SetsPane, SearchSetAndBadQueries) {
     EXPECT_EQ(visibleRows().size(), 5u);
 }
 
+TEST_F(SetsPane, FilterRowAddsTermsAndChipsRemoveThem) {
+    TFilterRow* row = panel.filterRow();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->chips().isEmpty());
+    panel.setFilterText("dejavu");
+    row->addTerm("sprache:el");
+    row->addTerm("mono");
+    EXPECT_EQ(panel.filterText(), "dejavu sprache:el mono");
+    EXPECT_EQ(visibleRows(), (std::vector<int>{rowOfFile(kDejaVu[1])}));
+    QList<QToolButton*> chips = row->chips();
+    ASSERT_EQ(chips.size(), 2); // the name word has no chip
+    EXPECT_TRUE(chips[0]->text().startsWith("Sprache: Griechisch"));
+    EXPECT_TRUE(chips[1]->text().startsWith("Festbreite"));
+    chips[1]->click();
+    EXPECT_EQ(panel.filterText(), "dejavu sprache:el");
+    EXPECT_EQ(visibleRows().size(), 4u);
+    EXPECT_EQ(row->chips().size(), 1);
+    // The menu offers every kind of choice.
+    QStringList captions;
+    Q_EMIT row->addButton()->menu()->aboutToShow();
+    for (QAction* a : row->addButton()->menu()->actions())
+        captions << a->text();
+    EXPECT_EQ(
+        captions,
+        QStringList({"Installiert", "Typ", "Stil", "Breite", "Festbreite", "Variabel", "Farbe",
+                     "Sprache", QString::fromUtf8("enthält Zeichen..."), "Ordner", "Sammlung"}));
+}
+
 TEST_F(SetsPane, Screenshots) {
     QWidget window;
     window.resize(800, 600);
     panel.setParent(&window);
     panel.setGeometry(0, 0, 330, 600);
     panel.setsPane()->lvSets()->setCurrentRow(1);
-    panel.setFilterText("sprache:el");
+    panel.setFilterText("sprache:el mono");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();
