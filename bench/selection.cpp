@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             painted.push_back(ms(c.nsecsElapsed()));
-            if (app.trace && painted.back() > 50)
+            if (app.trace && painted.back() > 16)
                 std::fprintf(stderr, "  change %d: UpdateFont %.1f ms, painted %.1f ms (%s)\n", i,
                              update.back(), painted.back(),
                              qPrintable(panel.model()->item(idx.row())->FFullFileName));
