@@ -320,6 +320,7 @@ TFontListPanel::TFontListPanel(QWidget* parent)
         dropScanTexts();
     });
     connect(cat, &TCatalogue::scanEnded, this, [this] {
+        selectFirstRowAfterScan();
         UpdLblFontCnt();
         EnableThreadActions(true);
     });
@@ -406,7 +407,28 @@ void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
         !m_lvFonts->selectionModel()->hasSelection()) {
         m_lvFonts->selectionModel()->setCurrentIndex(
             m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_scanSelection = m_model->item(0);
     }
+}
+
+void TFontListPanel::selectFirstRowAfterScan() {
+    const TFontFileItem* scanSelection = std::exchange(m_scanSelection, nullptr);
+    if (!scanSelection || m_destroying)
+        return;
+    // Only while the selection is still the one the scan made: a row chosen meanwhile stays.
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const int row = m_model->rowOf(scanSelection);
+    if (row < 0 || currentItem() != scanSelection || selectedCount() != 1 ||
+        !sm->isRowSelected(row, QModelIndex()))
+        return;
+    int first = 0;
+    while (first < m_model->rowCount() && !isRowVisible(first))
+        ++first;
+    if (first >= m_model->rowCount() || first == row)
+        return;
+    const QModelIndex index = m_model->index(first, 0);
+    sm->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_lvFonts->scrollTo(index);
 }
 
 namespace {

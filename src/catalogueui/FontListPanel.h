@@ -319,6 +319,12 @@ private:
     bool m_refitQueued = false; // rows went while measuring: measure again
     std::unique_ptr<QThreadPool> m_fitPool;
     bool m_fontWasSelected = false;
+    // The row the start-up scan selected by itself (the first font found), as long as the
+    // selection still shows it: when the scan ends and the rows are sorted, the first row of the
+    // list takes its place (the font found first is any row of the sorted list, often out of
+    // view and in another script than the row at the top).
+    const TFontFileItem* m_scanSelection = nullptr;
+    void selectFirstRowAfterScan();
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;
     mutable std::vector<TFontFileItem*> m_selectionCache;
