@@ -242,6 +242,20 @@ TEST(SetsSource, FilesOutsideTheFoldersAreListed) {
     panel.RemoveFonts();
 }
 
+TEST_F(SetsPane, OpenedFilesAreARowOfTheirOwn) {
+    const QString dir = gmtest::makeTempDir("sets-opened");
+    ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + "/GlyphmoorSerif-Bold.otf",
+                            dir + "/GlyphmoorSerif-Bold.otf"));
+    panel.addOpenedNames({QFile::encodeName(dir + "/GlyphmoorSerif-Bold.otf")});
+    QListWidget* lv = panel.setsPane()->lvSets();
+    ASSERT_EQ(lv->count(), 4);
+    EXPECT_EQ(lv->item(1)->text(), QString::fromUtf8("Geöffnete Dateien"));
+    lv->setCurrentRow(1);
+    EXPECT_EQ(panel.view(), TFontListPanel::TView::Opened);
+    EXPECT_EQ(panel.visibleRowCount(), 0); // not scanned yet: no row of its own
+    lv->setCurrentRow(0);
+}
+
 TEST_F(SetsPane, Screenshots) {
     QWidget window;
     window.resize(800, 600);
