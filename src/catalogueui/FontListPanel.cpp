@@ -508,6 +508,8 @@ void TFontListPanel::addOpenedNames(const QList<QByteArray>& names) {
     for (const QString& folder : opened.folders)
         if (isNew(folder))
             m_catalogue->addSource(TOpenedFilesSource::folder(folder));
+    // The pane names the opened files under "Alle Schriften" from now on.
+    m_setsPane->refresh();
 }
 
 void TFontListPanel::openNames(const QList<QByteArray>& names) {
