@@ -236,6 +236,14 @@ struct TFontQuery::TTerm {
     int lo = 0, hi = 0;
     std::vector<char32_t> chars;
     std::shared_ptr<const TCoverage> orthography;
+    // Language answers per coverage: the faces of a family share theirs. A freed coverage's
+    // entry has expired and is worked out again.
+    struct TCached {
+        std::weak_ptr<const TCoverage> coverage;
+        bool supported;
+    };
+    mutable QHash<const TCoverage*, TCached> languageCache;
+    bool supports(const std::shared_ptr<const TCoverage>& coverage) const;
     // A search set named by "sammlung:": its own query, parsed on first use.
     mutable std::shared_ptr<TFontQuery> searchSet;
     mutable bool searchSetTried = false;
@@ -256,7 +264,7 @@ bool TFontQuery::TTerm::test(const TFontFileItem& item, const TFontQueryContext&
     case TKind::Name:
         return (ctx.nameKey ? ctx.nameKey(item) : nameKeyOf(item)).contains(value);
     case TKind::Language:
-        return f.coverage && orthography && covers(*f.coverage, *orthography);
+        return f.coverage && orthography && supports(f.coverage);
     case TKind::Mono:
         return f.fixedPitch == flag;
     case TKind::Italic:
@@ -310,6 +318,15 @@ bool TFontQuery::TTerm::test(const TFontFileItem& item, const TFontQueryContext&
     }
     }
     return false;
+}
+
+bool TFontQuery::TTerm::supports(const std::shared_ptr<const TCoverage>& coverage) const {
+    auto it = languageCache.find(coverage.get());
+    if (it != languageCache.end() && !it->coverage.expired())
+        return it->supported;
+    const bool supported = covers(*coverage, *orthography);
+    languageCache.insert(coverage.get(), TCached{coverage, supported});
+    return supported;
 }
 
 QString TFontQuery::nameKeyOf(const TFontFileItem& item) {

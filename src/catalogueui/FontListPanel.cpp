@@ -4,6 +4,7 @@
 #include "catalogue/OpenedFiles.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
+#include "catalogueui/FilterRow.h"
 #include "catalogueui/FontListDelegate.h"
 #include "catalogueui/FontSetsPane.h"
 #include "catalogueui/ListViewSorter.h"
@@ -143,6 +144,9 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     lay->addWidget(m_pFontNr);
     connect(m_btnTerminate, &QPushButton::clicked, this, [this] { btnTerminateFontThreadClick(); });
 
+    // The row of filter choices before the field in the focus chain (Umschalt+Tab from the list
+    // reaches the field); shown under it.
+    m_filterRow = new TFilterRow(this, this);
     m_eFilter = new QLineEdit(this);
     m_eFilter->setObjectName(QStringLiteral("eFilter"));
     m_eFilter->setPlaceholderText(QStringLiteral("Filter"));
@@ -151,6 +155,7 @@ TFontListPanel::TFontListPanel(QWidget* parent)
                                          "Dateiname den Text enthält (Strg+F).\n") +
                           TFontQuery::keysHelp());
     lay->addWidget(m_eFilter);
+    lay->addWidget(m_filterRow);
     m_lFilterError = new QLabel(this);
     m_lFilterError->setObjectName(QStringLiteral("lFilterError"));
     m_lFilterError->setWordWrap(true);
@@ -209,6 +214,9 @@ TFontListPanel::TFontListPanel(QWidget* parent)
         }
         m_setsGrip->setVisible(!collapsed);
     });
+    m_setsPane->setCollapsed(true); // until there are sets
+    connect(m_setsPane, &TFontSetsPane::userToggled, this,
+            [this](bool open) { m_setsPaneOpen = open; });
     connect(this, &TFontListPanel::viewChanged, this, [this] {
         const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
         m_lvFonts->setToolTip(set && !set->isSearch()
@@ -312,6 +320,7 @@ TFontListPanel::TFontListPanel(QWidget* parent)
         dropScanTexts();
     });
     connect(cat, &TCatalogue::scanEnded, this, [this] {
+        selectFirstRowAfterScan();
         UpdLblFontCnt();
         EnableThreadActions(true);
     });
@@ -398,7 +407,28 @@ void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
         !m_lvFonts->selectionModel()->hasSelection()) {
         m_lvFonts->selectionModel()->setCurrentIndex(
             m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_scanSelection = m_model->item(0);
     }
+}
+
+void TFontListPanel::selectFirstRowAfterScan() {
+    const TFontFileItem* scanSelection = std::exchange(m_scanSelection, nullptr);
+    if (!scanSelection || m_destroying)
+        return;
+    // Only while the selection is still the one the scan made: a row chosen meanwhile stays.
+    QItemSelectionModel* sm = m_lvFonts->selectionModel();
+    const int row = m_model->rowOf(scanSelection);
+    if (row < 0 || currentItem() != scanSelection || selectedCount() != 1 ||
+        !sm->isRowSelected(row, QModelIndex()))
+        return;
+    int first = 0;
+    while (first < m_model->rowCount() && !isRowVisible(first))
+        ++first;
+    if (first >= m_model->rowCount() || first == row)
+        return;
+    const QModelIndex index = m_model->index(first, 0);
+    sm->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_lvFonts->scrollTo(index);
 }
 
 namespace {
@@ -478,6 +508,8 @@ void TFontListPanel::addOpenedNames(const QList<QByteArray>& names) {
     for (const QString& folder : opened.folders)
         if (isNew(folder))
             m_catalogue->addSource(TOpenedFilesSource::folder(folder));
+    // The pane names the opened files under "Alle Schriften" from now on.
+    m_setsPane->refresh();
 }
 
 void TFontListPanel::openNames(const QList<QByteArray>& names) {
@@ -844,6 +876,7 @@ void TFontListPanel::applyFilter() {
         }
         m_query = std::move(parsed);
         m_filterStale = true;
+        m_filterRow->refresh();
     }
     m_lFilterError->setVisible(false);
     applyView();
@@ -931,19 +964,21 @@ void TFontListPanel::readSetsPaneSettings(const TCustomIniFile& ini) {
         ini.ReadInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight), 60,
         2000);
     m_setsPane->setFixedHeight(m_setsHeight);
-    m_setsPane->setCollapsed(
-        !ini.ReadBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"), true));
+    m_setsPaneOpen = ini.ReadBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"), true);
+    m_setsPane->setCollapsed(!m_setsPaneOpen || m_sets.count() == 0);
 }
 
 void TFontListPanel::writeSetsPaneSettings(TCustomIniFile& ini) const {
     ini.WriteInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight);
     ini.WriteBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"),
-                  !m_setsPane->isCollapsed());
+                  m_sets.count() == 0 ? m_setsPaneOpen : !m_setsPane->isCollapsed());
 }
 
 bool TFontListPanel::loadFontSets(const QString& file, QString* problem) {
     const bool ok = m_sets.load(file, problem);
     addSetSource();
+    // Without sets the pane stays folded (its header only); with sets as the user left it.
+    m_setsPane->setCollapsed(!m_setsPaneOpen || m_sets.count() == 0);
     Q_EMIT fontSetsChanged();
     return ok;
 }
@@ -956,6 +991,8 @@ void TFontListPanel::addSetSource() {
 
 bool TFontListPanel::fontSetsEdited(QString* error) {
     const bool saved = m_sets.save(error);
+    if (m_sets.count() > 0 && m_setsPane->isCollapsed() && m_setsPaneOpen)
+        m_setsPane->setCollapsed(false); // the first set: the pane shows it
     const QStringList outside = SetFilesOutside(m_sets, m_catalogue->sources());
     if (!outside.isEmpty()) {
         m_catalogue->addSource(std::make_unique<TFontSetFilesSource>(outside));

@@ -30,6 +30,7 @@ class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
 class TFontSetsPane;
+class TFilterRow;
 class TListViewSorter;
 class TPBPathList;
 class TBusyAnimation;
@@ -142,6 +143,8 @@ public:
     // message under the field ("lFilterError").
     const TFontQuery& query() const { return m_query; }
     QLabel* filterError() const { return m_lFilterError; }
+    // The row of filter choices and chips under the field.
+    TFilterRow* filterRow() const { return m_filterRow; }
     // Rows hidden by the query or the view.
     bool filtering() const { return !m_query.isEmpty() || m_view != TView::All; }
 
@@ -293,8 +296,10 @@ private:
     TFontQueryContext queryContext() const;
     TFontQuery m_query;
     TFontSetsPane* m_setsPane = nullptr;
+    TFilterRow* m_filterRow = nullptr;
     QWidget* m_setsGrip = nullptr;
     int m_setsHeight = 140;
+    bool m_setsPaneOpen = true; // the user's choice (settings); folded anyway without sets
     QLabel* m_lFilterError = nullptr;
     TFontSetList m_sets;
     TView m_view = TView::All;
@@ -314,6 +319,12 @@ private:
     bool m_refitQueued = false; // rows went while measuring: measure again
     std::unique_ptr<QThreadPool> m_fitPool;
     bool m_fontWasSelected = false;
+    // The row the start-up scan selected by itself (the first font found), as long as the
+    // selection still shows it: when the scan ends and the rows are sorted, the first row of the
+    // list takes its place (the font found first is any row of the sorted list, often out of
+    // view and in another script than the row at the top).
+    const TFontFileItem* m_scanSelection = nullptr;
+    void selectFirstRowAfterScan();
     bool m_ctrlPressed = false;
     int m_selectionEventsDetached = 0;
     mutable std::vector<TFontFileItem*> m_selectionCache;

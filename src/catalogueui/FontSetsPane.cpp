@@ -68,6 +68,7 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
     m_btnToggle->setCheckable(true);
     m_btnToggle->setChecked(true);
     m_btnToggle->setToolTip(QStringLiteral("Blendet die Sammlungen ein oder aus"));
+    m_btnToggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // never cut
     head->addWidget(m_btnToggle);
     head->addStretch(1);
     auto* btnNew = toolButton(this, "btnSetNew", QStringLiteral("Neu..."),
@@ -79,14 +80,13 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
     auto* btnMore = toolButton(this, "btnSetMore", QStringLiteral("Mehr"),
                                QStringLiteral("Weitere Befehle für die Sammlung"));
     btnMore->setPopupMode(QToolButton::InstantPopup);
-    head->addWidget(btnNew);
-    head->addWidget(btnAdd);
-    head->addWidget(btnMore);
     lay->addLayout(head);
 
+    // The list and, under it, its buttons: folded away with the pane.
     m_body = new QWidget(this);
     auto* bodyLay = new QVBoxLayout(m_body);
     bodyLay->setContentsMargins(0, 0, 0, 0);
+    bodyLay->setSpacing(2);
     m_lvSets = new QListWidget(m_body);
     m_lvSets->setObjectName(QStringLiteral("lvSets"));
     m_lvSets->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -94,7 +94,20 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
     m_lvSets->viewport()->setAcceptDrops(true);
     m_lvSets->viewport()->installEventFilter(this);
     m_lvSets->installEventFilter(this);
-    bodyLay->addWidget(m_lvSets);
+    bodyLay->addWidget(m_lvSets, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    for (QToolButton* b : {btnNew, btnAdd, btnMore}) {
+        b->setParent(m_body);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    bodyLay->addLayout(buttons);
+    // Keyboard order as seen: the header, the list, its buttons.
+    QWidget::setTabOrder(m_btnToggle, m_lvSets);
+    QWidget::setTabOrder(m_lvSets, btnNew);
+    QWidget::setTabOrder(btnNew, btnAdd);
+    QWidget::setTabOrder(btnAdd, btnMore);
     lay->addWidget(m_body, 1);
 
     auto* more = new QMenu(btnMore);
@@ -121,6 +134,8 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
             [this, more](const QPoint& p) { more->exec(m_lvSets->viewport()->mapToGlobal(p)); });
 
     connect(m_btnToggle, &QToolButton::toggled, this, [this](bool open) { setCollapsed(!open); });
+    connect(m_btnToggle, &QToolButton::clicked, this,
+            [this](bool open) { Q_EMIT userToggled(open); });
     connect(btnNew, &QToolButton::clicked, this, [this] { acSetNewExecute(); });
     connect(btnAdd, &QToolButton::clicked, this, [this] { acSetAddSelectionExecute(); });
     connect(m_lvSets, &QListWidget::currentRowChanged, this, [this] { onCurrentRowChanged(); });
@@ -130,7 +145,7 @@ TFontSetsPane::TFontSetsPane(TFontListPanel* panel, QWidget* parent)
 }
 
 bool TFontSetsPane::isCollapsed() const {
-    return !m_body->isVisible() && !m_btnToggle->isChecked();
+    return !m_btnToggle->isChecked();
 }
 
 void TFontSetsPane::setCollapsed(bool collapsed) {

@@ -41,6 +41,8 @@ Q_SIGNALS:
     // are selected; the window then installs or uninstalls them in one operation.
     void activateRequested(bool activate);
     void collapsedChanged(bool collapsed);
+    // The user opened (true) or folded the pane with its header button.
+    void userToggled(bool open);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

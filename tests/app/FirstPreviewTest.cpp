@@ -31,6 +31,23 @@ int darkPixels(QPlainTextEdit* memo) {
     return dark;
 }
 
+// A settings file that names the folders, in this order, each without subfolders.
+void writeFontDirs(const QStringList& folders) {
+    gmtest::resetSettings();
+    const QString file = gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
+    QDir().mkpath(QFileInfo(file).path());
+    TZvIni ini(file);
+    ini.WriteInteger("FontDirs", "Count", int(folders.size()));
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString section = QStringLiteral("FontDirs%1").arg(i);
+        ini.WriteString(section, "Directory", folders[i]);
+        ini.WriteBool(section, "Active", true);
+        ini.WriteBool(section, "SubDirs", false);
+    }
+    QString error;
+    ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+}
+
 } // namespace
 
 TEST(FirstPreview, DrawsTheGlyphsOfTheFirstRowAtStart) {
@@ -82,6 +99,55 @@ TEST(FirstPreview, DrawsTheGlyphsOfTheFirstRowAtStart) {
         EXPECT_EQ(atStart, again)
             << "start " << start
             << ": the first preview drew other shapes than the same font later";
+        dlg.close();
+    }
+}
+
+// The scan shows the first font it finds at once; that font is any row of the sorted list (the
+// walk's order is the file system's), often far below the top and in a script the Latin sample
+// has no letters of. Once the rows are sorted the list's first row is shown: here the folder
+// walked first holds a Phags-pa font, which sorts after Liberation Serif of the second folder.
+TEST(FirstPreview, ShowsTheFirstRowOfTheSortedListAtStart) {
+    const QString phagsPa = "/usr/share/fonts/truetype/noto/NotoSansPhagsPa-Regular.ttf";
+    const QString serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+    if (!QFileInfo::exists(phagsPa) || !QFileInfo::exists(serif))
+        GTEST_SKIP() << "fonts-noto-core or fonts-liberation2 not installed";
+    const QString walkedFirst = gmtest::makeTempDir("first-preview-walked-first");
+    const QString walkedLast = gmtest::makeTempDir("first-preview-walked-last");
+    ASSERT_TRUE(QFile::copy(phagsPa, walkedFirst + "/NotoSansPhagsPa-Regular.ttf"));
+    ASSERT_TRUE(QFile::copy(serif, walkedLast + "/LiberationSerif-Regular.ttf"));
+    writeFontDirs({walkedFirst, walkedLast});
+
+    // Without and with the scan cache.
+    for (int start = 0; start < 2; ++start) {
+        TMainDlg dlg;
+        QSignalSpy finished(&dlg.fontList(), &TFontListPanel::scanFinished);
+        dlg.startUp();
+        dlg.resize(1000, 700);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+        QTest::qWait(50);
+
+        TFontListPanel& list = dlg.fontList();
+        ASSERT_EQ(list.rowCount(), 2);
+        const TFontFileItem* shown = list.currentItem();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(list.rowOf(shown), 0)
+            << "start " << start << ": shown at start: " << shown->fontName().toStdString();
+        EXPECT_EQ(list.selectedCount(), 1);
+        auto* memo = dlg.findChild<QPlainTextEdit*>("mPrevSingle");
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(QFontInfo(memo->font()).family().toStdString(),
+                  list.itemAt(0)->family().toStdString());
+        const int atStart = darkPixels(memo);
+
+        // The first row chosen by hand draws the same.
+        list.acSelNoneExecute();
+        list.selectRows({0});
+        QTest::qWait(50);
+        EXPECT_GT(darkPixels(memo), 0);
+        EXPECT_EQ(atStart, darkPixels(memo)) << "start " << start;
         dlg.close();
     }
 }

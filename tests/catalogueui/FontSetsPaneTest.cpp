@@ -3,16 +3,22 @@
 // file is named, a bad query leaves the list as it is with its message under the field.
 #include "catalogueui/FontSetsPane.h"
 #include "catalogue/FontListModel.h"
+#include "catalogueui/FilterRow.h"
 #include "catalogueui/FontListPanel.h"
 
 #include "common/TestEnv.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -148,13 +154,115 @@ TEST_F(SetsPane, SearchSetAndBadQueries) {
     EXPECT_EQ(visibleRows().size(), 5u);
 }
 
+TEST_F(SetsPane, FilterRowAddsTermsAndChipsRemoveThem) {
+    TFilterRow* row = panel.filterRow();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->chips().isEmpty());
+    panel.setFilterText("dejavu");
+    row->addTerm("sprache:el");
+    row->addTerm("mono");
+    EXPECT_EQ(panel.filterText(), "dejavu sprache:el mono");
+    EXPECT_EQ(visibleRows(), (std::vector<int>{rowOfFile(kDejaVu[1])}));
+    QList<QToolButton*> chips = row->chips();
+    ASSERT_EQ(chips.size(), 2); // the name word has no chip
+    EXPECT_TRUE(chips[0]->text().startsWith("Sprache: Griechisch"));
+    EXPECT_TRUE(chips[1]->text().startsWith("Festbreite"));
+    chips[1]->click();
+    EXPECT_EQ(panel.filterText(), "dejavu sprache:el");
+    EXPECT_EQ(visibleRows().size(), 4u);
+    EXPECT_EQ(row->chips().size(), 1);
+    // The menu offers every kind of choice.
+    QStringList captions;
+    Q_EMIT row->addButton()->menu()->aboutToShow();
+    for (QAction* a : row->addButton()->menu()->actions())
+        captions << a->text();
+    EXPECT_EQ(
+        captions,
+        QStringList({"Installiert", "Typ", "Stil", "Breite", "Festbreite", "Variabel", "Farbe",
+                     "Sprache", QString::fromUtf8("enthält Zeichen..."), "Ordner", "Sammlung"}));
+}
+
+// A set's files outside the listed folders are read and listed like the folders' own, each
+// once; a file put into a set later is listed by the update scan that follows.
+TEST(SetsSource, FilesOutsideTheFoldersAreListed) {
+    const QString root = gmtest::makeTempDir("sets-source");
+    QDir().mkpath(root + "/liste");
+    QDir().mkpath(root + "/draussen");
+    for (const char* name : {"GlyphmoorSans-Regular.ttf", "GlyphmoorSans-Bold.ttf"})
+        ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + "/" + name,
+                                root + "/liste/" + QLatin1String(name)));
+    for (const char* name : {"GlyphmoorSerif-Bold.otf", "GlyphmoorSerif-Regular.otf"})
+        ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + "/" + name,
+                                root + "/draussen/" + QLatin1String(name)));
+    TFontSetList sets;
+    ASSERT_TRUE(sets.load(root + "/Sammlungen.json"));
+    ASSERT_TRUE(sets.create("Kunde X", {}, nullptr));
+    sets.addFaces("Kunde X", {{root + "/liste/GlyphmoorSans-Bold.ttf", 0},
+                              {root + "/draussen/GlyphmoorSerif-Bold.otf", 0}});
+    ASSERT_TRUE(sets.save());
+
+    TFontListPanel panel;
+    panel.setBackgroundLoading(false);
+    panel.setScanCacheFile({});
+    TFontDirList dirs;
+    auto dir = std::make_unique<TFontDirItem>();
+    dir->SetDirectory(root + "/liste");
+    dir->SetActive(true);
+    dirs.push_back(std::move(dir));
+    panel.replaceFontDirs(std::move(dirs));
+    ASSERT_TRUE(panel.loadFontSets(root + "/Sammlungen.json", nullptr));
+    auto scanAndWait = [&panel](bool update) {
+        panel.FillFontList(update);
+        QElapsedTimer t;
+        t.start();
+        while (panel.isScanning() && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    auto listedFiles = [&panel] {
+        QStringList files;
+        for (int r = 0; r < panel.rowCount(); ++r)
+            files << QFileInfo(panel.itemAt(r)->FFullFileName).fileName();
+        files.sort();
+        return files;
+    };
+    scanAndWait(false);
+    EXPECT_EQ(listedFiles(), QStringList({"GlyphmoorSans-Bold.ttf", "GlyphmoorSans-Regular.ttf",
+                                          "GlyphmoorSerif-Bold.otf"}));
+    panel.showSet("Kunde X");
+    EXPECT_EQ(panel.visibleRowCount(), 2);
+
+    panel.fontSets().addFaces("Kunde X", {{root + "/draussen/GlyphmoorSerif-Regular.otf", 0}});
+    ASSERT_TRUE(panel.fontSetsEdited(nullptr));
+    QElapsedTimer t;
+    t.start();
+    while (panel.isScanning() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(listedFiles().size(), 4);
+    EXPECT_EQ(panel.visibleRowCount(), 3);
+    panel.RemoveFonts();
+}
+
+TEST_F(SetsPane, OpenedFilesAreARowOfTheirOwn) {
+    const QString dir = gmtest::makeTempDir("sets-opened");
+    ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + "/GlyphmoorSerif-Bold.otf",
+                            dir + "/GlyphmoorSerif-Bold.otf"));
+    panel.addOpenedNames({QFile::encodeName(dir + "/GlyphmoorSerif-Bold.otf")});
+    QListWidget* lv = panel.setsPane()->lvSets();
+    ASSERT_EQ(lv->count(), 4);
+    EXPECT_EQ(lv->item(1)->text(), QString::fromUtf8("Geöffnete Dateien"));
+    lv->setCurrentRow(1);
+    EXPECT_EQ(panel.view(), TFontListPanel::TView::Opened);
+    EXPECT_EQ(panel.visibleRowCount(), 0); // not scanned yet: no row of its own
+    lv->setCurrentRow(0);
+}
+
 TEST_F(SetsPane, Screenshots) {
     QWidget window;
     window.resize(800, 600);
     panel.setParent(&window);
     panel.setGeometry(0, 0, 330, 600);
     panel.setsPane()->lvSets()->setCurrentRow(1);
-    panel.setFilterText("sprache:el");
+    panel.setFilterText("sprache:el mono");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();

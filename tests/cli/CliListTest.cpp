@@ -154,6 +154,36 @@ TEST_F(CliList, AFileReachedThroughTwoFoldersIsListedOnce) {
     EXPECT_EQ(r.out.count(QStringLiteral("GlyphmoorType1-Bold.pfm")), 1);
 }
 
+// The same file under other names: a link to the folder given beside it, a link to a file in the
+// tree. Each font is listed once, under the name reached first.
+TEST_F(CliList, AFileReachedThroughLinksIsListedOnce) {
+    const QString aliases = gmtest::makeTempDir(QStringLiteral("cli-list-aliases"));
+    ASSERT_EQ(::symlink(QFile::encodeName(root).constData(),
+                        QFile::encodeName(aliases + "/ordner").constData()),
+              0);
+    ASSERT_EQ(::symlink("../GlyphmoorSans-Regular.ttf",
+                        QFile::encodeName(root + "/tief/verweis.ttf").constData()),
+              0);
+    struct TCase {
+        const char* what;
+        QStringList folders;
+    };
+    const TCase cases[] = {
+        {"the folder and a link to it", {root, aliases + "/ordner"}},
+        {"a link to the folder and the folder", {aliases + "/ordner", root}},
+        {"a sub-folder reached through the link", {root, aliases + "/ordner/tief/er"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun r = runProgram(QStringList{QStringLiteral("--list")} + c.folders);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (const char* font :
+             {"Glyphmoor Sans Regular\t", "Glyphmoor Serif Bold\t", "Glyphmoor Type1 Fett\t"})
+            EXPECT_EQ(r.out.count(QString::fromLatin1(font)), 1) << font << r.out.toStdString();
+        EXPECT_EQ(r.out.count(QStringLiteral("Sans Regular\t")), 2) << r.out.toStdString();
+    }
+}
+
 TEST(CliCommands, UsageErrorsAndVersion) {
     struct Case {
         QStringList args;

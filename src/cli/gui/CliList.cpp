@@ -16,7 +16,9 @@
 
 #include <algorithm>
 
+#include <deque>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 QString Cli::listLine(const TFontFileItem& item, bool json) {
@@ -151,36 +153,60 @@ int Cli::listFonts(const TListRequest& r) {
     context.sets = &sets;
     // A file reached through two of the given folders is listed once (the first one reached).
     // The files of one folder come one after the other: the folder's canonical path is found
-    // once; only a file that is itself a link is resolved on its own.
+    // once; only a file that is itself a link is resolved on its own. A file is known by its
+    // canonical folder (a number), its name and its face, without a string made per file.
     std::vector<char> keep(listed.size(), 0);
     QSet<QString> found; // set entries listed
     {
-        QSet<QString> seen;
-        seen.reserve(qsizetype(listed.size()));
-        QString folder, canonicalFolder;
-        bool folderKnown = false;
+        struct TFileKey {
+            int folder;
+            QStringView name;
+            int face;
+            bool operator==(const TFileKey&) const = default;
+        };
+        struct TFileKeyHash {
+            std::size_t operator()(const TFileKey& k) const {
+                return qHashMulti(0, k.folder, k.name, k.face);
+            }
+        };
+        std::unordered_set<TFileKey, TFileKeyHash> seen;
+        seen.reserve(listed.size());
+        QHash<QString, int> folderNumbers; // canonical folder -> number
+        std::deque<QString> resolved;      // canonical paths of links (the keys view them)
+        auto folderNumber = [&folderNumbers](const QString& canonical) {
+            const auto known = folderNumbers.constFind(canonical);
+            if (known != folderNumbers.constEnd())
+                return *known;
+            const int number = int(folderNumbers.size());
+            folderNumbers.insert(canonical, number);
+            return number;
+        };
+        QString folder;
+        int folderNo = -1;
         for (std::size_t i = 0; i < listed.size(); ++i) {
             TFontFileItem* item = listed[i];
             const QString& path = item->FFullFileName;
             const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            QString canonical;
+            TFileKey key{-1, {}, item->FFaceIndex};
             if (slash > 0 && item->FNoLink) {
                 const QStringView dir = QStringView(path).left(slash);
-                if (!folderKnown || dir != folder) {
+                if (folderNo < 0 || dir != folder) {
                     folder = dir.toString();
-                    canonicalFolder = QFileInfo(folder).canonicalFilePath();
-                    folderKnown = true;
+                    const QString canonical = QFileInfo(folder).canonicalFilePath();
+                    folderNo = folderNumber(canonical.isEmpty() ? folder : canonical);
                 }
-                if (!canonicalFolder.isEmpty())
-                    canonical = QString(canonicalFolder).append(QStringView(path).mid(slash));
+                key.folder = folderNo;
+                key.name = QStringView(path).mid(slash + 1);
             } else {
-                canonical = QFileInfo(path).canonicalFilePath();
+                const QString canonical = QFileInfo(path).canonicalFilePath();
+                const QString& whole =
+                    resolved.emplace_back(canonical.isEmpty() ? path : canonical);
+                const qsizetype cut = whole.lastIndexOf(QLatin1Char('/'));
+                key.folder = folderNumber(whole.left(std::max<qsizetype>(cut, 0)));
+                key.name = QStringView(whole).mid(cut + 1);
             }
-            const QString key =
-                TFontSetList::key(canonical.isEmpty() ? path : canonical, item->FFaceIndex);
-            if (seen.contains(key))
+            if (!seen.insert(key).second)
                 continue;
-            seen.insert(key);
             if (set && !set->isSearch()) {
                 if (!set->contains(item->FFullFileName, item->FFaceIndex))
                     continue;
