@@ -3,6 +3,7 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/LinkedFiles.h"
 #include "manage/ManageHost.h"
+#include "manage/ManageSteps.h"
 #include "platform/AppPaths.h"
 #include "settings/PBPathList.h"
 #include "settings/ZvIni.h"
@@ -207,18 +208,25 @@ bool acCopyFontsExecute(TManageHost& host) {
                 break;
             }
     }
-    host.showStatusMessage(CopyStatusText(copied, dest));
+    // A collection's file went once, however many of its faces were selected.
+    std::vector<std::pair<TFontFileItem*, TFontFileItem*>> otherFaces;
+    OneItemPerFile(items, &otherFaces);
+    host.showStatusMessage(CopyStatusText(copied, dest, int(otherFaces.size())));
     return copied > 0 ||
            std::find(outcomes.begin(), outcomes.end(), FileOps::Outcome::Done) != outcomes.end();
 }
 
-QString CopyStatusText(int copied, const QString& dest) {
+QString CopyStatusText(int copied, const QString& dest, int otherFaces) {
     if (copied == 0)
         return QStringLiteral("Keine Schrift kopiert");
-    return (copied == 1 ? QStringLiteral("1 Schrift kopiert nach %2")
-                        : QStringLiteral("%1 Schriften kopiert nach %2"))
-        .arg(copied)
-        .arg(QDir::toNativeSeparators(dest));
+    QString text = (copied == 1 ? QStringLiteral("1 Schrift kopiert nach %2")
+                                : QStringLiteral("%1 Schriften kopiert nach %2"))
+                       .arg(copied)
+                       .arg(QDir::toNativeSeparators(dest));
+    const QString shared = SharedFileNote(otherFaces, QStringLiteral("kopiert"));
+    if (!shared.isEmpty())
+        text += QStringLiteral("; ") + shared;
+    return text;
 }
 
 namespace {

@@ -54,8 +54,10 @@ QStringList CollectCopySources(const std::vector<TFontFileItem*>& items,
 // acCopyFontsExecute: the selection taken at the start, the dialog, then one copy with the
 // replace question. Returns false when nothing was copied (no selection, cancelled).
 bool acCopyFontsExecute(TManageHost& host);
-// The status line after copying: "3 Schriften kopiert nach /ziel" (singular for one).
-QString CopyStatusText(int copied, const QString& dest);
+// The status line after copying: "3 Schriften kopiert nach /ziel" (singular for one), then the
+// note when faces of one collection file were copied as one file (otherFaces: faces beyond the
+// first of their file).
+QString CopyStatusText(int copied, const QString& dest, int otherFaces = 0);
 
 // --- Namen kopieren ---------------------------------------------------------------------------
 

@@ -203,6 +203,12 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
         if (p.inFontsDir) {
             item.SetInstalled(true);
             host.itemChanged(&item);
+            // The faces of the file that were not selected are installed with it.
+            for (TFontFileItem* face : OtherFacesOfFile(item))
+                if (!face->Installed()) {
+                    face->SetInstalled(true);
+                    host.itemChanged(face);
+                }
         } else if (dirItem && !known.contains(target)) {
             // Read and listed by the update scan; one item per file however often installed.
             auto copy = std::make_unique<TFontFileItem>(target);

@@ -144,6 +144,13 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
                     ++result.uninstalled;
                 face->SetInstalled(false);
             }
+            // The rows of the faces that were not selected go with the file.
+            for (TFontFileItem* face : OtherFacesOfFile(item))
+                if (std::find(result.removedItems.begin(), result.removedItems.end(), face) ==
+                    result.removedItems.end()) {
+                    face->SetInstalled(false);
+                    result.removedItems.push_back(face);
+                }
         } else {
             if (fileAction && QFileInfo::exists(ownPath))
                 result.failed.emplace_back(&item, move ? QStringLiteral("nicht verschoben")
@@ -153,8 +160,13 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
                 rejectPaths << ListedFontFile(item, item.FFilePath);
             }
             changed.push_back(&item);
+            // Every face of the file follows, selected or not.
+            for (TFontFileItem* face : OtherFacesOfFile(item))
+                if (std::find(changed.begin(), changed.end(), face) == changed.end())
+                    changed.push_back(face);
             for (TFontFileItem* face : facesOf(&item))
-                changed.push_back(face);
+                if (std::find(changed.begin(), changed.end(), face) == changed.end())
+                    changed.push_back(face);
         }
         return !result.cancelled;
     });
@@ -194,6 +206,8 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
             result.failed.emplace_back(item, why);
             stillInstalled.insert(item);
             for (TFontFileItem* face : faces)
+                stillInstalled.insert(face);
+            for (TFontFileItem* face : OtherFacesOfFile(*item))
                 stillInstalled.insert(face);
         }
     }

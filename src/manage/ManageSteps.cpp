@@ -138,13 +138,13 @@ OneItemPerFile(const std::vector<TFontFileItem*>& items,
     return out;
 }
 
-QString SharedFileNote(int otherFaces, const QString& verb) {
-    if (otherFaces <= 0)
-        return QString();
-    return (otherFaces == 1 ? QStringLiteral("1 der ausgewählten Schriften ist eine Schrift "
-                                             "derselben Sammlungsdatei wie eine andere")
-                            : QStringLiteral("%1 der ausgewählten Schriften sind Schriften "
-                                             "derselben Sammlungsdatei wie eine andere")
-                                  .arg(otherFaces)) +
-           QStringLiteral("; jede Datei wurde einmal %1.").arg(verb);
+std::vector<TFontFileItem*> OtherFacesOfFile(const TFontFileItem& item) {
+    std::vector<TFontFileItem*> out;
+    if (item.FFaceCount <= 1 || !item.Source())
+        return out;
+    for (const auto& file : item.Source()->Files())
+        if (file.get() != &item && file->FFaceCount > 1 &&
+            file->FFullFileName == item.FFullFileName)
+            out.push_back(file.get());
+    return out;
 }

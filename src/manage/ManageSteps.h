@@ -2,6 +2,8 @@
 // Pieces shared by installing and uninstalling: the walk over the items taken at the start in
 // the order of their rows (last row first) with the status panel's percentage, the companion
 // files of an item, and the file fontconfig lists for an item.
+#include "ui/Messages.h" // SharedFileNote
+
 #include <QString>
 #include <QStringList>
 
@@ -30,10 +32,10 @@ void WalkRows(TManageHost& host, const std::vector<TFontFileItem*>& items, const
 std::vector<TFontFileItem*>
 OneItemPerFile(const std::vector<TFontFileItem*>& items,
                std::vector<std::pair<TFontFileItem*, TFontFileItem*>>* otherFaces);
-// The summary's note when faces were taken together: "" or, for example, "3 der ausgewählten
-// Schriften sind Schriften derselben Sammlungsdatei wie eine andere; jede Datei wurde einmal
-// installiert." (verb: "installiert", "deinstalliert" ...).
-QString SharedFileNote(int otherFaces, const QString& verb);
+
+// The other faces of a collection item's file that the scan listed in the item's source (none
+// for a single font): they follow at once what is done to the file.
+std::vector<TFontFileItem*> OtherFacesOfFile(const TFontFileItem& item);
 
 // The companion files of an item (bare names, its own file included) that travel with it:
 // another font file (a name matching the scan masks) is none, except the .pfm/.pfb partner of a

@@ -306,10 +306,16 @@ void THTMLExportDlg::btnOKClick() {
 QString HtmlExportStatusText(const THtmlExportResult& result, const QString& pagePath) {
     if (result.cancelled)
         return QStringLiteral("Speichern der HTML-Seite %1 abgebrochen").arg(pagePath);
-    return (result.exported == 1 ? QStringLiteral("1 Schrift als HTML-Seite gespeichert: %2")
-                                 : QStringLiteral("%1 Schriften als HTML-Seite gespeichert: %2"))
-        .arg(result.exported)
-        .arg(pagePath);
+    QString text =
+        (result.exported == 1 ? QStringLiteral("1 Schrift als HTML-Seite gespeichert: %2")
+                              : QStringLiteral("%1 Schriften als HTML-Seite gespeichert: %2"))
+            .arg(result.exported)
+            .arg(pagePath);
+    const QString shared =
+        SharedFileNote(result.sharedArchives, QStringLiteral("in ein ZIP-Archiv gepackt"));
+    if (!shared.isEmpty())
+        text += QStringLiteral("; ") + shared;
+    return text;
 }
 
 void acHTMLExportExecute(TOutputHost& host) {

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLockFile>
 #include <QPainter>
 #include <QPromise>
@@ -410,6 +411,7 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
     QElapsedTimer gap;
     gap.start();
     int n = 0;
+    QHash<QString, int> archiveOfFile; // collection file -> number of its archive
     for (const TFontFileItem* item : items) {
         ++n;
         if (onFontStart)
@@ -446,9 +448,19 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
         const QString png = QDir(stagedImg).filePath(HtmlPage::imageFileName(n));
         const QString zip = QDir(stagedZip).filePath(HtmlPage::zipFileName(n));
         const QString folder = item->FFilePath;
-        const QStringList names =
-            options.createZip ? HtmlSample::archiveFiles(*item) : QStringList();
-        const bool withZip = options.createZip;
+        // A collection's file is packed once: its later faces link to the first face's archive.
+        int zipNumber = n;
+        if (options.createZip && item->FFaceCount > 1) {
+            const auto known = archiveOfFile.constFind(item->FFullFileName);
+            if (known != archiveOfFile.constEnd())
+                zipNumber = *known;
+            else
+                archiveOfFile.insert(item->FFullFileName, n);
+        }
+        const bool withZip = options.createZip && zipNumber == n;
+        if (options.createZip && !withZip)
+            ++result.sharedArchives;
+        const QStringList names = withZip ? HtmlSample::archiveFiles(*item) : QStringList();
         auto work = [image = std::move(image), png, zip, folder, names, withZip]() -> QString {
             QString e;
             // Synced once for the whole run, before the files take their places.
@@ -459,7 +471,7 @@ THtmlExportResult THtmlExport::run(const std::vector<const TFontFileItem*>& item
             return {};
         };
         TPending p;
-        p.block = HtmlPage::block(n, width, height, item->FNiceName, withZip);
+        p.block = HtmlPage::block(n, width, height, item->FNiceName, options.createZip, zipNumber);
         if (threads > 0) {
             p.task = QtConcurrent::run(&pool, std::move(work));
         } else {

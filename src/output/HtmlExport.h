@@ -38,6 +38,9 @@ struct THtmlExportResult {
     bool ok = false;
     bool cancelled = false;
     int exported = 0;
+    // Fonts whose download is the archive of another face of the same collection file (the file
+    // is packed once).
+    int sharedArchives = 0;
     QString error; // German, when not ok
     // Longest time between two afterFont calls (or from the start to the first), ms.
     qint64 longestGapMs = 0;

@@ -78,11 +78,13 @@ QByteArray head() {
     return out;
 }
 
-QByteArray block(int n, int width, int height, const QString& displayName, bool withZip) {
+QByteArray block(int n, int width, int height, const QString& displayName, bool withZip,
+                 int zipNumber) {
     const QByteArray name = latin1Bytes(escapeName(displayName));
-    const QByteArray link =
-        withZip ? "&nbsp;&nbsp;&nbsp;<a href=\"zip/" + zipFileName(n).toLatin1() + "\">Download</a>"
-                : QByteArray();
+    const QByteArray link = withZip ? "&nbsp;&nbsp;&nbsp;<a href=\"zip/" +
+                                          zipFileName(zipNumber > 0 ? zipNumber : n).toLatin1() +
+                                          "\">Download</a>"
+                                    : QByteArray();
     QByteArray out;
     addLine(out, "<div class=\"FontEx\">");
     addLine(out, "<img class=\"FontEx\" src=\"img/" + imageFileName(n).toLatin1() + "\" width=\"" +

@@ -20,8 +20,10 @@ QByteArray latin1Bytes(const QString& text);
 // Head lines up to "<body>", each ending in CR LF.
 QByteArray head();
 // The four lines of font n (1-based): image w × h pixels, escaped name, download link when
-// withZip.
-QByteArray block(int n, int width, int height, const QString& displayName, bool withZip);
+// withZip (to archive zipNumber, 0: the font's own n; the faces of one collection file share
+// the archive of the first).
+QByteArray block(int n, int width, int height, const QString& displayName, bool withZip,
+                 int zipNumber = 0);
 // "</body>", "</html>".
 QByteArray foot();
 

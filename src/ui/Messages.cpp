@@ -100,3 +100,14 @@ Answer askReplace(const QString& text, bool several, QWidget* parent) {
 }
 
 } // namespace Msg
+
+QString SharedFileNote(int otherFaces, const QString& verb) {
+    if (otherFaces <= 0)
+        return QString();
+    return (otherFaces == 1 ? QStringLiteral("1 der ausgewählten Schriften ist eine Schrift "
+                                             "derselben Sammlungsdatei wie eine andere")
+                            : QStringLiteral("%1 der ausgewählten Schriften sind Schriften "
+                                             "derselben Sammlungsdatei wie eine andere")
+                                  .arg(otherFaces)) +
+           QStringLiteral("; jede Datei wurde einmal %1.").arg(verb);
+}

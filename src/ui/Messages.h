@@ -32,3 +32,8 @@ using AnswerHook = std::function<Answer(const QString& text, bool several)>;
 void setAnswerHook(AnswerHook hook);
 
 } // namespace Msg
+
+// The summary's note when faces of one collection file were taken together: "" or, for example,
+// "3 der ausgewählten Schriften sind Schriften derselben Sammlungsdatei wie eine andere; jede
+// Datei wurde einmal installiert." (verb: "installiert", "deinstalliert", "kopiert" ...).
+QString SharedFileNote(int otherFaces, const QString& verb);

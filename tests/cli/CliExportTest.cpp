@@ -322,3 +322,27 @@ TEST(CliExport, AKilledHtmlRunLeavesTheOlderPageAndItsFiles) {
                     .entryList({staging + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden)
                     .isEmpty());
 }
+
+// A collection given on the command line is a font per face; with --zip its file is packed once
+// and the run says so on standard output.
+TEST(CliExport, HtmlPageOfACollectionPacksItsFileOnce) {
+    const QString out =
+        QDir(gmtest::makeTempDir(QStringLiteral("cliduo"))).filePath(QStringLiteral("web"));
+    const TRun r = cli({QStringLiteral("--html"), out, QStringLiteral("--name"),
+                        QStringLiteral("--zip"), fixture(QStringLiteral("GlyphmoorDuo.ttc"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile page(QDir(out).filePath(QStringLiteral("index.htm")));
+    QStringList pages = QDir(out).entryList({QStringLiteral("*.htm")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 1);
+    page.setFileName(QDir(out).filePath(pages[0]));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray bytes = page.readAll();
+    EXPECT_TRUE(bytes.contains("alt=\"Glyphmoor Duo Regular\"")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("alt=\"Glyphmoor Duo Bold\""));
+    EXPECT_EQ(bytes.count("href=\"zip/font1.zip\""), 2);
+    EXPECT_EQ(QDir(out + "/zip").entryList(QDir::Files), QStringList{"font1.zip"});
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("1 der ausgewählten Schriften ist eine Schrift derselben "
+                             "Sammlungsdatei wie eine andere; jede Datei wurde einmal in ein "
+                             "ZIP-Archiv gepackt.\n"));
+}

@@ -131,6 +131,33 @@ TEST(CopyFonts, YesToAllCoversTheCompanionsOfOneType1Font) {
         EXPECT_EQ(readFile(dest + "/" + n), "neu " + n.toUtf8()) << n.toStdString();
 }
 
+// Two faces of one collection and a single font selected: the collection's file is copied once
+// (no question about replacing it by itself) and the status line says so.
+TEST(CopyFonts, FacesOfOneCollectionCopyTheFileOnceAndSaySo) {
+    const QString src = gmtest::makeTempDir("copy-duo");
+    const QString dest = gmtest::makeTempDir("copy-duo-dest");
+    ASSERT_TRUE(mtest::copyFixture("GlyphmoorDuo.ttc", src));
+    ASSERT_TRUE(mtest::copyFixture("GlyphmoorSans-Regular.ttf", src));
+    mtest::TTestHost faces;
+    TFontDirItem* folder = faces.addFolder(src, {"GlyphmoorDuo.ttc", "GlyphmoorSans-Regular.ttf"});
+    ASSERT_TRUE(faces.addFace(folder, "GlyphmoorDuo.ttc", 1));
+    TListHost host;
+    host.rows = faces.rows; // Duo Regular, Sans, Duo Bold
+    host.selected = {0, 1, 2};
+    Boxes boxes;
+    answerCopyDialog(dest);
+    EXPECT_TRUE(acCopyFontsExecute(host));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|');
+    QStringList got = QDir(dest).entryList(QDir::Files);
+    got.sort();
+    EXPECT_EQ(got, QStringList({"GlyphmoorDuo.ttc", "GlyphmoorSans-Regular.ttf"}));
+    EXPECT_EQ(sha(dest + "/GlyphmoorDuo.ttc"), sha(src + "/GlyphmoorDuo.ttc"));
+    EXPECT_EQ(host.statusMessages,
+              QStringList{"3 Schriften kopiert nach " + dest +
+                          "; 1 der ausgewählten Schriften ist eine Schrift derselben "
+                          "Sammlungsdatei wie eine andere; jede Datei wurde einmal kopiert."});
+}
+
 TEST(CopyFonts, NoSelectionAndReadOnlyTarget) {
     TListHost host;
     {

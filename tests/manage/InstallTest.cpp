@@ -389,3 +389,37 @@ TEST_F(Install, FacesOfOneCollectionInstallTheFileOnce) {
                                                 "Datei wurde einmal installiert.")))
         << summary.toStdString();
 }
+
+// A collection in the fonts folder, uninstalled with the default action (the file stays) and
+// installed again in place, each time through one selected face: the face that was not
+// selected follows at once (its mark and its row's icon), not only after the next scan.
+TEST_F(Install, TheUnselectedFaceOfAFileFollowsUninstallAndInstallInPlace) {
+    ASSERT_TRUE(copyFixture("GlyphmoorDuo.ttc", fontsDir()));
+    TTestHost host;
+    TFontDirItem* folder = host.addFolder(fontsDir(), {"GlyphmoorDuo.ttc"});
+    TFontFileItem* regular = host.rows.at(0);
+    TFontFileItem* bold = host.addFace(folder, "GlyphmoorDuo.ttc", 1);
+    ASSERT_TRUE(bold);
+    ASSERT_EQ(bold->FNiceName, QStringLiteral("Glyphmoor Duo Bold"));
+    regular->SetInstalled(true);
+    bold->SetInstalled(true);
+    Boxes boxes;
+
+    const TUnInstallResult u = UnInstallFonts(host, {regular}, {});
+    EXPECT_EQ(u.uninstalled, 1);
+    EXPECT_FALSE(fcListFiles().contains(inFonts("GlyphmoorDuo.ttc")));
+    EXPECT_FALSE(regular->Installed());
+    EXPECT_FALSE(bold->Installed());
+    EXPECT_NE(std::find(host.changed.begin(), host.changed.end(), bold), host.changed.end());
+    EXPECT_TRUE(host.removed.empty());
+
+    host.changed.clear();
+    const TInstallResult r = InstallFonts(host, {regular}, {});
+    EXPECT_EQ(r.installed, 1);
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_TRUE(fcListFiles().contains(inFonts("GlyphmoorDuo.ttc")));
+    EXPECT_TRUE(regular->Installed());
+    EXPECT_TRUE(bold->Installed());
+    EXPECT_NE(std::find(host.changed.begin(), host.changed.end(), bold), host.changed.end());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}

@@ -109,6 +109,18 @@ TFontDirItem* TTestHost::addFolder(const QString& dir, const QStringList& fileNa
     return dirs.back().get();
 }
 
+TFontFileItem* TTestHost::addFace(TFontDirItem* folder, const QString& fileName, int face) {
+    auto item = std::make_unique<TFontFileItem>(QDir(folder->Directory()).filePath(fileName));
+    item->FFaceIndex = face;
+    if (item->LoadFromFile() != 0)
+        return nullptr;
+    item->SetFolder(folder);
+    item->SetListed(true);
+    rows.push_back(item.get());
+    folder->Files().push_back(std::move(item));
+    return folder->Files().back().get();
+}
+
 TFontFileItem* TTestHost::item(const QString& fileName) const {
     for (TFontFileItem* r : rows)
         if (r->FFileName == fileName)

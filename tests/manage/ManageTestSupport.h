@@ -92,6 +92,8 @@ public:
     // A folder item with items read from the given files (all become rows).
     TFontDirItem* addFolder(const QString& dir, const QStringList& fileNames);
     TFontFileItem* item(const QString& fileName) const;
+    // Face `face` of a collection file of folder, read and added as a row of its own.
+    TFontFileItem* addFace(TFontDirItem* folder, const QString& fileName, int face);
 
     TFontDirList dirs;
     std::vector<TFontFileItem*> rows;

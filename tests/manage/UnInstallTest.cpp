@@ -319,3 +319,33 @@ TEST_F(UnInstall, ProgressOverTenRowsWhileRowsLeave) {
     EXPECT_TRUE(host.rows.empty());
     EXPECT_TRUE(QDir(src).entryList(QDir::Files).isEmpty());
 }
+
+// The file of a collection goes to the trash or is moved through one of its faces: the rows of
+// its faces that were not selected leave the list with it, selected or not, and the summary
+// counts what was selected.
+TEST_F(UnInstall, TheRowsOfAllFacesLeaveWithTheirFile) {
+    for (const TUnInstallAction action : {TUnInstallAction::Delete, TUnInstallAction::Move}) {
+        SCOPED_TRACE(int(action));
+        const QString dir = gmtest::makeTempDir("uninstall-duo");
+        ASSERT_TRUE(copyFixture("GlyphmoorDuo.ttc", dir));
+        ASSERT_TRUE(copyFixture("GlyphmoorSans-Regular.ttf", dir));
+        TTestHost host;
+        TFontDirItem* folder =
+            host.addFolder(dir, {"GlyphmoorDuo.ttc", "GlyphmoorSans-Regular.ttf"});
+        TFontFileItem* regular = host.rows.at(0);
+        TFontFileItem* other = host.rows.at(1);
+        TFontFileItem* bold = host.addFace(folder, "GlyphmoorDuo.ttc", 1);
+        ASSERT_TRUE(bold);
+        TUnInstallRun run;
+        run.action = action;
+        run.moveDir = gmtest::makeTempDir("uninstall-duo-target");
+        Boxes boxes;
+        const TUnInstallResult r = UnInstallFonts(host, {bold}, run);
+        EXPECT_EQ(r.removed, 1);
+        EXPECT_FALSE(QFileInfo::exists(dir + "/GlyphmoorDuo.ttc"));
+        EXPECT_EQ(host.rows, std::vector<TFontFileItem*>{other});
+        EXPECT_NE(std::find(host.removed.begin(), host.removed.end(), regular), host.removed.end());
+        EXPECT_FALSE(regular->Installed());
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+    }
+}

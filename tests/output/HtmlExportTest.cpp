@@ -493,3 +493,48 @@ TEST_F(HtmlExportDlgTest, AnExportOntoAFullDiskIsReportedAndKeepsTheOlderPage) {
         << boxes.texts.last().toStdString();
     EXPECT_EQ(snapshot(out), before);
 }
+
+// Two faces of one collection between two single fonts: each face has its image, the file is
+// packed once (the second face links to the first face's archive) and the status line says so.
+TEST(HtmlExport, FacesOfOneCollectionShareOneArchive) {
+    std::vector<std::unique_ptr<TFontFileItem>> owned;
+    auto add = [&](const QString& name, int face) {
+        auto item = std::make_unique<TFontFileItem>(fixture(name));
+        item->FFaceIndex = face;
+        EXPECT_EQ(item->LoadFromFile(), 0) << name.toStdString() << face;
+        owned.push_back(std::move(item));
+    };
+    add(QStringLiteral("GlyphmoorSans-Bold.ttf"), 0);
+    add(QStringLiteral("GlyphmoorDuo.ttc"), 0);
+    add(QStringLiteral("GlyphmoorDuo.ttc"), 1);
+    add(QStringLiteral("GlyphmoorSans-Regular.ttf"), 0);
+    std::vector<const TFontFileItem*> items;
+    for (const auto& item : owned)
+        items.push_back(item.get());
+    ASSERT_EQ(items[2]->FNiceName, QStringLiteral("Glyphmoor Duo Bold"));
+    OutputFonts::loadTemporary(items);
+    const QString dir = gmtest::makeTempDir(QStringLiteral("duo"));
+    THtmlExportOptions o;
+    o.folder = dir;
+    o.pagePath = QDir(dir).filePath(QStringLiteral("p.htm"));
+    o.useFontName = true;
+    o.createZip = true;
+    THtmlExport exporter;
+    const THtmlExportResult r = exporter.run(items, o);
+    OutputFonts::unloadTemporary(items);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.exported, 4);
+    EXPECT_EQ(r.sharedArchives, 1);
+    const QByteArray page = readAll(o.pagePath);
+    EXPECT_EQ(blocksOf(page).size(), 4u);
+    EXPECT_EQ(page.count("href=\"zip/font2.zip\""), 2) << page.toStdString();
+    EXPECT_EQ(page.count("href=\"zip/font3.zip\""), 0);
+    QStringList zips = QDir(dir + "/zip").entryList(QDir::Files);
+    zips.sort();
+    EXPECT_EQ(zips, QStringList({"font1.zip", "font2.zip", "font4.zip"}));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/img/font3.png"));
+    EXPECT_EQ(HtmlExportStatusText(r, o.pagePath),
+              "4 Schriften als HTML-Seite gespeichert: " + o.pagePath +
+                  "; 1 der ausgewählten Schriften ist eine Schrift derselben Sammlungsdatei wie "
+                  "eine andere; jede Datei wurde einmal in ein ZIP-Archiv gepackt.");
+}

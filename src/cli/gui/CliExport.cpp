@@ -10,6 +10,7 @@
 #include "preview/SampleText.h"
 #include "settings/PBPathList.h"
 #include "settings/ZvIni.h"
+#include "ui/Messages.h"
 #include "util/ZVUtil.h"
 
 #include <QCollator>
@@ -74,7 +75,22 @@ TItems collectFonts(const QStringList& operands, bool& allRead) {
             allRead = false;
             continue;
         }
+        // A collection gives one font per face, as in the font list.
+        const int faces = item->FFaceCount;
         items.push_back(std::move(item));
+        for (int face = 1; face < faces; ++face) {
+            auto other = std::make_unique<TFontFileItem>(file);
+            other->FFaceIndex = face;
+            if (!other->Read().ok() || !other->HasName()) {
+                Cli::writeErr(QStringLiteral("Die Schrift %1 der Sammlungsdatei \"%2\" kann "
+                                             "nicht gelesen werden.\n")
+                                  .arg(face)
+                                  .arg(Cli::escapeLine(file)));
+                allRead = false;
+                continue;
+            }
+            items.push_back(std::move(other));
+        }
     }
     QCollator collator(QLocale{});
     collator.setCaseSensitivity(Qt::CaseSensitive);
@@ -205,6 +221,10 @@ int runHtmlCommand(const QStringList& args) {
     const THtmlExportResult result = exporter.run(items, options);
     if (!result.ok)
         return fail(result.error);
+    if (const QString shared =
+            SharedFileNote(result.sharedArchives, QStringLiteral("in ein ZIP-Archiv gepackt"));
+        !shared.isEmpty())
+        Cli::writeOut(shared + QLatin1Char('\n'));
     return allRead ? 0 : 1;
 }
 
