@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,15 +101,20 @@ struct TFloor {
     int threads = 0;
     std::size_t files = 0;
 };
-inline TFloor measureFloor(const QStringList& folders, int runs = 5) {
+// beforeEach runs before every run (e.g. dropping the page cache for a cold floor).
+inline TFloor measureFloor(const QStringList& folders, int runs = 5,
+                           const std::function<void()>& beforeEach = {}) {
     const std::vector<std::string> files = floorFiles(folders);
     TFloor f;
     f.files = files.size();
     f.threads = std::max(1, QThread::idealThreadCount());
     auto median = [&](int threads) {
         std::vector<double> v;
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < runs; ++i) {
+            if (beforeEach)
+                beforeEach();
             v.push_back(floorRun(files, threads));
+        }
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };

@@ -264,8 +264,15 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     const QString user = work.path() + QStringLiteral("/user");
     const QString cacheFile =
         user + QStringLiteral("/XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin");
-    // The floor program on the same tree, warm, before the runs (bench/FloorRead.h).
-    const TFloor floor = measureFloor(dirs);
+    // The floor program on the same tree before the runs (bench/FloorRead.h): warm, or with
+    // --cold the page cache dropped before each of its runs too.
+    bool floorCold = o.cold;
+    const TFloor floor =
+        o.cold ? measureFloor(dirs, 3, [&] { floorCold = dropPageCache() && floorCold; })
+               : measureFloor(dirs);
+    if (o.cold)
+        for (const QString& d : dirs)
+            warmCache(d); // the first run (with --cache: the one that fills it) starts warm
     bool dropped = false;
     bool coldRefused = false;
     std::vector<std::map<QString, double>> runs;
@@ -329,8 +336,9 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         for (const auto& r : runs)
             complete.push_back(r.at("complete"));
         const double c = figures(complete).median;
-        std::printf("  floor program (%zu files), 1 thread %7.1f ms, %d threads %7.1f ms (warm)\n",
-                    floor.files, floor.oneThreadMs, floor.threads, floor.allThreadsMs);
+        std::printf("  floor program (%zu files), 1 thread %7.1f ms, %d threads %7.1f ms (%s)\n",
+                    floor.files, floor.oneThreadMs, floor.threads, floor.allThreadsMs,
+                    floorCold ? "cold" : "warm");
         std::printf("  complete list / floor %d threads   %7.2f x   (target <= 2)\n", floor.threads,
                     c / floor.allThreadsMs);
         std::printf("  complete list / floor 1 thread     %7.2f x\n", c / floor.oneThreadMs);

@@ -12,7 +12,8 @@
 //   --before-loading  also a pass on "Einzelansicht" before the temporary fonts have loaded
 //   --tab N           only the tab with that index (0 = "Einzelansicht"), e.g. for a profile
 //
-// Prints median, 90th percentile and worst per tab (target: median 16 ms, worst 50 ms).
+// Prints median, 90th percentile and worst per tab (target: median 8 ms, worst 16 ms, on 16
+// processors and on 2: run it once more under `taskset -c 0-1`).
 #include "BenchWindow.h"
 
 #include "catalogue/FontListModel.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             painted.push_back(ms(c.nsecsElapsed()));
-            if (app.trace && painted.back() > 50)
+            if (app.trace && painted.back() > 16)
                 std::fprintf(stderr, "  change %d: UpdateFont %.1f ms, painted %.1f ms (%s)\n", i,
                              update.back(), painted.back(),
                              qPrintable(panel.model()->item(idx.row())->FFullFileName));
@@ -136,8 +137,8 @@ int main(int argc, char** argv) {
                                        : "switched off by GLYPHMOOR_FONTMATCH=0");
     bool ok = true;
     for (const TPass& p : passes)
-        ok = ok && p.painted.median <= 16 && p.painted.max <= 50;
-    std::printf("target (every tab: median up to 16 ms, worst up to 50 ms, painting included): "
+        ok = ok && p.painted.median <= 8 && p.painted.max <= 16;
+    std::printf("target (every tab: median up to 8 ms, worst up to 16 ms, painting included): "
                 "%s\n",
                 ok ? "met" : "MISSED");
     std::fflush(stdout);

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,3 +114,19 @@ TEST_F(CliSets, FilterAndSearchSets) {
 }
 
 } // namespace
+
+TEST_F(CliSets, ACollectionAddsEveryFace) {
+    const QString ttc = root + "/draussen/GlyphmoorDuo.ttc";
+    ASSERT_TRUE(QFile::copy(gmtest::fixturesDir() + "/GlyphmoorDuo.ttc", ttc));
+    ProgramRun r = runProgram({"--set", "Duo", "--add", ttc});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = runProgram({"--set"});
+    EXPECT_EQ(r.out, "Duo\t2\n");
+    r = runProgram({"--list", "--set", "Duo", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QList<int> indexes;
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts))
+        indexes << QJsonDocument::fromJson(line.toUtf8()).object().value("Index").toInt(-1);
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(indexes, QList<int>({0, 1}));
+}

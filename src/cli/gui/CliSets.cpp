@@ -171,8 +171,9 @@ int runSetCommand(const QStringList& args) {
                 status = 1;
                 continue;
             }
-            // The list shows a file's first face; the set names the faces the list shows.
-            faces.push_back({path, read.front().FFaceIndex});
+            // A collection's file adds every face of it: the list shows each as a row.
+            for (const TZVFontInfo& face : read)
+                faces.push_back({path, face.FFaceIndex});
         }
         const int added = sets.addFaces(name, faces, &error);
         if (added < 0 || !error.isEmpty()) {
