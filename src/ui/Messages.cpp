@@ -101,13 +101,16 @@ Answer askReplace(const QString& text, bool several, QWidget* parent) {
 
 } // namespace Msg
 
-QString SharedFileNote(int otherFaces, const QString& verb) {
+QString SharedFileNote(int otherFaces, const QString& verb, bool named) {
     if (otherFaces <= 0)
         return QString();
-    return (otherFaces == 1 ? QStringLiteral("1 der ausgewählten Schriften ist eine Schrift "
-                                             "derselben Sammlungsdatei wie eine andere")
-                            : QStringLiteral("%1 der ausgewählten Schriften sind Schriften "
-                                             "derselben Sammlungsdatei wie eine andere")
-                                  .arg(otherFaces)) +
+    const QString which = named ? QStringLiteral("angegebenen") : QStringLiteral("ausgewählten");
+    return (otherFaces == 1 ? QStringLiteral("1 der %1 Schriften ist eine Schrift derselben "
+                                             "Sammlungsdatei wie eine andere")
+                                  .arg(which)
+                            : QStringLiteral("%1 der %2 Schriften sind Schriften derselben "
+                                             "Sammlungsdatei wie eine andere")
+                                  .arg(otherFaces)
+                                  .arg(which)) +
            QStringLiteral("; jede Datei wurde einmal %1.").arg(verb);
 }

@@ -35,5 +35,6 @@ void setAnswerHook(AnswerHook hook);
 
 // The summary's note when faces of one collection file were taken together: "" or, for example,
 // "3 der ausgewählten Schriften sind Schriften derselben Sammlungsdatei wie eine andere; jede
-// Datei wurde einmal installiert." (verb: "installiert", "deinstalliert", "kopiert" ...).
-QString SharedFileNote(int otherFaces, const QString& verb);
+// Datei wurde einmal installiert." (verb: "installiert", "deinstalliert", "kopiert" ...); named:
+// the fonts were given on the command line ("der angegebenen Schriften").
+QString SharedFileNote(int otherFaces, const QString& verb, bool named = false);

@@ -342,7 +342,7 @@ TEST(CliExport, HtmlPageOfACollectionPacksItsFileOnce) {
     EXPECT_EQ(bytes.count("href=\"zip/font1.zip\""), 2);
     EXPECT_EQ(QDir(out + "/zip").entryList(QDir::Files), QStringList{"font1.zip"});
     EXPECT_EQ(QString::fromUtf8(r.out),
-              QStringLiteral("1 der ausgewählten Schriften ist eine Schrift derselben "
+              QStringLiteral("1 der angegebenen Schriften ist eine Schrift derselben "
                              "Sammlungsdatei wie eine andere; jede Datei wurde einmal in ein "
                              "ZIP-Archiv gepackt.\n"));
 }

@@ -221,8 +221,8 @@ int runHtmlCommand(const QStringList& args) {
     const THtmlExportResult result = exporter.run(items, options);
     if (!result.ok)
         return fail(result.error);
-    if (const QString shared =
-            SharedFileNote(result.sharedArchives, QStringLiteral("in ein ZIP-Archiv gepackt"));
+    if (const QString shared = SharedFileNote(result.sharedArchives,
+                                              QStringLiteral("in ein ZIP-Archiv gepackt"), true);
         !shared.isEmpty())
         Cli::writeOut(shared + QLatin1Char('\n'));
     return allRead ? 0 : 1;
