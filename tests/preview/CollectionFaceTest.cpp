@@ -129,6 +129,11 @@ TEST(CollectionFace, FaceThreeOfNotoSansCjkIsDrawnWithFaceThree) {
     // program as the list loads a font it shows.
     const QString resource = TTemporaryFontLoader::resourceOf(item);
     ASSERT_TRUE(TemporaryFonts::addFont(resource));
+    // The loaded file's families come face by face (the resolution's last resort takes the
+    // entry of the item's face).
+    const QStringList loaded = TemporaryFonts::families(resource);
+    EXPECT_EQ(loaded.size(), 10);
+    EXPECT_EQ(loaded.value(3), fcName);
     QString face;
     EXPECT_TRUE(GetFontName(item, face));
     EXPECT_EQ(face, fcName);
