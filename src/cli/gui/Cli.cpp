@@ -173,7 +173,12 @@ const TManEntry kManEnvironment[] = {
     {"HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME",
      "bestimmen die Ordner der Einstellungen, des Schriftenordners und des Zwischenspeichers"},
     {"XDG_CONFIG_DIRS", "der erste Ordner enthält die Vorgaben des Administrators"},
-    {"XDG_RUNTIME_DIR", "Ordner für die Sperr- und Verbindungsdateien des laufenden Programms"},
+    {"XDG_RUNTIME_DIR",
+     "Ordner für die Sperr- und Verbindungsdateien des laufenden Programms (glyphmoor/instance: "
+     "über sie übernimmt ein laufendes Fenster die Dateien eines weiteren Aufrufs)"},
+    {"GLYPHMOOR_FONTMATCH",
+     "0 schaltet die eigene, schnellere Schriftsuche für Qt ab; dann beantwortet fontconfig "
+     "jede Anfrage selbst"},
     {"FONTCONFIG_FILE", "die Konfiguration von fontconfig, die statt der üblichen gilt"},
     {"http_proxy, HTTP_PROXY, no_proxy",
      "der Proxy der Suche nach neuen Versionen und die Adressen, die ihn umgehen"},
