@@ -321,6 +321,10 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     });
     connect(cat, &TCatalogue::scanEnded, this, [this] {
         selectFirstRowAfterScan();
+        // The end's sort moved the opened font's row: it stays in view.
+        if (const TFontFileItem* opened = std::exchange(m_openedShown, nullptr);
+            opened && opened == currentItem())
+            m_lvFonts->scrollTo(m_lvFonts->currentIndex(), QAbstractItemView::PositionAtCenter);
         UpdLblFontCnt();
         EnableThreadActions(true);
     });
@@ -466,6 +470,7 @@ void TFontListPanel::selectOpened(const TFontFileItem* item) {
         return;
     m_openedTarget.clear();
     m_fontWasSelected = true;
+    m_openedShown = item;
     const QModelIndex index = m_model->index(row, 0);
     m_lvFonts->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);

@@ -257,6 +257,7 @@ private:
     void selectOpened(const TFontFileItem* item);
     QString m_openedTarget; // the file or folder to select once listed; empty: none
     bool m_openedTargetIsFolder = false;
+    const TFontFileItem* m_openedShown = nullptr; // selected as opened during this scan
     void onScanStarted();
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void emitSelectionDisplay();

@@ -148,6 +148,28 @@ TEST(OpenFiles, FileArgumentsAreListedAndTheFirstIsShownWithoutBecomingFolders) 
     EXPECT_EQ(ini.ReadInteger("FontDirs", "Count", -1), 1);
 }
 
+TEST(OpenFiles, TheOpenedRowStaysInViewWhenTheScanSortsTheList) {
+    const QString folder = writeSettingsWithOneFolder();
+    // Many rows of the folder come first and sort after the opened font, which the end's sort
+    // moves from the last row to the second.
+    for (int i = 0; i < 60; ++i)
+        QFile::copy(gmtest::fixturesDir() + "/LodzSans-Regular.ttf",
+                    folder + QStringLiteral("/Kopie%1.ttf").arg(i, 2, 10, QLatin1Char('0')));
+    const QString opened = copyFixture("GlyphmoorSans-Bold.ttf", gmtest::makeTempDir("opened-moved"));
+    TMainDlg dlg;
+    dlg.resize(1000, 500);
+    dlg.startUp({QFile::encodeName(opened)});
+    dlg.show();
+    ASSERT_TRUE(waitScanned(dlg));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(currentFile(dlg), opened);
+    QTreeView* list = dlg.fontList().lvFonts();
+    ASSERT_LT(list->currentIndex().row(), 2);
+    const QRect row = list->visualRect(list->currentIndex());
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), list->viewport()->height()) << row.bottom();
+}
+
 TEST(OpenFiles, ASecondStartHandsItsFileToTheRunningWindow) {
     writeSettingsWithOneFolder();
     const QString handed = copyFixture("LodzSans-Regular.ttf", gmtest::makeTempDir("opened-2nd"));
