@@ -81,6 +81,10 @@ QString InstallSummary(const TInstallResult& result) {
         SharedFileNote(int(result.otherFaces.size()), QStringLiteral("installiert"));
     if (!shared.isEmpty())
         text += QLatin1Char('\n') + shared;
+    const QString unselected =
+        UnselectedFacesNote(result.unselectedFaces, QStringLiteral("installiert"));
+    if (!unselected.isEmpty())
+        text += QLatin1Char('\n') + unselected;
     return text;
 }
 
@@ -208,6 +212,7 @@ TInstallResult InstallFonts(TManageHost& host, const std::vector<TFontFileItem*>
                 if (!face->Installed()) {
                     face->SetInstalled(true);
                     host.itemChanged(face);
+                    ++result.unselectedFaces;
                 }
         } else if (dirItem && !known.contains(target)) {
             // Read and listed by the update scan; one item per file however often installed.

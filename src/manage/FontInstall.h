@@ -34,6 +34,8 @@ struct TInstallResult {
     QStringList installedFiles; // the fonts' files in the fonts folder
     // Faces of a collection whose file another selected face installed (the file once).
     std::vector<std::pair<TFontFileItem*, TFontFileItem*>> otherFaces;
+    // Faces that were not selected whose file was installed with a selected face (in place).
+    int unselectedFaces = 0;
 };
 
 // The walk (steps after the questions): the items are handled from the last row to the first;

@@ -63,6 +63,12 @@ QString UnInstallSummary(const TUnInstallResult& result, TUnInstallAction action
         SharedFileNote(int(result.otherFaces.size()), QStringLiteral("deinstalliert"));
     if (!shared.isEmpty())
         text += QLatin1Char('\n') + shared;
+    for (const QString& note :
+         {UnselectedFacesNote(result.uninstalledUnselected, QStringLiteral("deinstalliert")),
+          UnselectedFacesNote(result.removedUnselected,
+                              QStringLiteral("mit ihrer Datei aus der Liste entfernt"))})
+        if (!note.isEmpty())
+            text += QLatin1Char('\n') + note;
     return text;
 }
 
@@ -94,6 +100,7 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
     QStringList rejectPaths;
     bool fontFilesGone = false; // an installed font's file left: fontconfig must look again
     std::vector<TFontFileItem*> changed;
+    QSet<const TFontFileItem*> unselected; // installed faces that only follow their file
 
     host.setListUpdatesEnabled(false);
     // On again when the run returns (after the rows are removed) or ends in an exception.
@@ -150,6 +157,7 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
                     result.removedItems.end()) {
                     face->SetInstalled(false);
                     result.removedItems.push_back(face);
+                    ++result.removedUnselected;
                 }
         } else {
             if (fileAction && QFileInfo::exists(ownPath))
@@ -161,12 +169,14 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
             }
             changed.push_back(&item);
             // Every face of the file follows, selected or not.
-            for (TFontFileItem* face : OtherFacesOfFile(item))
-                if (std::find(changed.begin(), changed.end(), face) == changed.end())
-                    changed.push_back(face);
             for (TFontFileItem* face : facesOf(&item))
-                if (std::find(changed.begin(), changed.end(), face) == changed.end())
+                changed.push_back(face);
+            for (TFontFileItem* face : OtherFacesOfFile(item))
+                if (std::find(changed.begin(), changed.end(), face) == changed.end()) {
                     changed.push_back(face);
+                    if (face->Installed())
+                        unselected.insert(face);
+                }
         }
         return !result.cancelled;
     });
@@ -214,6 +224,8 @@ TUnInstallResult UnInstallFonts(TManageHost& host, const std::vector<TFontFileIt
     for (TFontFileItem* item : changed) {
         if (stillInstalled.contains(item))
             continue;
+        if (unselected.contains(item))
+            ++result.uninstalledUnselected;
         item->SetInstalled(false);
         host.itemChanged(item);
     }

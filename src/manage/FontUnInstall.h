@@ -39,6 +39,10 @@ struct TUnInstallResult {
     std::vector<std::pair<const TFontFileItem*, QString>> failed; // with the German reason
     // Faces of a collection whose file another selected face took along (the file once).
     std::vector<std::pair<TFontFileItem*, TFontFileItem*>> otherFaces;
+    // Faces that were not selected whose file a selected face took along: removed from the
+    // list with it (removedUnselected) or uninstalled with it (uninstalledUnselected).
+    int removedUnselected = 0;
+    int uninstalledUnselected = 0;
 };
 
 // The walk: items from the last row to the first.

@@ -148,3 +148,15 @@ std::vector<TFontFileItem*> OtherFacesOfFile(const TFontFileItem& item) {
             out.push_back(file.get());
     return out;
 }
+
+QString UnselectedFacesNote(int faces, const QString& what) {
+    if (faces <= 0)
+        return QString();
+    return faces == 1 ? QStringLiteral("Auch 1 nicht ausgewählte Schrift der betroffenen "
+                                       "Sammlungsdatei wurde %1.")
+                            .arg(what)
+                      : QStringLiteral("Auch %1 nicht ausgewählte Schriften der betroffenen "
+                                       "Sammlungsdateien wurden %2.")
+                            .arg(faces)
+                            .arg(what);
+}

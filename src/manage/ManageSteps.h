@@ -37,6 +37,11 @@ OneItemPerFile(const std::vector<TFontFileItem*>& items,
 // for a single font): they follow at once what is done to the file.
 std::vector<TFontFileItem*> OtherFacesOfFile(const TFontFileItem& item);
 
+// The summary's note on faces that were not selected and followed their file: "" or, for
+// example, "Auch 9 nicht ausgewählte Schriften der betroffenen Sammlungsdateien wurden
+// installiert." (what: "installiert", "aus der Liste entfernt" ...).
+QString UnselectedFacesNote(int faces, const QString& what);
+
 // The companion files of an item (bare names, its own file included) that travel with it:
 // another font file (a name matching the scan masks) is none, except the .pfm/.pfb partner of a
 // Type 1 font.

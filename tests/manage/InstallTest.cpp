@@ -412,6 +412,11 @@ TEST_F(Install, TheUnselectedFaceOfAFileFollowsUninstallAndInstallInPlace) {
     EXPECT_FALSE(bold->Installed());
     EXPECT_NE(std::find(host.changed.begin(), host.changed.end(), bold), host.changed.end());
     EXPECT_TRUE(host.removed.empty());
+    EXPECT_EQ(u.uninstalledUnselected, 1);
+    EXPECT_TRUE(UnInstallSummary(u, TUnInstallAction::NoAction, QString())
+                    .endsWith("\nAuch 1 nicht ausgewählte Schrift der betroffenen Sammlungsdatei "
+                              "wurde deinstalliert."))
+        << UnInstallSummary(u, TUnInstallAction::NoAction, QString());
 
     host.changed.clear();
     const TInstallResult r = InstallFonts(host, {regular}, {});
@@ -421,5 +426,8 @@ TEST_F(Install, TheUnselectedFaceOfAFileFollowsUninstallAndInstallInPlace) {
     EXPECT_TRUE(regular->Installed());
     EXPECT_TRUE(bold->Installed());
     EXPECT_NE(std::find(host.changed.begin(), host.changed.end(), bold), host.changed.end());
+    EXPECT_TRUE(InstallSummary(r).endsWith("\nAuch 1 nicht ausgewählte Schrift der betroffenen "
+                                           "Sammlungsdatei wurde installiert."))
+        << InstallSummary(r);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }

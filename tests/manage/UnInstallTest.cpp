@@ -347,5 +347,12 @@ TEST_F(UnInstall, TheRowsOfAllFacesLeaveWithTheirFile) {
         EXPECT_NE(std::find(host.removed.begin(), host.removed.end(), regular), host.removed.end());
         EXPECT_FALSE(regular->Installed());
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+        const QString summary = UnInstallSummary(r, action, run.moveDir);
+        EXPECT_TRUE(summary.startsWith("Von 1 ausgewählten Schrift:\n\n0 deinstalliert\n1 "))
+            << summary;
+        EXPECT_TRUE(summary.endsWith("\nAuch 1 nicht ausgewählte Schrift der betroffenen "
+                                     "Sammlungsdatei wurde mit ihrer Datei aus der Liste "
+                                     "entfernt."))
+            << summary;
     }
 }
