@@ -8,6 +8,8 @@
 #include "catalogueui/FontListDelegate.h"
 #include "catalogueui/FontSetsPane.h"
 #include "catalogueui/ListViewSorter.h"
+#include "catalogueui/OpenedTarget.h"
+#include "catalogueui/SetsPaneGrip.h"
 #include "catalogueui/WidestText.h"
 #include "fontfiles/SafeText.h"
 #include "settings/CustomIniFile.h"
@@ -31,19 +33,16 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -70,40 +69,6 @@ struct TFontListPanel::TColumnFit {
     std::vector<std::vector<QString>> texts; // per sized column, one per row
     std::vector<int> widest;                 // per column: index into rows, -1 none
     std::atomic<bool> cancel{false};
-};
-
-// The grip below the sets pane: dragging it changes the pane's height.
-class TSetsPaneGrip : public QWidget {
-public:
-    TSetsPaneGrip(QWidget* parent, std::function<void(int)> onDrag)
-        : QWidget(parent), m_onDrag(std::move(onDrag)) {
-        setObjectName(QStringLiteral("gripSets"));
-        setFixedHeight(6);
-        setCursor(Qt::SizeVerCursor);
-        setToolTip(QStringLiteral("Ziehen ändert die Höhe der Sammlungen"));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override { m_lastY = e->globalPosition().y(); }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (!(e->buttons() & Qt::LeftButton))
-            return;
-        const int dy = int(e->globalPosition().y() - m_lastY);
-        if (dy != 0) {
-            m_lastY += dy;
-            m_onDrag(dy);
-        }
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::Mid));
-        const int y = height() / 2;
-        p.drawLine(width() / 2 - 12, y, width() / 2 + 12, y);
-    }
-
-private:
-    std::function<void(int)> m_onDrag;
-    qreal m_lastY = 0;
 };
 
 TFontListPanel::TFontListPanel(QWidget* parent)
@@ -322,8 +287,7 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     connect(cat, &TCatalogue::scanEnded, this, [this] {
         selectFirstRowAfterScan();
         // The end's sort moved the opened font's row: it stays in view.
-        if (const TFontFileItem* opened = std::exchange(m_openedShown, nullptr);
-            opened && opened == currentItem())
+        if (const TFontFileItem* opened = m_opened.takeShown(); opened && opened == currentItem())
             m_lvFonts->scrollTo(m_lvFonts->currentIndex(), QAbstractItemView::PositionAtCenter);
         UpdLblFontCnt();
         EnableThreadActions(true);
@@ -399,9 +363,10 @@ void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
     }
     UpdLblFontCnt();
     // Last: selecting runs the views, which may do anything.
-    if (!m_openedTarget.isEmpty()) {
-        const auto target = std::find_if(
-            items.begin(), items.end(), [this](const auto* item) { return isOpenedTarget(*item); });
+    if (m_opened.pending()) {
+        const auto target = std::find_if(items.begin(), items.end(), [this](const auto* item) {
+            return m_opened.matches(*item);
+        });
         if (target != items.end()) {
             selectOpened(*target);
             return;
@@ -435,42 +400,13 @@ void TFontListPanel::selectFirstRowAfterScan() {
     m_lvFonts->scrollTo(index);
 }
 
-namespace {
-
-// The local files and folders of a drop, as the file system's bytes.
-QList<QByteArray> droppedLocalNames(const QMimeData* data) {
-    QList<QByteArray> names;
-    if (!data || !data->hasUrls())
-        return names;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) // the path's own bytes: names that are not UTF-8 stay as they are
-            names << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    return names;
-}
-
-} // namespace
-
-bool TFontListPanel::isOpenedTarget(const TFontFileItem& item) const {
-    const QString& path = item.FFullFileName;
-    if (m_openedTargetIsFolder)
-        return path.startsWith(m_openedTarget + QLatin1Char('/'));
-    if (path == m_openedTarget)
-        return true;
-    // A Type 1 font is listed by its .pfm: opening the .pfb names the same row.
-    const int dot = m_openedTarget.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 &&
-           m_openedTarget.mid(dot).compare(QLatin1String(".pfb"), Qt::CaseInsensitive) == 0 &&
-           path.size() == m_openedTarget.size() && path.startsWith(m_openedTarget.left(dot + 1)) &&
-           path.mid(dot).compare(QLatin1String(".pfm"), Qt::CaseInsensitive) == 0;
-}
-
 void TFontListPanel::selectOpened(const TFontFileItem* item) {
     const int row = m_model->rowOf(item);
     if (row < 0)
         return;
-    m_openedTarget.clear();
+    m_opened.clear();
     m_fontWasSelected = true;
-    m_openedShown = item;
+    m_opened.setShown(item);
     const QModelIndex index = m_model->index(row, 0);
     m_lvFonts->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
@@ -481,38 +417,18 @@ void TFontListPanel::addOpenedNames(const QList<QByteArray>& names) {
     const TOpenedNames opened = classifyOpenedNames(names);
     m_catalogue->addUnreadable(opened.unreadable);
     // What is listed already, or opened before, is not added again.
-    QSet<QString> listed;
-    for (const TFontFileItem* item : m_model->items())
-        listed.insert(item->FFullFileName);
-    std::vector<const TOpenedFilesSource*> openedBefore;
-    for (const TFontSource* source : m_catalogue->sources())
-        if (const auto* o = dynamic_cast<const TOpenedFilesSource*>(source))
-            openedBefore.push_back(o);
-    auto isNew = [&](const QString& path) {
-        return !listed.contains(path) &&
-               std::none_of(openedBefore.begin(), openedBefore.end(),
-                            [&](const TOpenedFilesSource* o) { return o->names(path); });
-    };
-    // The first name given decides what is shown: the first file, else the first folder.
-    m_openedTarget = !opened.files.isEmpty()     ? opened.files.first()
-                     : !opened.folders.isEmpty() ? opened.folders.first()
-                                                 : QString();
-    m_openedTargetIsFolder = opened.files.isEmpty() && !opened.folders.isEmpty();
-    if (!m_openedTarget.isEmpty())
+    const TOpenedNames fresh = NewOpenedNames(opened, m_model->items(), m_catalogue->sources());
+    m_opened.aim(opened);
+    if (m_opened.pending())
         for (const TFontFileItem* item : m_model->items())
-            if (isOpenedTarget(*item)) {
+            if (m_opened.matches(*item)) {
                 selectOpened(item);
                 break;
             }
-    QStringList files;
-    for (const QString& file : opened.files)
-        if (isNew(file))
-            files << file;
-    if (!files.isEmpty())
-        m_catalogue->addSource(TOpenedFilesSource::files(files));
-    for (const QString& folder : opened.folders)
-        if (isNew(folder))
-            m_catalogue->addSource(TOpenedFilesSource::folder(folder));
+    if (!fresh.files.isEmpty())
+        m_catalogue->addSource(TOpenedFilesSource::files(fresh.files));
+    for (const QString& folder : fresh.folders)
+        m_catalogue->addSource(TOpenedFilesSource::folder(folder));
     // The pane names the opened files under "Alle Schriften" from now on.
     m_setsPane->refresh();
 }
@@ -1333,7 +1249,7 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
         // Files and folders dropped from the file manager are opened; the list's own rows
         // (dragged to "Vergleich") are left to the view.
         auto* de = static_cast<QDropEvent*>(event);
-        const QList<QByteArray> names = droppedLocalNames(de->mimeData());
+        const QList<QByteArray> names = DroppedLocalNames(de->mimeData());
         if (!names.isEmpty() && !m_model->isOwnRowDrag(de->mimeData())) {
             de->setDropAction(Qt::CopyAction);
             de->accept();

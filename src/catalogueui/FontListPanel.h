@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FontQuery.h"
 #include "catalogue/FontSets.h"
+#include "catalogueui/OpenedTarget.h"
 
 #include <QHash>
 #include <QList>
@@ -251,13 +252,9 @@ protected:
 private:
     void EnableThreadActions(bool enable);
     void onItemsAppended(const std::vector<TFontFileItem*>& items);
-    // Whether item is the opened name to select (a file, its Type 1 partner, or a file inside
-    // an opened folder).
-    bool isOpenedTarget(const TFontFileItem& item) const;
+    // Selects and shows the row of the opened name (m_opened).
     void selectOpened(const TFontFileItem* item);
-    QString m_openedTarget; // the file or folder to select once listed; empty: none
-    bool m_openedTargetIsFolder = false;
-    const TFontFileItem* m_openedShown = nullptr; // selected as opened during this scan
+    TOpenedTarget m_opened;
     void onScanStarted();
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void emitSelectionDisplay();
