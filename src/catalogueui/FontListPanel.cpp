@@ -9,6 +9,7 @@
 #include "catalogueui/FontSetsPane.h"
 #include "catalogueui/ListViewSorter.h"
 #include "catalogueui/OpenedTarget.h"
+#include "catalogueui/SetMenu.h"
 #include "catalogueui/SetsPaneGrip.h"
 #include "catalogueui/WidestText.h"
 #include "fontfiles/SafeText.h"
@@ -21,9 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -183,9 +182,8 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     connect(m_setsPane, &TFontSetsPane::userToggled, this,
             [this](bool open) { m_setsPaneOpen = open; });
     connect(this, &TFontListPanel::viewChanged, this, [this] {
-        const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
-        m_lvFonts->setToolTip(set && !set->isSearch()
-                                  ? QStringLiteral("Entf nimmt die ausgewählten Schriften aus der "
+        const TFontSet* set = m_filter.editableViewSet();
+        m_lvFonts->setToolTip(set ? QStringLiteral("Entf nimmt die ausgewählten Schriften aus der "
                                                    "Sammlung \"%1\" heraus; die Schriften "
                                                    "werden dabei nicht deinstalliert.")
                                         .arg(set->name)
@@ -214,11 +212,11 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { applyFilter(); });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyFilter(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
-        m_filterKeys.clear();
+        m_filter.clearKeys();
         applyFilter();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_filterKeys.clear();
+        m_filter.clearKeys();
         applyFilter();
     });
     // Measured rows that go may be freed: a measuring underway is dropped at once. It starts
@@ -770,12 +768,7 @@ bool TFontListPanel::rowMatches(int row, const QString& foldedFilter) const {
     const TFontFileItem* item = m_model->item(row);
     if (!item)
         return false;
-    auto it = m_filterKeys.constFind(item);
-    if (it == m_filterKeys.constEnd())
-        it = m_filterKeys.insert(item, FoldForSearch(item->FNiceName + QLatin1Char('\n') +
-                                                     item->family() + QLatin1Char('\n') +
-                                                     item->FFileName));
-    return it->contains(foldedFilter);
+    return m_filter.nameKey(*item).contains(foldedFilter);
 }
 
 void TFontListPanel::prepareFilterKeys() {
@@ -786,40 +779,21 @@ void TFontListPanel::prepareFilterKeys() {
 
 void TFontListPanel::applyFilter() {
     const QString text = m_eFilter->text().trimmed();
-    if (text != m_query.text().trimmed() || (text.isEmpty() && !m_query.isEmpty())) {
-        TFontQuery parsed;
-        QString error;
-        if (!TFontQuery::parse(text, &parsed, &error, &m_sets)) {
-            // The list stays as it is; the message says what is wrong.
-            m_lFilterError->setText(error);
-            m_lFilterError->setVisible(true);
-            return;
-        }
-        m_query = std::move(parsed);
-        m_filterStale = true;
+    QString error;
+    switch (m_filter.updateQuery(text, &error)) {
+    case TFontListFilter::TQueryUpdate::Invalid:
+        // The list stays as it is; the message says what is wrong.
+        m_lFilterError->setText(error);
+        m_lFilterError->setVisible(true);
+        return;
+    case TFontListFilter::TQueryUpdate::Changed:
         m_filterRow->refresh();
+        break;
+    case TFontListFilter::TQueryUpdate::Unchanged:
+        break;
     }
     m_lFilterError->setVisible(false);
     applyView();
-}
-
-TFontQueryContext TFontListPanel::queryContext() const {
-    TFontQueryContext ctx;
-    ctx.sets = &m_sets;
-    ctx.nameKey = [this](const TFontFileItem& item) {
-        auto it = m_filterKeys.constFind(&item);
-        if (it == m_filterKeys.constEnd())
-            it = m_filterKeys.insert(&item, TFontQuery::nameKeyOf(item));
-        return *it;
-    };
-    return ctx;
-}
-
-bool TFontListPanel::inSet(const TFontSet& set, const TFontFileItem& item) const {
-    if (!set.isSearch())
-        return set.contains(item.FFullFileName, item.FFaceIndex);
-    TFontQuery q;
-    return TFontQuery::parse(set.query, &q, nullptr) && q.matches(item, queryContext());
 }
 
 void TFontListPanel::applyView() {
@@ -832,26 +806,14 @@ void TFontListPanel::applyView() {
     }
     // The marker of "some rows may be hidden" (the old name filter's folded text).
     m_foldedFilter = nowFiltering ? QStringLiteral("\x01") : QString();
-    const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
-    TFontQuery setQuery;
-    const bool setIsSearch =
-        set && set->isSearch() && TFontQuery::parse(set->query, &setQuery, nullptr);
-    const TFontQueryContext ctx = queryContext();
+    const std::vector<char> shown = m_filter.shownRows(m_model->items());
     std::vector<char> hide(static_cast<std::size_t>(n), 0);
     bool hiddenSelected = false;
     int visible = 0;
     QItemSelectionModel* sm = m_lvFonts->selectionModel();
     m_lvFonts->setUpdatesEnabled(false);
     for (int r = 0; r < n; ++r) {
-        const TFontFileItem* item = m_model->item(r);
-        bool show = item != nullptr;
-        if (show && m_view == TView::Opened)
-            show = dynamic_cast<const TOpenedFilesSource*>(item->Source()) != nullptr;
-        else if (show && m_view == TView::Set)
-            show = set && (setIsSearch ? setQuery.matches(*item, ctx)
-                                       : set->contains(item->FFullFileName, item->FFaceIndex));
-        if (show && !m_query.isEmpty())
-            show = m_query.matches(*item, ctx);
+        const bool show = shown[static_cast<std::size_t>(r)] != 0;
         hide[static_cast<std::size_t>(r)] = show ? 0 : 1;
         if (show)
             ++visible;
@@ -861,8 +823,8 @@ void TFontListPanel::applyView() {
             hiddenSelected = true;
     }
     m_lvFonts->setUpdatesEnabled(true);
-    const bool changed = visible != m_visibleRows || m_filterStale || wasFiltering != nowFiltering;
-    m_filterStale = false;
+    const bool stale = m_filter.takeStale();
+    const bool changed = visible != m_visibleRows || stale || wasFiltering != nowFiltering;
     m_visibleRows = visible;
     if (hiddenSelected) {
         // Hidden rows keep no selection: every command then sees the visible rows only.
@@ -886,73 +848,67 @@ void TFontListPanel::readSetsPaneSettings(const TCustomIniFile& ini) {
         2000);
     m_setsPane->setFixedHeight(m_setsHeight);
     m_setsPaneOpen = ini.ReadBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"), true);
-    m_setsPane->setCollapsed(!m_setsPaneOpen || m_sets.count() == 0);
+    m_setsPane->setCollapsed(!m_setsPaneOpen || fontSets().count() == 0);
 }
 
 void TFontListPanel::writeSetsPaneSettings(TCustomIniFile& ini) const {
     ini.WriteInteger(QStringLiteral("Sammlungen"), QStringLiteral("Hoehe"), m_setsHeight);
     ini.WriteBool(QStringLiteral("Sammlungen"), QStringLiteral("Offen"),
-                  m_sets.count() == 0 ? m_setsPaneOpen : !m_setsPane->isCollapsed());
+                  fontSets().count() == 0 ? m_setsPaneOpen : !m_setsPane->isCollapsed());
 }
 
 bool TFontListPanel::loadFontSets(const QString& file, QString* problem) {
-    const bool ok = m_sets.load(file, problem);
+    const bool ok = fontSets().load(file, problem);
     addSetSource();
     // Without sets the pane stays folded (its header only); with sets as the user left it.
-    m_setsPane->setCollapsed(!m_setsPaneOpen || m_sets.count() == 0);
+    m_setsPane->setCollapsed(!m_setsPaneOpen || fontSets().count() == 0);
     Q_EMIT fontSetsChanged();
     return ok;
 }
 
 void TFontListPanel::addSetSource() {
-    const QStringList outside = SetFilesOutside(m_sets, m_catalogue->sources());
+    const QStringList outside = SetFilesOutside(fontSets(), m_catalogue->sources());
     if (!outside.isEmpty())
         m_catalogue->addSource(std::make_unique<TFontSetFilesSource>(outside));
 }
 
 bool TFontListPanel::fontSetsEdited(QString* error) {
-    const bool saved = m_sets.save(error);
-    if (m_sets.count() > 0 && m_setsPane->isCollapsed() && m_setsPaneOpen)
+    const bool saved = fontSets().save(error);
+    if (fontSets().count() > 0 && m_setsPane->isCollapsed() && m_setsPaneOpen)
         m_setsPane->setCollapsed(false); // the first set: the pane shows it
-    const QStringList outside = SetFilesOutside(m_sets, m_catalogue->sources());
+    const QStringList outside = SetFilesOutside(fontSets(), m_catalogue->sources());
     if (!outside.isEmpty()) {
         m_catalogue->addSource(std::make_unique<TFontSetFilesSource>(outside));
         m_catalogue->FillFontList(true);
     }
-    if (m_view == TView::Set && !m_sets.find(m_viewSet))
+    if (view() == TView::Set && !fontSets().find(viewSet()))
         showAll();
     // A query naming a set that went, or a set's changed faces: parse and apply again.
-    m_query = TFontQuery();
-    m_filterStale = true;
+    m_filter.resetQuery();
     applyFilter();
     Q_EMIT fontSetsChanged();
     return saved;
 }
 
 void TFontListPanel::showAll() {
-    m_view = TView::All;
-    m_viewSet.clear();
-    m_filterStale = true;
+    m_filter.setView(TView::All);
     applyView();
     Q_EMIT viewChanged();
 }
 
 void TFontListPanel::showOpened() {
-    m_view = TView::Opened;
-    m_viewSet.clear();
-    m_filterStale = true;
+    m_filter.setView(TView::Opened);
     applyView();
     Q_EMIT viewChanged();
 }
 
 void TFontListPanel::showSet(const QString& name) {
-    if (!m_sets.find(name)) {
+    const TFontSet* set = fontSets().find(name);
+    if (!set) {
         showAll();
         return;
     }
-    m_view = TView::Set;
-    m_viewSet = m_sets.find(name)->name;
-    m_filterStale = true;
+    m_filter.setView(TView::Set, set->name);
     applyView();
     Q_EMIT viewChanged();
 }
@@ -962,28 +918,6 @@ bool TFontListPanel::hasOpenedFiles() const {
         if (dynamic_cast<const TOpenedFilesSource*>(s))
             return true;
     return false;
-}
-
-int TFontListPanel::setRowCount(const TFontSet& set) const {
-    if (!set.isSearch())
-        return int(set.entries.size());
-    TFontQuery q;
-    if (!TFontQuery::parse(set.query, &q, nullptr))
-        return 0;
-    const TFontQueryContext ctx = queryContext();
-    int count = 0;
-    for (const TFontFileItem* item : m_model->items())
-        if (q.matches(*item, ctx))
-            ++count;
-    return count;
-}
-
-QStringList TFontListPanel::setMissingFiles(const TFontSet& set) const {
-    QStringList missing;
-    for (const TFontSetEntry& e : set.entries)
-        if (!QFileInfo(e.file).isFile())
-            missing << e.file;
-    return missing;
 }
 
 std::vector<TFontSetEntry> TFontListPanel::selectedEntries() const {
@@ -998,7 +932,7 @@ int TFontListPanel::addSelectionToSet(const QString& name) {
     if (faces.empty())
         return 0;
     QString error;
-    const int added = m_sets.addFaces(name, faces, &error);
+    const int added = fontSets().addFaces(name, faces, &error);
     QString saveError;
     if (added > 0 && !fontSetsEdited(&saveError))
         error = saveError;
@@ -1008,16 +942,18 @@ int TFontListPanel::addSelectionToSet(const QString& name) {
 }
 
 int TFontListPanel::removeSelectionFromSet() {
-    if (m_view != TView::Set)
+    const TFontSet* set = m_filter.editableViewSet();
+    if (!set)
         return 0;
-    const TFontSet* set = m_sets.find(m_viewSet);
-    if (!set || set->isSearch())
-        return 0;
-    const int removed = m_sets.removeFaces(m_viewSet, selectedEntries());
+    const int removed = fontSets().removeFaces(set->name, selectedEntries());
     QString error;
     if (removed > 0 && !fontSetsEdited(&error))
         QMessageBox::warning(this, QStringLiteral("Sammlungen"), error);
     return removed;
+}
+
+int TFontListPanel::setRowCount(const TFontSet& set) const {
+    return m_filter.setRowCount(set, m_model->items());
 }
 
 void TFontListPanel::updateEmptyHint() {
@@ -1044,47 +980,7 @@ QMenu* TFontListPanel::createContextMenu(QWidget* parent) const {
         else
             menu->addSeparator();
     }
-    // "Zur Sammlung hinzufügen ›": the sets, then a new one (once there are sets; before, the
-    // pane's "+ Auswahl" makes the first).
-    auto* self = const_cast<TFontListPanel*>(this);
-    const bool anySet = std::any_of(m_sets.sets().begin(), m_sets.sets().end(),
-                                    [](const TFontSet& set) { return !set.isSearch(); });
-    if (!anySet)
-        return menu;
-    menu->addSeparator();
-    QMenu* toSet = menu->addMenu(QStringLiteral("Zur Sammlung hinzufügen"));
-    toSet->setObjectName(QStringLiteral("popAddToSet"));
-    toSet->setEnabled(selectedCount() > 0);
-    for (const TFontSet& set : m_sets.sets()) {
-        if (set.isSearch())
-            continue;
-        QAction* a =
-            toSet->addAction(QString(set.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        const QString name = set.name;
-        connect(a, &QAction::triggered, self, [self, name] { self->addSelectionToSet(name); });
-    }
-    if (!toSet->isEmpty())
-        toSet->addSeparator();
-    QAction* fresh = toSet->addAction(QStringLiteral("Neue Sammlung..."));
-    connect(fresh, &QAction::triggered, self, [self] {
-        const QString name = AskSetName(self, self->m_sets, QStringLiteral("Neue Sammlung"));
-        QString error;
-        if (!name.isEmpty() && self->m_sets.create(name, {}, &error))
-            self->addSelectionToSet(name);
-        else if (!error.isEmpty())
-            QMessageBox::warning(self, QStringLiteral("Neue Sammlung"), error);
-    });
-    if (m_view == TView::Set) {
-        const TFontSet* set = m_sets.find(m_viewSet);
-        if (set && !set->isSearch()) {
-            QAction* out = menu->addAction(QStringLiteral("Aus der Sammlung entfernen"));
-            out->setObjectName(QStringLiteral("acRemoveFromSet"));
-            out->setShortcut(QKeySequence(Qt::Key_Delete));
-            out->setToolTip(QStringLiteral("Nimmt die Schriften aus der Sammlung heraus; sie "
-                                           "werden nicht deinstalliert"));
-            connect(out, &QAction::triggered, self, [self] { self->removeSelectionFromSet(); });
-        }
-    }
+    AddSetCommands(menu, const_cast<TFontListPanel*>(this));
     return menu;
 }
 
@@ -1231,8 +1127,7 @@ bool TFontListPanel::eventFilter(QObject* watched, QEvent* event) {
                 m_ctrlPressed = false;
             if (ke->key() == Qt::Key_Delete && !ke->isAutoRepeat()) {
                 // In a set's view Entf takes the faces out of the set, never uninstalls.
-                const TFontSet* set = m_view == TView::Set ? m_sets.find(m_viewSet) : nullptr;
-                if (set && !set->isSearch())
+                if (m_filter.editableViewSet())
                     removeSelectionFromSet();
                 else
                     Q_EMIT unInstallRequested();

@@ -8,9 +8,9 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FontQuery.h"
 #include "catalogue/FontSets.h"
+#include "catalogueui/FontListFilter.h"
 #include "catalogueui/OpenedTarget.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -142,17 +142,17 @@ public:
     // The field takes the query of TFontQuery (sprache:hu mono ...; plain words are the name
     // filter). A query that cannot be parsed leaves the list as it is and shows its German
     // message under the field ("lFilterError").
-    const TFontQuery& query() const { return m_query; }
+    const TFontQuery& query() const { return m_filter.query(); }
     QLabel* filterError() const { return m_lFilterError; }
     // The row of filter choices and chips under the field.
     TFilterRow* filterRow() const { return m_filterRow; }
     // Rows hidden by the query or the view.
-    bool filtering() const { return !m_query.isEmpty() || m_view != TView::All; }
+    bool filtering() const { return m_filter.filtering(); }
 
     // --- font sets ("Sammlungen") and the view ----------------------------------------------
     // The user's sets (loaded by loadFontSets). After a change call fontSetsEdited().
-    TFontSetList& fontSets() { return m_sets; }
-    const TFontSetList& fontSets() const { return m_sets; }
+    TFontSetList& fontSets() { return m_filter.sets(); }
+    const TFontSetList& fontSets() const { return m_filter.sets(); }
     // Reads the sets file; the files of the sets outside the listed folders become a source of
     // their own (listed by the next scan). False with a German text for a damaged file (kept as
     // ".defekt").
@@ -161,19 +161,23 @@ public:
     // renews the filter and emits fontSetsChanged. False with a German text when saving failed.
     bool fontSetsEdited(QString* error);
     // What the list shows besides the query: all rows, the opened files, or one set.
-    enum class TView { All, Opened, Set };
+    using TView = TFontListView;
     void showAll();
     void showOpened();
     void showSet(const QString& name);
-    TView view() const { return m_view; }
-    const QString& viewSet() const { return m_viewSet; }
+    TView view() const { return m_filter.view(); }
+    const QString& viewSet() const { return m_filter.viewSet(); }
     // Whether a "Geöffnete Dateien" source exists.
     bool hasOpenedFiles() const;
     // The item is in the set (a search set: its query meets it).
-    bool inSet(const TFontSet& set, const TFontFileItem& item) const;
+    bool inSet(const TFontSet& set, const TFontFileItem& item) const {
+        return m_filter.inSet(set, item);
+    }
     // Rows of a set and its entries whose files are gone.
     int setRowCount(const TFontSet& set) const;
-    QStringList setMissingFiles(const TFontSet& set) const;
+    QStringList setMissingFiles(const TFontSet& set) const {
+        return TFontListFilter::setMissingFiles(set);
+    }
     // The selected faces as set entries.
     std::vector<TFontSetEntry> selectedEntries() const;
     // Adds the selection to the set (German message box on failure); the number added.
@@ -291,24 +295,19 @@ private:
     void applyFilter();
     void applyView();
     void addSetSource();
-    TFontQueryContext queryContext() const;
-    TFontQuery m_query;
+    // The view, the query, the sets and the rows' name keys.
+    TFontListFilter m_filter;
     TFontSetsPane* m_setsPane = nullptr;
     TFilterRow* m_filterRow = nullptr;
     QWidget* m_setsGrip = nullptr;
     int m_setsHeight = 140;
     bool m_setsPaneOpen = true; // the user's choice (settings); folded anyway without sets
     QLabel* m_lFilterError = nullptr;
-    TFontSetList m_sets;
-    TView m_view = TView::All;
-    QString m_viewSet;
-    bool m_filterStale = false; // rows or the view changed: apply even an unchanged query
     void prepareFilterKeys();
     void updateEmptyHint();
     QLineEdit* m_eFilter = nullptr;
     QString m_foldedFilter;
     int m_visibleRows = 0;
-    mutable QHash<const TFontFileItem*, QString> m_filterKeys;
     QList<QAction*> m_contextActions;
     QLabel* m_lEmptyHint = nullptr;
     QSet<int> m_userSizedColumns;
