@@ -4,6 +4,7 @@
 #include "catalogue/FontDirItem.h"
 #include "catalogue/FontSearchThread.h"
 #include "cli/CliOutput.h"
+#include "cli/gui/CliList.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -68,20 +69,8 @@ int runDuplicatesCommand(const QStringList& args) {
         return status;
 
     TFontDirList folders;
-    for (const QString& operand : a.operands) {
-        const QFileInfo info(operand);
-        if (!info.isDir()) {
-            Cli::writeErr(QStringLiteral("Der Ordner \"%1\" ist nicht vorhanden.\n")
-                              .arg(Cli::escapeLine(operand)));
-            status = 1;
-            continue;
-        }
-        auto dir = std::make_unique<TFontDirItem>();
-        dir->FDirectory = info.absoluteFilePath();
-        dir->FSubDirs = true;
-        dir->FActive = true;
-        folders.push_back(std::move(dir));
-    }
+    if (Cli::foldersOfOperands(a.operands, folders) != 0)
+        status = 1;
     if (folders.empty())
         return status;
 

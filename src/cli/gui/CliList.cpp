@@ -38,6 +38,25 @@ QString Cli::listLine(const TFontFileItem& item, bool json) {
            QLatin1Char('\t') + escapeLine(item.FFullFileName) + QLatin1Char('\n');
 }
 
+int Cli::foldersOfOperands(const QStringList& operands, TFontDirList& folders) {
+    int status = 0;
+    for (const QString& operand : std::as_const(operands)) {
+        const QFileInfo info(operand);
+        if (!info.isDir()) {
+            Cli::writeErr(QStringLiteral("Der Ordner \"%1\" ist nicht vorhanden.\n")
+                              .arg(Cli::escapeLine(operand)));
+            status = 1;
+            continue;
+        }
+        auto dir = std::make_unique<TFontDirItem>();
+        dir->FDirectory = info.absoluteFilePath();
+        dir->FSubDirs = true;
+        dir->FActive = true;
+        folders.push_back(std::move(dir));
+    }
+    return status;
+}
+
 QString Cli::missingLine(const QString& file, int face, bool json) {
     if (json) {
         QJsonObject o;
@@ -115,22 +134,8 @@ int Cli::listFonts(const TListRequest& r) {
         return 2;
     }
 
-    int status = 0;
     TFontDirList folders;
-    for (const QString& operand : std::as_const(operands)) {
-        const QFileInfo info(operand);
-        if (!info.isDir()) {
-            Cli::writeErr(QStringLiteral("Der Ordner \"%1\" ist nicht vorhanden.\n")
-                              .arg(Cli::escapeLine(operand)));
-            status = 1;
-            continue;
-        }
-        auto dir = std::make_unique<TFontDirItem>();
-        dir->FDirectory = info.absoluteFilePath();
-        dir->FSubDirs = true;
-        dir->FActive = true;
-        folders.push_back(std::move(dir));
-    }
+    int status = Cli::foldersOfOperands(operands, folders);
     std::vector<TFontSource*> sources = TFontSearchThread::sourcesOf(folders);
     std::unique_ptr<TFontSetFilesSource> setFiles;
     if (set && !set->isSearch()) {

@@ -4,9 +4,9 @@
 // that meets the query and is in the set (a set's files outside the folders are read too; a
 // search set searches the folders). Returns the exit status. Lives in cli/gui while the scan
 // (catalogue) links Qt Gui.
-#include <QStringList>
+#include "catalogue/FontDirItem.h"
 
-class TFontFileItem;
+#include <QStringList>
 
 int runListCommand(const QStringList& args);
 
@@ -28,4 +28,7 @@ int listFonts(const TListRequest& request);
 QString listLine(const TFontFileItem& item, bool json);
 // A set's face whose file is gone.
 QString missingLine(const QString& file, int face, bool json);
+// The folder operands of a command as folders to scan with their sub-folders; each operand
+// that is no folder is named on standard error. Returns 1 when one was not, else 0.
+int foldersOfOperands(const QStringList& operands, TFontDirList& folders);
 } // namespace Cli
