@@ -4,6 +4,7 @@
 #include "catalogue/OpenedFiles.h"
 #include "catalogueui/BadFontsDlg.h"
 #include "catalogueui/BusyAnimation.h"
+#include "catalogueui/ColumnFitter.h"
 #include "catalogueui/FilterRow.h"
 #include "catalogueui/FontListDelegate.h"
 #include "catalogueui/FontSetsPane.h"
@@ -11,8 +12,6 @@
 #include "catalogueui/OpenedTarget.h"
 #include "catalogueui/SetMenu.h"
 #include "catalogueui/SetsPaneGrip.h"
-#include "catalogueui/WidestText.h"
-#include "fontfiles/SafeText.h"
 #include "settings/CustomIniFile.h"
 #include "ui/DialogHelpers.h"
 #include "ui/Messages.h"
@@ -34,15 +33,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -58,23 +53,9 @@ QString stripMnemonic(QString caption) {
 
 } // namespace
 
-// One measuring of the column widths. The texts are copied on the GUI thread (the rows' items
-// may be freed by a rescan while the pool thread measures); the items are kept only to find
-// the widest row again, and only on the GUI thread.
-struct TFontListPanel::TColumnFit {
-    QFont font;
-    std::vector<TFontFileItem*> rows;
-    std::vector<char> sized;                 // per column: sized by this measuring
-    std::vector<std::vector<QString>> texts; // per sized column, one per row
-    std::vector<int> widest;                 // per column: index into rows, -1 none
-    std::atomic<bool> cancel{false};
-};
-
 TFontListPanel::TFontListPanel(QWidget* parent)
     : QWidget(parent), m_catalogue(std::make_unique<TCatalogue>()) {
     m_addDirCaption = QStringLiteral("Ordner einlesen...");
-    m_fitPool = std::make_unique<QThreadPool>();
-    m_fitPool->setMaxThreadCount(1);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -159,14 +140,8 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     // "Sized to content" measures a sample of rows: measuring long paths of all rows would
     // stall the window for a large list.
     m_lvFonts->header()->setResizeContentsPrecision(100);
-    // A width the user dragged is his: the automatic sizing leaves that column alone.
-    connect(m_lvFonts->header(), &QHeaderView::sectionResized, this, [this](int column) {
-        if (!m_autoSizingColumns)
-            m_userSizedColumns.insert(column);
-    });
-    // The texts copied during a scan stand for exactly its rows.
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { dropScanTexts(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { dropScanTexts(); });
+    m_fitter = new TColumnFitter(m_lvFonts, m_model, this);
+    connect(m_fitter, &TColumnFitter::fitted, this, &TFontListPanel::columnsFitted);
     lay->addWidget(m_lvFonts, 1);
     connect(m_setsPane, &TFontSetsPane::collapsedChanged, this, [this](bool collapsed) {
         if (collapsed) {
@@ -219,26 +194,6 @@ TFontListPanel::TFontListPanel(QWidget* parent)
         m_filter.clearKeys();
         applyFilter();
     });
-    // Measured rows that go may be freed: a measuring underway is dropped at once. It starts
-    // again over the rows left once the removal is over (one removal may come as many runs of
-    // rows); after emptying the list, the first new rows are measured anew.
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (!m_columnFit)
-            return;
-        dropColumnFit();
-        m_refitQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_refitQueued)
-                    fitColumns();
-            },
-            Qt::QueuedConnection);
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        dropColumnFit();
-        m_refitQueued = false;
-    });
 
     m_lvFonts->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lvFonts, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -275,12 +230,9 @@ TFontListPanel::TFontListPanel(QWidget* parent)
     connect(cat, &TCatalogue::scanStarted, this, [this] { onScanStarted(); });
     connect(cat, &TCatalogue::itemsAppended, this,
             [this](const std::vector<TFontFileItem*>& items) { onItemsAppended(items); });
-    // The column texts were copied batch by batch as the rows came (or, after an update scan,
-    // are copied now, before the re-sort: in the scan's order the items are reached about as
-    // they lie in memory, which halves the copying for a large list).
     connect(cat, &TCatalogue::listComplete, this, [this] {
-        fitColumns();
-        dropScanTexts();
+        if (!m_destroying)
+            m_fitter->listComplete();
     });
     connect(cat, &TCatalogue::scanEnded, this, [this] {
         selectFirstRowAfterScan();
@@ -300,8 +252,7 @@ TFontListPanel::TFontListPanel(QWidget* parent)
 
 TFontListPanel::~TFontListPanel() {
     m_destroying = true;
-    dropColumnFit();
-    m_fitPool->waitForDone();
+    m_fitter->shutDown();
     // The rows go before the sources free their items: QWidget's own destructor runs after the
     // members are gone and may still lay out (and so read) the list while it hides a top-level
     // panel.
@@ -317,40 +268,15 @@ void TFontListPanel::replaceFontDirs(TFontDirList newItems) {
 
 void TFontListPanel::onScanStarted() {
     m_lvFonts->setUpdatesEnabled(true);
-    m_firstBatchSized = false;
-    dropScanTexts();
-    m_scanTexts.valid = m_model->rowCount() == 0;
-    m_scanTexts.columns = m_model->columnCount();
-    m_scanTexts.texts.resize(static_cast<std::size_t>(m_scanTexts.columns));
+    m_fitter->scanStarted();
     UpdLblFontCnt();
     Q_EMIT scanStarted();
 }
 
-namespace {
-// The texts the list shows of the items in the given columns, appended per column. Row by row:
-// each item is visited once (with a large list, reaching the items costs more than copying
-// their texts).
-void appendColumnTexts(const std::vector<TFontFileItem*>& items, const std::vector<int>& columns,
-                       std::vector<std::vector<QString>>& texts) {
-    for (const TFontFileItem* item : items)
-        for (int c : columns)
-            texts[static_cast<std::size_t>(c)].push_back(TFontListModel::itemText(*item, c));
-}
-} // namespace
-
 void TFontListPanel::onItemsAppended(const std::vector<TFontFileItem*>& items) {
     if (m_destroying)
         return;
-    if (m_scanTexts.valid) {
-        m_scanTexts.rows.insert(m_scanTexts.rows.end(), items.begin(), items.end());
-        std::vector<int> all(static_cast<std::size_t>(m_scanTexts.columns));
-        std::iota(all.begin(), all.end(), 0);
-        appendColumnTexts(items, all, m_scanTexts.texts);
-    }
-    if (!m_firstBatchSized && m_model->rowCount() > 0) {
-        m_firstBatchSized = true;
-        fitColumns();
-    }
+    m_fitter->itemsAppended(items);
     // A handler may stop this scan or even start a new one, which frees these items: stop
     // looking at them as soon as the scan is no longer the same.
     const quint64 generation = m_catalogue->scanGeneration();
@@ -735,7 +661,7 @@ void TFontListPanel::onSelectionChanged(const QItemSelection& selected,
 void TFontListPanel::acShowFontInfoExecute(bool checked) {
     m_model->setFileColumnShown(checked);
     if (checked) {
-        m_userSizedColumns.remove(TFontListModel::colFile);
+        m_fitter->forgetUserWidth(TFontListModel::colFile);
         fitColumns();
     }
 }
@@ -985,99 +911,12 @@ QMenu* TFontListPanel::createContextMenu(QWidget* parent) const {
 }
 
 void TFontListPanel::fitColumns() {
-    // Every row counts (a sample would miss the longest name). Only copying the texts is left
-    // to the GUI thread; the widest text is found on the pool thread, and only the widest row
-    // is asked for its full size (icon, margins) when the result is back.
-    if (m_destroying)
-        return;
-    m_refitQueued = false;
-    dropColumnFit();
-    auto fit = std::make_shared<TColumnFit>();
-    fit->font = UnsharedFont(m_lvFonts->font()); // measured on the pool thread only
-    fit->rows = m_model->items();
-    const int columns = m_model->columnCount();
-    fit->sized.assign(static_cast<std::size_t>(columns), 0);
-    fit->texts.resize(static_cast<std::size_t>(columns));
-    fit->widest.assign(static_cast<std::size_t>(columns), -1);
-    std::vector<int> sizedColumns;
-    for (int c = 0; c < columns; ++c)
-        if (!m_userSizedColumns.contains(c)) {
-            fit->sized[static_cast<std::size_t>(c)] = 1;
-            fit->texts[static_cast<std::size_t>(c)].reserve(fit->rows.size());
-            sizedColumns.push_back(c);
-        }
-    if (m_scanTexts.valid && m_scanTexts.columns == columns &&
-        m_scanTexts.rows.size() == fit->rows.size()) {
-        // The rows of the scan, copied as they came (in another order than the rows now; the
-        // widest row is found again by its item).
-        fit->rows = m_scanTexts.rows;
-        for (int c : sizedColumns)
-            fit->texts[static_cast<std::size_t>(c)] =
-                m_scanTexts.texts[static_cast<std::size_t>(c)];
-    } else {
-        appendColumnTexts(fit->rows, sizedColumns, fit->texts);
-    }
-    m_columnFit = fit;
-    m_fitPool->start([this, fit] {
-        for (std::size_t c = 0; c < fit->texts.size(); ++c) {
-            std::vector<QString>& texts = fit->texts[c];
-            for (QString& text : texts)
-                text = ShowControls(text); // as the list shows it
-            fit->widest[c] = WidestTextIndex(texts, fit->font, &fit->cancel);
-            texts = {};
-        }
-        // The panel waits for this thread before it goes, so it is still there.
-        if (!fit->cancel)
-            QMetaObject::invokeMethod(
-                this,
-                [this, fit] {
-                    if (fit == m_columnFit)
-                        applyColumnFit();
-                },
-                Qt::QueuedConnection);
-    });
-}
-
-void TFontListPanel::dropColumnFit() {
-    if (m_columnFit) {
-        m_columnFit->cancel = true;
-        m_columnFit.reset();
-    }
+    if (!m_destroying)
+        m_fitter->fit();
 }
 
 void TFontListPanel::finishColumnFitting() {
-    if (m_refitQueued)
-        fitColumns();
-    if (!m_columnFit)
-        return;
-    m_fitPool->waitForDone();
-    applyColumnFit();
-}
-
-void TFontListPanel::applyColumnFit() {
-    const std::shared_ptr<TColumnFit> fit = std::move(m_columnFit);
-    if (!fit)
-        return;
-    QHeaderView* header = m_lvFonts->header();
-    const int columns = std::min(static_cast<int>(fit->sized.size()), m_model->columnCount());
-    m_autoSizingColumns = true;
-    for (int c = 0; c < columns; ++c) {
-        if (!fit->sized[static_cast<std::size_t>(c)] || m_userSizedColumns.contains(c))
-            continue;
-        int width = header->sectionSizeHint(c);
-        const int widest = fit->widest[static_cast<std::size_t>(c)];
-        if (widest >= 0) {
-            // The rows may have been re-sorted meanwhile (never freed: that starts again).
-            const TFontFileItem* item = fit->rows[static_cast<std::size_t>(widest)];
-            const int row = m_model->item(widest) == item ? widest : m_model->rowOf(item);
-            if (row >= 0)
-                width =
-                    std::max(width, m_lvFonts->sizeHintForIndex(m_model->index(row, c)).width());
-        }
-        header->resizeSection(c, width);
-    }
-    m_autoSizingColumns = false;
-    Q_EMIT columnsFitted();
+    m_fitter->finish();
 }
 
 void TFontListPanel::UpdLblFontCnt() {

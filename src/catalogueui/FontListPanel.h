@@ -26,7 +26,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QThreadPool;
 class QTreeView;
 class TCustomIniFile;
 class TFontListModel;
@@ -35,6 +34,7 @@ class TFilterRow;
 class TListViewSorter;
 class TPBPathList;
 class TBusyAnimation;
+class TColumnFitter;
 
 class TFontListPanel : public QWidget {
     Q_OBJECT
@@ -266,9 +266,6 @@ private:
     void layoutFontNr(bool running);
     void showBadFontsDialog(const QStringList& files);
     const std::vector<TFontFileItem*>& selectionCache() const;
-    struct TColumnFit;
-    void applyColumnFit();
-    void dropColumnFit();
 
     std::unique_ptr<TCatalogue> m_catalogue;
     QString m_addDirCaption;
@@ -279,19 +276,6 @@ private:
     bool m_badFontsWaiting = false;
     static constexpr int kModalPollMs = 250;
     bool m_destroying = false;
-    bool m_firstBatchSized = false;
-    // The column texts of the rows a full scan handed over, copied batch by batch as they come,
-    // so that the column fitting at the scan's end does not copy them all in one go. Valid while
-    // the rows are exactly these (no row removed, the list not emptied, the same columns).
-    struct TScanTexts {
-        bool valid = false;
-        int columns = 0;
-        std::vector<TFontFileItem*> rows;
-        std::vector<std::vector<QString>> texts; // per column, in the order of rows
-    };
-    TScanTexts m_scanTexts;
-    void dropScanTexts() { m_scanTexts = {}; }
-    bool m_autoSizingColumns = false;
     void applyFilter();
     void applyView();
     void addSetSource();
@@ -310,11 +294,8 @@ private:
     int m_visibleRows = 0;
     QList<QAction*> m_contextActions;
     QLabel* m_lEmptyHint = nullptr;
-    QSet<int> m_userSizedColumns;
-    // The column measuring underway (null: none) and the thread it runs on.
-    std::shared_ptr<TColumnFit> m_columnFit;
-    bool m_refitQueued = false; // rows went while measuring: measure again
-    std::unique_ptr<QThreadPool> m_fitPool;
+    // The automatic column widths (fitColumns).
+    TColumnFitter* m_fitter = nullptr;
     bool m_fontWasSelected = false;
     // The row the start-up scan selected by itself (the first font found), as long as the
     // selection still shows it: when the scan ends and the rows are sorted, the first row of the
