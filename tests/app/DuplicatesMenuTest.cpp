@@ -1,9 +1,9 @@
 // "Extras › Doppelte Schriften..." in the main window: the window opens over the listed fonts.
 #include "app/MainDlg.h"
 #include "catalogueui/FontListPanel.h"
+#include "common/FontDirSettings.h"
 #include "common/TestEnv.h"
 #include "manage/DuplicatesDlg.h"
-#include "settings/ZvIni.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,14 +18,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString settingsFile() {
-    return gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
-}
-
-} // namespace
-
 TEST(DuplicatesMenu, ExtrasOpensTheWindowOverTheListedFonts) {
     const QString base = gmtest::fixturesDir() + "/duplicates/dup-base.ttf";
     if (!QFileInfo::exists(base))
@@ -33,17 +25,8 @@ TEST(DuplicatesMenu, ExtrasOpensTheWindowOverTheListedFonts) {
     const QString folder = gmtest::makeTempDir("dups-menu");
     ASSERT_TRUE(QFile::copy(base, folder + "/LiberationSans-1.ttf"));
     ASSERT_TRUE(QFile::copy(base, folder + "/LiberationSans-2.ttf"));
-    gmtest::resetSettings();
-    QDir().mkpath(QFileInfo(settingsFile()).path());
-    {
-        TZvIni ini(settingsFile());
-        ini.WriteInteger("FontDirs", "Count", 1);
-        ini.WriteString("FontDirs0", "Directory", folder);
-        ini.WriteBool("FontDirs0", "Active", true);
-        ini.WriteBool("FontDirs0", "SubDirs", false);
-        QString error;
-        ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
-    }
+    QString error;
+    ASSERT_TRUE(gmtest::writeFontDirSettings({folder}, false, &error)) << error.toStdString();
     TMainDlg window;
     window.startUp();
     window.show();

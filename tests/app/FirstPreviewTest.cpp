@@ -6,6 +6,7 @@
 #include "views/FontViews.h"
 #include "views/SinglePage.h"
 
+#include "common/FontDirSettings.h"
 #include "common/TestEnv.h"
 
 #include <QDir>
@@ -33,19 +34,8 @@ int darkPixels(QPlainTextEdit* memo) {
 
 // A settings file that names the folders, in this order, each without subfolders.
 void writeFontDirs(const QStringList& folders) {
-    gmtest::resetSettings();
-    const QString file = gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
-    QDir().mkpath(QFileInfo(file).path());
-    TZvIni ini(file);
-    ini.WriteInteger("FontDirs", "Count", int(folders.size()));
-    for (int i = 0; i < folders.size(); ++i) {
-        const QString section = QStringLiteral("FontDirs%1").arg(i);
-        ini.WriteString(section, "Directory", folders[i]);
-        ini.WriteBool(section, "Active", true);
-        ini.WriteBool(section, "SubDirs", false);
-    }
     QString error;
-    ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+    ASSERT_TRUE(gmtest::writeFontDirSettings(folders, false, &error)) << error.toStdString();
 }
 
 } // namespace
@@ -59,18 +49,7 @@ TEST(FirstPreview, DrawsTheGlyphsOfTheFirstRowAtStart) {
     const QString folder = gmtest::makeTempDir("first-preview");
     ASSERT_TRUE(QFile::copy(serif, folder + "/LiberationSerif-Regular.ttf"));
     ASSERT_TRUE(QFile::copy(mono, folder + "/LiberationMono-Regular.ttf"));
-    gmtest::resetSettings();
-    const QString file = gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
-    QDir().mkpath(QFileInfo(file).path());
-    {
-        TZvIni ini(file);
-        ini.WriteInteger("FontDirs", "Count", 1);
-        ini.WriteString("FontDirs0", "Directory", folder);
-        ini.WriteBool("FontDirs0", "Active", true);
-        ini.WriteBool("FontDirs0", "SubDirs", false);
-        QString error;
-        ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
-    }
+    writeFontDirs({folder});
 
     // The second start reads the scan cache and lists the rows at once.
     for (int start = 0; start < 2; ++start) {

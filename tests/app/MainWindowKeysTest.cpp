@@ -1,8 +1,8 @@
 // The main window by keyboard only: menu letters, F10, switching pages from any widget.
 #include "app/MainDlg.h"
 #include "catalogueui/FontListPanel.h"
-#include "settings/ZvIni.h"
 
+#include "common/FontDirSettings.h"
 #include "common/TestEnv.h"
 
 #include <QAbstractButton>
@@ -24,16 +24,9 @@
 namespace {
 
 void writeEmptyFolderSettings() {
-    gmtest::resetSettings();
-    const QString file = gmtest::configHome() + "/Tavelin/Glyphmoor/Settings.ini";
-    QDir().mkpath(QFileInfo(file).path());
-    TZvIni ini(file);
-    ini.WriteInteger("FontDirs", "Count", 1);
-    ini.WriteString("FontDirs0", "Directory", gmtest::makeTempDir("keys-empty"));
-    ini.WriteBool("FontDirs0", "Active", true);
-    ini.WriteBool("FontDirs0", "SubDirs", false);
     QString error;
-    ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+    ASSERT_TRUE(gmtest::writeFontDirSettings({gmtest::makeTempDir("keys-empty")}, false, &error))
+        << error.toStdString();
 }
 
 QChar mnemonicOf(const QString& text) {

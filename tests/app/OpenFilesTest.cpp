@@ -12,6 +12,7 @@
 #include "settings/ZvIni.h"
 
 #include "common/ProgramRun.h"
+#include "common/FontDirSettings.h"
 #include "common/TestEnv.h"
 
 #include <QApplication>
@@ -37,18 +38,11 @@ QString settingsFile() {
 
 // Settings whose folder list names one folder with one font.
 QString writeSettingsWithOneFolder() {
-    gmtest::resetSettings();
     const QString folder = gmtest::makeTempDir("opened-listed");
     QFile::copy(gmtest::fixturesDir() + "/GlyphmoorSans-Regular.ttf",
                 folder + "/GlyphmoorSans-Regular.ttf");
-    QDir().mkpath(QFileInfo(settingsFile()).path());
-    TZvIni ini(settingsFile());
-    ini.WriteInteger("FontDirs", "Count", 1);
-    ini.WriteString("FontDirs0", "Directory", folder);
-    ini.WriteBool("FontDirs0", "Active", true);
-    ini.WriteBool("FontDirs0", "SubDirs", false);
     QString error;
-    EXPECT_TRUE(ini.Save(&error)) << error.toStdString();
+    EXPECT_TRUE(gmtest::writeFontDirSettings({folder}, false, &error)) << error.toStdString();
     return folder;
 }
 
