@@ -78,13 +78,22 @@ QSize imageSize(const QFont& font, const QString& text) {
     return {width, fm.height()};
 }
 
-QImage render(const QFont& font, const QString& text, QSize size) {
+// A white image of size (at least 1×1) with the resolution the texts were measured at; null
+// when it cannot be had.
+QImage blankImage(QSize size) {
     QImage image(qMax(1, size.width()), qMax(1, size.height()), QImage::Format_RGB32);
     if (image.isNull())
         return image;
     image.setDotsPerMeterX(measureDevice().dotsPerMeterX());
     image.setDotsPerMeterY(measureDevice().dotsPerMeterY());
     image.fill(Qt::white);
+    return image;
+}
+
+QImage render(const QFont& font, const QString& text, QSize size) {
+    QImage image = blankImage(size);
+    if (image.isNull())
+        return image;
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(Qt::black);
@@ -95,12 +104,9 @@ QImage render(const QFont& font, const QString& text, QSize size) {
 }
 
 QImage renderShaped(const TShapedText& text, QSize size) {
-    QImage image(qMax(1, size.width()), qMax(1, size.height()), QImage::Format_RGB32);
+    QImage image = blankImage(size);
     if (image.isNull())
         return image;
-    image.setDotsPerMeterX(measureDevice().dotsPerMeterX());
-    image.setDotsPerMeterY(measureDevice().dotsPerMeterY());
-    image.fill(Qt::white);
     QPainter painter(&image);
     TFaceRenderer::Draw(painter, QPointF(0, 0), text, Qt::black);
     painter.end();

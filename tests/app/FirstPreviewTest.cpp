@@ -38,6 +38,18 @@ void writeFontDirs(const QStringList& folders) {
     ASSERT_TRUE(gmtest::writeFontDirSettings(folders, false, &error)) << error.toStdString();
 }
 
+// Starts and shows the window as the program does and waits for the end of its scan.
+bool startAndWaitForScan(TMainDlg& dlg) {
+    QSignalSpy finished(&dlg.fontList(), &TFontListPanel::scanFinished);
+    dlg.startUp();
+    dlg.resize(1000, 700);
+    dlg.show();
+    if (!QTest::qWaitForWindowExposed(&dlg) || !(finished.count() > 0 || finished.wait(20000)))
+        return false;
+    QTest::qWait(50);
+    return true;
+}
+
 } // namespace
 
 TEST(FirstPreview, DrawsTheGlyphsOfTheFirstRowAtStart) {
@@ -54,13 +66,7 @@ TEST(FirstPreview, DrawsTheGlyphsOfTheFirstRowAtStart) {
     // The second start reads the scan cache and lists the rows at once.
     for (int start = 0; start < 2; ++start) {
         TMainDlg dlg;
-        QSignalSpy finished(&dlg.fontList(), &TFontListPanel::scanFinished);
-        dlg.startUp();
-        dlg.resize(1000, 700);
-        dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
-        QTest::qWait(50);
+        ASSERT_TRUE(startAndWaitForScan(dlg));
 
         const TFontFileItem* first = dlg.fontList().currentItem();
         ASSERT_NE(first, nullptr);
@@ -100,13 +106,7 @@ TEST(FirstPreview, ShowsTheFirstRowOfTheSortedListAtStart) {
     // Without and with the scan cache.
     for (int start = 0; start < 2; ++start) {
         TMainDlg dlg;
-        QSignalSpy finished(&dlg.fontList(), &TFontListPanel::scanFinished);
-        dlg.startUp();
-        dlg.resize(1000, 700);
-        dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
-        QTest::qWait(50);
+        ASSERT_TRUE(startAndWaitForScan(dlg));
 
         TFontListPanel& list = dlg.fontList();
         ASSERT_EQ(list.rowCount(), 2);
