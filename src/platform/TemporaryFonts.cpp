@@ -37,6 +37,10 @@ bool isMetricsOnly(const QString& file) {
 } // namespace
 
 QString loadableFile(const QString& resource) {
+    // A single file is given back as it is: Qt keeps the name of every added font, and a copy
+    // made here would be one more string per font for the program's run.
+    if (!resource.contains(QLatin1Char('|')))
+        return resource.isEmpty() || isMetricsOnly(resource) ? QString() : resource;
     const QStringList parts = resource.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const QString& p : parts)
         if (p.endsWith(QLatin1String(".pfb"), Qt::CaseInsensitive) ||

@@ -20,6 +20,7 @@ TEST(TemporaryFonts, LoadableFileOfAResource) {
         {"/f/X.PFM|/f/X.PFB", "/f/X.PFB"},
         {"/f/X.pfb", "/f/X.pfb"},
         {"/f/X.pfm", ""},
+        {"/f/X.AFM", ""},
         {"", ""},
     };
     for (const Case& c : cases)
