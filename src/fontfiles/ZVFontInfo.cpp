@@ -776,7 +776,9 @@ void readSfnt(TZVFontInfo& fi, FontFile& f, int index, int faceCount) {
                             : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
     }
     fi.FFontStyle = styleFromSubFamily(fi.FSubFamily);
+#ifndef GLYPHMOOR_BENCH_WITHOUT_FACTS
     readFacts(fi, f, tables);
+#endif
 }
 
 // PFM header: italic, underline, strike-out bytes and the weight; face name from the 400 bytes
@@ -1142,6 +1144,9 @@ int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFon
     } else {
         const int count = sfntFaceCount(given);
         readSfnt(*this, given, faceIndex, count);
+#ifdef GLYPHMOOR_BENCH_WITHOUT_FACTS
+        faces = nullptr; // a benchmark build that measures the reading without further faces
+#endif
         if (faces) {
             // The other faces of a collection, from the same opening; each starts as a copy of
             // the file's common fields with no names.
