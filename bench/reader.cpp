@@ -9,10 +9,11 @@
 // the two interleaved; the process's user + system time over all files divided by the files.
 // The goal: the reader at most 1.5 times the floor's processor time per file.
 //
-// Usage: bench_reader [--rounds N] [--cpu-only] [FOLDER...]   (default: /usr/share/fonts and
+// Usage: bench_reader [--rounds N] [--cpu-only] [--threads N] [FOLDER...]   (default: /usr/share/fonts and
 // the generated Type 1 pairs in <build>/bench/type1-pairs, made once with
 // tools/fixtures/make_fixtures.py; for the figure: /tmp/glyphmoor-distinct-20000)
 //   --cpu-only   only the processor time per file (no FreeType, no per-file timing)
+//   --threads N  the processor time only with 1 or only with all (N) threads
 #include "FloorRead.h"
 
 #include "fontfiles/ZVFontInfo.h"
@@ -188,7 +189,7 @@ std::pair<double, double> cpuRun(std::size_t files, int threads, Work work) {
 
 // Processor time per file of the reader and of the floor (sfnt files only: the floor reads no
 // Type 1), with one thread and with all threads.
-void reportCpu(const std::vector<FontFile>& all, int rounds) {
+void reportCpu(const std::vector<FontFile>& all, int rounds, int onlyThreads) {
     std::vector<const FontFile*> files;
     std::vector<std::string> encoded;
     for (const FontFile& f : all) {
@@ -212,6 +213,8 @@ void reportCpu(const std::vector<FontFile>& all, int rounds) {
                 "Leser und Boden abwechselnd):\n",
                 n, rounds);
     for (const int threads : {1, allThreads}) {
+        if (onlyThreads > 0 && threads != onlyThreads)
+            continue;
         std::vector<double> oc, ow, fc, fw;
         cpuRun(n, threads, ours); // warm
         cpuRun(n, threads, floor);
@@ -235,12 +238,15 @@ void reportCpu(const std::vector<FontFile>& all, int rounds) {
 int main(int argc, char** argv) {
     int rounds = 7;
     bool cpuOnly = false;
+    int onlyThreads = 0;
     QStringList folders;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--cpu-only")
             cpuOnly = true;
+        else if (std::string(argv[i]) == "--threads" && i + 1 < argc)
+            onlyThreads = std::atoi(argv[++i]);
         else
             folders << QString::fromLocal8Bit(argv[i]);
     }
@@ -256,7 +262,7 @@ int main(int argc, char** argv) {
     }
 
     if (cpuOnly) {
-        reportCpu(files, rounds);
+        reportCpu(files, rounds, onlyThreads);
         return 0;
     }
 
@@ -307,6 +313,6 @@ int main(int argc, char** argv) {
     report("sfnt", sfnt);
     report("Type 1", type1);
     report("overall", all);
-    reportCpu(files, rounds);
+    reportCpu(files, rounds, onlyThreads);
     return 0;
 }
