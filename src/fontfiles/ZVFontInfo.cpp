@@ -18,6 +18,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -134,7 +137,23 @@ std::string decodeUtf16BE(const unsigned char* src, size_t n) {
     char* const out = decodeBuffer(units * 3);
     char* p = out;
     for (size_t i = 0; i < units; ++i) {
-        // Four ASCII units at a time (most names are ASCII); U+0000 is left out here too.
+#ifdef __SSE2__
+        // Eight ASCII units other than U+0000 at a time (most names are ASCII).
+        while (i + 8 <= units) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+            // As little-endian 16-bit lanes a unit reads (low << 8) | high.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x80FF)), zero);
+            const __m128i nul = _mm_cmpeq_epi16(v, zero);
+            if (_mm_movemask_epi8(_mm_andnot_si128(nul, ascii)) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                             _mm_packus_epi16(_mm_srli_epi16(v, 8), zero));
+            p += 8;
+            i += 8;
+        }
+#endif
+        // Four ASCII units at a time; U+0000 is left out here too.
         while (i + 4 <= units) {
             const unsigned char* q = src + 2 * i;
             if ((q[0] | q[2] | q[4] | q[6]) != 0 || ((q[1] | q[3] | q[5] | q[7]) & 0x80) != 0)
@@ -766,6 +785,12 @@ struct SfntTables {
     TColourTables colour = 0;
 };
 
+// A table tag as the big-endian number its four bytes make.
+constexpr quint32 tagValue(const char (&tag)[5]) {
+    return (quint32(quint8(tag[0])) << 24) | (quint32(quint8(tag[1])) << 16) |
+           (quint32(quint8(tag[2])) << 8) | quint32(quint8(tag[3]));
+}
+
 SfntTables readDirectory(FontFile& f, quint64 base) {
     unsigned char b[16];
     f.prefetch(base, 4096);
@@ -784,36 +809,53 @@ SfntTables readDirectory(FontFile& f, quint64 base) {
             f.readExact(base + 12 + quint64(i) * 16, b, 16,
                         QStringLiteral("des Tabellenverzeichnisses"));
         SfntTables::Rec rec{be32(r + 8), be32(r + 12), true};
-        const std::string_view tag(reinterpret_cast<const char*>(r), 4);
         SfntTables::Rec* into = nullptr;
-        if (tag == "name")
+        switch (be32(r)) {
+        case tagValue("name"):
             into = &t.name;
-        else if (tag == "OS/2")
+            break;
+        case tagValue("OS/2"):
             into = &t.os2;
-        else if (tag == "post")
+            break;
+        case tagValue("post"):
             into = &t.post;
-        else if (tag == "maxp")
+            break;
+        case tagValue("maxp"):
             into = &t.maxp;
-        else if (tag == "cmap")
+            break;
+        case tagValue("cmap"):
             into = &t.cmap;
-        else if (tag == "fvar")
+            break;
+        case tagValue("fvar"):
             into = &t.fvar;
-        else if (tag == "STAT")
+            break;
+        case tagValue("STAT"):
             into = &t.stat;
-        else if (tag == "GSUB")
+            break;
+        case tagValue("GSUB"):
             into = &t.gsub;
-        else if (tag == "GPOS")
+            break;
+        case tagValue("GPOS"):
             into = &t.gpos;
-        else if (tag == "COLR")
+            break;
+        case tagValue("COLR"):
             t.colour |= ctCOLR;
-        else if (tag == "CPAL")
+            break;
+        case tagValue("CPAL"):
             t.colour |= ctCPAL;
-        else if (tag == "SVG ")
+            break;
+        case tagValue("SVG "):
             t.colour |= ctSVG;
-        else if (tag == "CBDT")
+            break;
+        case tagValue("CBDT"):
             t.colour |= ctCBDT;
-        else if (tag == "sbix")
+            break;
+        case tagValue("sbix"):
             t.colour |= ctSbix;
+            break;
+        default:
+            break;
+        }
         // The first record of a tag counts, as for the names.
         if (into && !into->present)
             *into = rec;
