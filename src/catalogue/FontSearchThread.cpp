@@ -407,6 +407,8 @@ void TFontSearchThread::submitFound(TFontSource* dir, std::vector<TFoundFile>& f
     block->dir = dir;
     block->badBefore.swap(m_walkBad);
     for (TFoundFile& f : found) {
+        if (block->files.empty())
+            block->files.reserve(std::min(found.size(), kBlockFiles));
         block->files.emplace_back();
         block->files.back().path = std::move(f.path);
         block->files.back().noLink = f.noLink;

@@ -672,7 +672,7 @@ int openPartner(FontFile& file, const QString& path, const QString& givenExt,
 namespace {
 
 void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
-    std::string* target = nullptr;
+    TSharedText* target = nullptr;
     switch (nameId) {
     case 0:
         target = &fi.FCopyright;
@@ -731,7 +731,7 @@ void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
     default:
         return;
     }
-    *target = std::move(value);
+    *target = value;
 }
 
 // The most faces a collection may have: FreeType and fontconfig keep a face index in 16 bits.
@@ -1286,7 +1286,7 @@ int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFon
     if (openError != 0 && statPath(encoded, size) != 0)
         size = 0;
     FFileSize = size;
-    for (std::string* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
+    for (TSharedText* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
                            &FPSname, &FTrademark, &FPreferredSubfamily, &FDesigner,
                            &FPreferredFamily, &FDescription, &FManufacturerName, &FSampleText,
                            &FURLDesigner, &FLicenseDescription, &FLicenseInfoURL, &FURLVendor})
