@@ -9,8 +9,8 @@
 // the two interleaved; the process's user + system time over all files divided by the files.
 // The goal: the reader at most 1.5 times the floor's processor time per file.
 //
-// Usage: bench_reader [--rounds N] [--cpu-only] [--threads N] [FOLDER...]   (default: /usr/share/fonts and
-// the generated Type 1 pairs in <build>/bench/type1-pairs, made once with
+// Usage: bench_reader [--rounds N] [--cpu-only] [--threads N] [FOLDER...]   (default:
+// /usr/share/fonts and the generated Type 1 pairs in <build>/bench/type1-pairs, made once with
 // tools/fixtures/make_fixtures.py; for the figure: /tmp/glyphmoor-distinct-20000)
 //   --cpu-only   only the processor time per file (no FreeType, no per-file timing)
 //   --threads N  the processor time only with 1 or only with all (N) threads

@@ -121,9 +121,9 @@ inline char* putUtf8(char* p, char32_t cp) {
 
 // Windows name records: UTF-16BE. A trailing odd byte is dropped, an unpaired surrogate becomes
 // U+FFFD and U+0000 is left out (names are used as C strings by the font machinery).
-// Decoding writes into a buffer of the thread's own; the result is copied out at its exact size,
-// so a name keeps no unused room (up to three bytes per input unit are reserved while decoding)
-// and a short one needs no allocation at all.
+// Decoding writes into a buffer of the thread's own and hands out a view of it, valid until the
+// thread's next decoding: the field's shared text copies it at its exact size (or finds an equal
+// text), so decoding allocates nothing of its own.
 char* decodeBuffer(size_t bytes) {
     thread_local std::vector<char> buffer;
     if (buffer.size() < std::max<size_t>(bytes, 1))
@@ -131,7 +131,7 @@ char* decodeBuffer(size_t bytes) {
     return buffer.data();
 }
 
-std::string decodeUtf16BE(const unsigned char* src, size_t n) {
+std::string_view decodeUtf16BE(const unsigned char* src, size_t n) {
     const size_t units = n / 2;
     // No unit needs more than 3 bytes (a pair needs 4 for 2).
     char* const out = decodeBuffer(units * 3);
@@ -188,7 +188,7 @@ std::string decodeUtf16BE(const unsigned char* src, size_t n) {
         if (u != 0)
             p = putUtf8(p, u);
     }
-    return std::string(out, size_t(p - out));
+    return std::string_view(out, size_t(p - out));
 }
 
 // Windows-1252 positions 0x80-0x9F; the unassigned ones become U+FFFD.
@@ -200,7 +200,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 enum class Codepage { MacRoman, Windows1252, Latin1 };
 
-std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
+std::string_view decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
     char* const out = decodeBuffer(n * 3);
     char* p = out;
     for (size_t i = 0; i < n; ++i) {
@@ -216,11 +216,12 @@ std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
         else
             p = putUtf8(p, c);
     }
-    return std::string(out, size_t(p - out));
+    return std::string_view(out, size_t(p - out));
 }
 
 std::string latin1(const std::string& s) {
-    return decode8Bit(reinterpret_cast<const unsigned char*>(s.data()), s.size(), Codepage::Latin1);
+    return std::string(
+        decode8Bit(reinterpret_cast<const unsigned char*>(s.data()), s.size(), Codepage::Latin1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -671,7 +672,7 @@ int openPartner(FontFile& file, const QString& path, const QString& givenExt,
 
 namespace {
 
-void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
+void storeName(TZVFontInfo& fi, quint16 nameId, std::string_view value) {
     TSharedText* target = nullptr;
     switch (nameId) {
     case 0:

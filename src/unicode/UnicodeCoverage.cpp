@@ -138,8 +138,7 @@ TUnicodeCoverage::TUnicodeCoverage(std::vector<TCodeRange> ranges) {
 
 bool TUnicodeCoverage::FromCmapTable(const QByteArray& cmap, TUnicodeCoverage& out) {
     std::vector<TCodeRange> ranges;
-    if (!RangesFromCmapTable(reinterpret_cast<const uchar*>(cmap.constData()), cmap.size(),
-                             ranges))
+    if (!RangesFromCmapTable(reinterpret_cast<const uchar*>(cmap.constData()), cmap.size(), ranges))
         return false;
     out.m_ranges = std::move(ranges);
     return true;

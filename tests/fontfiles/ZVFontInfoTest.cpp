@@ -419,11 +419,14 @@ TEST(ZVFontInfoRecords, Decoding) {
          win(1, QStringLiteral("Glyphmoor Sans \u0141\u00F3d\u017A Caf\u00E9 Condensed Extra "
                                "Bold \u0241xyz")),
          "Glyphmoor Sans Łódź Café Condensed Extra Bold \xC9\x81xyz"},
-        {"U+0000 inside long ASCII runs", {3, 1, 0x409, 1, nulInRuns},
+        {"U+0000 inside long ASCII runs",
+         {3, 1, 0x409, 1, nulInRuns},
          "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
-        {"surrogate pair after a long run", {3, 1, 0x409, 1, pairAfterRun},
+        {"surrogate pair after a long run",
+         {3, 1, 0x409, 1, pairAfterRun},
          "ABCDEFGHIJ\xF0\x9D\x92\x9CKLMNOPQRS"},
-        {"unpaired high surrogate inside a long run", {3, 1, 0x409, 1, loneHighInRun},
+        {"unpaired high surrogate inside a long run",
+         {3, 1, 0x409, 1, loneHighInRun},
          "ABCDEFGHIJK\xEF\xBF\xBDLMNOPQRSTUVW"},
         {"Latin-1 characters", win(1, QStringLiteral("Café Ärger")), "Café Ärger"},
         {"character above U+00FF", win(1, QStringLiteral("\u0141\u00F3d\u017A")), "Łódź"},
@@ -694,12 +697,12 @@ std::string describe(const TZVFontInfo& fi) {
     std::string d = std::to_string(fi.FFileSize) + '|' + fi.FFileName.toStdString() + '|' +
                     fi.FNiceName.toStdString() + '|' + std::to_string(fi.FFontStyle) + '|' +
                     std::to_string(fi.FFaceIndex) + '/' + std::to_string(fi.FFaceCount);
-    for (const std::string* s :
+    for (const TSharedText* s :
          {&fi.FFontName, &fi.FIdentifier, &fi.FFamily, &fi.FSubFamily, &fi.FPSname, &fi.FVersion,
           &fi.FTrademark, &fi.FCopyright, &fi.FPreferredSubfamily, &fi.FDesigner,
           &fi.FPreferredFamily, &fi.FDescription, &fi.FManufacturerName, &fi.FSampleText,
           &fi.FURLDesigner, &fi.FLicenseDescription, &fi.FLicenseInfoURL, &fi.FURLVendor})
-        d += '|' + *s;
+        d += '|' + s->str();
     const TFontFacts& f = fi.FFacts;
     for (const unsigned v : {unsigned(f.hasOs2), unsigned(f.weightClass), unsigned(f.widthClass),
                              unsigned(f.fsSelection), unsigned(f.fsType), unsigned(f.fixedPitch),
