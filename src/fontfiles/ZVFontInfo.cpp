@@ -1069,7 +1069,12 @@ int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFon
     // Common preparation. Every name field is emptied, so a reused object keeps nothing of the
     // file it described before.
     if (fullPath.startsWith(QLatin1Char('/'))) {
-        FFilePath = fullPath.left(slash + 1);
+        // A folder's files are read one after the other: their items share its text.
+        thread_local QString lastFolder;
+        const QStringView folder = QStringView(fullPath).left(slash + 1);
+        if (folder != lastFolder)
+            lastFolder = folder.toString();
+        FFilePath = lastFolder;
     } else {
         FFilePath = AppPaths::withTrailingSlash(QFileInfo(fullPath).absolutePath());
     }
