@@ -40,12 +40,16 @@ void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QS
                              });
     thread.setCacheFile(cacheFile);
     thread.setWaitForCache(true);
-    if (sort && sort->keyText)
+    if (sort && sort->keyText) {
         thread.setSortPlan({}, sort->keyText, sort->locale, false);
+        thread.setKeepSortKeys(true);
+    }
     thread.start();
     thread.waitServing();
-    if (sort && sort->keyText)
+    if (sort && sort->keyText) {
         sort->order = thread.sortPrepared() ? thread.sortOrder() : std::vector<int>{};
+        sort->keys = thread.takeSortKeys();
+    }
     bad = thread.badFonts();
     if (stats)
         *stats = thread.stats();
@@ -301,6 +305,8 @@ void TFontSearchThread::prepareSortOrder() {
                 std::make_move_iterator(m_handedKeys.end()));
     m_handedKeys.clear();
     m_sortOrder = TListSorter::SortOrder(keys, m_sortDescending);
+    if (m_sortKeepKeys)
+        m_sortKeys = std::move(keys);
     m_sortPrepared = true;
     m_stats.sortMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }

@@ -84,6 +84,8 @@ public:
         std::function<QString(const TFontFileItem&)> keyText;
         QLocale locale;
         std::vector<int> order;
+        // The keys of order, left to the caller (who may leave them to the end of the process).
+        std::vector<QCollatorSortKey> keys;
     };
     static void scanBlocking(TFontDirList& list, const QString& fontExt,
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
@@ -144,6 +146,10 @@ public:
     const std::vector<TFontFileItem*>& sortRows() const { return m_sortRows; }
     const std::vector<int>& sortOrder() const { return m_sortOrder; }
     bool sortPrepared() const { return m_sortPrepared; }
+    // Keep the order's keys after the end instead of freeing them there (freeing tens of
+    // thousands of keys delays the end by milliseconds); takeSortKeys hands them over.
+    void setKeepSortKeys(bool keep) { m_sortKeepKeys = keep; }
+    std::vector<QCollatorSortKey> takeSortKeys() { return std::move(m_sortKeys); }
 
     // Whether the pair rule drops a ".pfb" found beside a ".pfm" of the same base name (the
     // ".pfm" lists the pair). Exposed for tests.
@@ -247,6 +253,8 @@ private:
     bool m_sortDescending = false;
     std::vector<TFontFileItem*> m_sortRows;
     std::vector<int> m_sortOrder;
+    bool m_sortKeepKeys = false;
+    std::vector<QCollatorSortKey> m_sortKeys; // kept keys of the order
     // The sort keys of the rows handed over (after the rows before the scan), and of the batch.
     std::vector<QCollatorSortKey> m_handedKeys;
     std::vector<QCollatorSortKey> m_batchKeys;

@@ -6,6 +6,7 @@
 #include "catalogue/FontSets.h"
 #include "catalogue/ListSorter.h"
 #include "cli/CliOutput.h"
+#include "fontfiles/SafeText.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,7 +22,25 @@
 #include <unordered_set>
 #include <vector>
 
-QString Cli::listLine(const TFontFileItem& item, bool json) {
+namespace {
+
+// A field of a line as escapeLine gives it, appended without a string of its own when it holds
+// nothing to escape (the common case).
+void appendEscaped(QString& out, const QString& value) {
+    for (const QChar ch : value) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 || c >= 0x7F || c == u'\\') &&
+            (c == u'\\' || IsControlCharacter(char32_t(c)))) {
+            out += Cli::escapeLine(value);
+            return;
+        }
+    }
+    out += value;
+}
+
+} // namespace
+
+void Cli::appendListLine(QString& out, const TFontFileItem& item, bool json) {
     if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("Name"), item.FNiceName);
@@ -30,12 +49,24 @@ QString Cli::listLine(const TFontFileItem& item, bool json) {
         o.insert(QStringLiteral("Datei"), item.FFullFileName);
         if (item.FFaceCount > 1)
             o.insert(QStringLiteral("Index"), item.FFaceIndex);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
-               QLatin1Char('\n');
+        out += QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        out += QLatin1Char('\n');
+        return;
     }
-    return escapeLine(item.FNiceName) + QLatin1Char('\t') + FontTypeText(item.FFontType) +
-           QLatin1Char('\t') + (item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein")) +
-           QLatin1Char('\t') + escapeLine(item.FFullFileName) + QLatin1Char('\n');
+    appendEscaped(out, item.FNiceName);
+    out += QLatin1Char('\t');
+    out += FontTypeText(item.FFontType);
+    out += QLatin1Char('\t');
+    out += item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein");
+    out += QLatin1Char('\t');
+    appendEscaped(out, item.FFullFileName);
+    out += QLatin1Char('\n');
+}
+
+QString Cli::listLine(const TFontFileItem& item, bool json) {
+    QString out;
+    appendListLine(out, item, json);
+    return out;
 }
 
 int Cli::foldersOfOperands(const QStringList& operands, TFontDirList& folders) {
@@ -313,7 +344,7 @@ int Cli::listFonts(const TListRequest& r) {
     std::erase_if(order, [&keep](int index) { return !keep[std::size_t(index)]; });
 
     // The lines are made in parts on all processors and written in order.
-    constexpr std::size_t kPart = 1000;
+    constexpr std::size_t kPart = 250;
     struct TPart {
         std::size_t from = 0, to = 0;
         QByteArray bytes;
@@ -323,9 +354,12 @@ int Cli::listFonts(const TListRequest& r) {
         parts.push_back({from, std::min(order.size(), from + kPart), {}});
     auto makePart = [&](TPart& part) {
         QString out;
+        out.reserve(qsizetype(part.to - part.from) * 128);
         for (std::size_t k = part.from; k < part.to; ++k)
-            out += Cli::listLine(*listed[std::size_t(order[k])], json);
-        part.bytes = Cli::terminalSafeUtf8(out);
+            Cli::appendListLine(out, *listed[std::size_t(order[k])], json);
+        // A line of fields escaped by escapeLine holds no control characters but its TABs
+        // and its end: only the JSON objects need the terminal's escaping.
+        part.bytes = json ? Cli::terminalSafeUtf8(out) : out.toUtf8();
     };
     if (parts.size() <= 1)
         std::for_each(parts.begin(), parts.end(), makePart);
@@ -355,8 +389,11 @@ int Cli::listFonts(const TListRequest& r) {
             }
         Cli::writeOut(missing);
     }
-    // The process ends right after the command: its items (20,000 for a large tree) are left to
-    // the system instead of being taken apart one by one.
+    // The process ends right after the command: its items (20,000 for a large tree) and their
+    // sort keys are left to the system instead of being taken apart one by one.
+    static std::vector<std::vector<QCollatorSortKey>>* const kKeysLeftToExit =
+        new std::vector<std::vector<QCollatorSortKey>>;
+    kKeysLeftToExit->push_back(std::move(sort.keys));
     static TFontDirList* const kLeftToExit = new TFontDirList;
     for (auto& folder : folders)
         kLeftToExit->push_back(std::move(folder));
