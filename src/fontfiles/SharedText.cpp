@@ -1,38 +1,62 @@
 #include "fontfiles/SharedText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <ostream>
-#include <unordered_set>
+#include <vector>
 
-// Every text alive, found by its content. Split into parts with a lock each, so the scan's
-// readers rarely wait for one another.
+// Every text alive, found by its content: buckets of texts chained through the texts
+// themselves, so a new text costs one block. Split into parts with a lock each (chosen by the
+// top bits of the hash, the buckets by the low ones), so the scan's readers rarely wait for one
+// another.
 struct TSharedTextPool {
     using Rep = TSharedText::Rep;
-    struct Key {
-        std::string_view text;
-        std::size_t hash;
-    };
-    static std::string_view textOf(const Rep* r) { return {r->text, r->size}; }
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(const Rep* r) const noexcept { return r->hash; }
-        std::size_t operator()(const Key& k) const noexcept { return k.hash; }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(const Rep* a, const Rep* b) const noexcept { return a == b; }
-        bool operator()(const Key& k, const Rep* r) const noexcept {
-            return r->hash == k.hash && textOf(r) == k.text;
-        }
-        bool operator()(const Rep* r, const Key& k) const noexcept { return (*this)(k, r); }
-    };
     struct Part {
         std::mutex lock;
-        std::unordered_set<Rep*, Hash, Equal> texts;
+        std::vector<Rep*> buckets;
+        std::size_t count = 0;
+
+        Rep** slotOf(std::size_t hash) { return &buckets[hash & (buckets.size() - 1)]; }
+        Rep* find(std::string_view text, std::size_t hash) {
+            if (buckets.empty())
+                return nullptr;
+            for (Rep* r = *slotOf(hash); r; r = r->next)
+                if (r->hash == hash && std::string_view(r->text, r->size) == text)
+                    return r;
+            return nullptr;
+        }
+        void insert(Rep* rep) {
+            if (count + 1 > buckets.size())
+                grow();
+            Rep** slot = slotOf(rep->hash);
+            rep->next = *slot;
+            *slot = rep;
+            ++count;
+        }
+        void erase(Rep* rep) {
+            for (Rep** link = slotOf(rep->hash); *link; link = &(*link)->next)
+                if (*link == rep) {
+                    *link = rep->next;
+                    --count;
+                    return;
+                }
+        }
+        void grow() {
+            std::vector<Rep*> old(std::max<std::size_t>(64, buckets.size() * 2), nullptr);
+            old.swap(buckets);
+            for (Rep* head : old)
+                while (head) {
+                    Rep* next = head->next;
+                    Rep** slot = slotOf(head->hash);
+                    head->next = *slot;
+                    *slot = head;
+                    head = next;
+                }
+        }
     };
     static constexpr std::size_t kParts = 64;
     std::array<Part, kParts> parts;
@@ -42,7 +66,7 @@ struct TSharedTextPool {
         static TSharedTextPool* pool = new TSharedTextPool;
         return *pool;
     }
-    Part& partOf(std::size_t hash) { return parts[(hash >> 7) % kParts]; }
+    Part& partOf(std::size_t hash) { return parts[(hash >> 58) % kParts]; }
 };
 
 TSharedText::Rep* TSharedText::acquire(std::string_view text) {
@@ -52,24 +76,25 @@ TSharedText::Rep* TSharedText::acquire(std::string_view text) {
     if (text.size() > 0xFFFFFFF0u)
         text = text.substr(0, 0xFFFFFFF0u);
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    TSharedTextPool& pool = TSharedTextPool::instance();
-    TSharedTextPool::Part& part = pool.partOf(hash);
+    TSharedTextPool::Part& part = TSharedTextPool::instance().partOf(hash);
     const std::lock_guard<std::mutex> guard(part.lock);
-    const auto it = part.texts.find(TSharedTextPool::Key{text, hash});
-    if (it != part.texts.end()) {
-        (*it)->uses.fetch_add(1, std::memory_order_relaxed);
-        return *it;
+    if (Rep* found = part.find(text, hash)) {
+        found->uses.fetch_add(1, std::memory_order_relaxed);
+        return found;
     }
+    // Made before it goes into the bucket list, which may need room first.
     void* block = ::operator new(offsetof(Rep, text) + text.size() + 1);
     Rep* rep = static_cast<Rep*>(block);
     new (&rep->uses) std::atomic<std::uint32_t>(1);
     rep->size = static_cast<std::uint32_t>(text.size());
     rep->hash = hash;
+    rep->next = nullptr;
     std::memcpy(rep->text, text.data(), text.size());
     rep->text[text.size()] = '\0';
     try {
-        part.texts.insert(rep);
+        part.insert(rep);
     } catch (...) {
+        rep->uses.~atomic();
         ::operator delete(block);
         throw;
     }
@@ -91,7 +116,7 @@ void TSharedText::release(Rep* rep) noexcept {
         const std::lock_guard<std::mutex> guard(part.lock);
         if (rep->uses.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        part.texts.erase(rep);
+        part.erase(rep);
     }
     rep->uses.~atomic();
     ::operator delete(static_cast<void*>(rep));
@@ -119,7 +144,7 @@ std::size_t TSharedText::distinctCount() {
     std::size_t n = 0;
     for (TSharedTextPool::Part& part : TSharedTextPool::instance().parts) {
         const std::lock_guard<std::mutex> guard(part.lock);
-        n += part.texts.size();
+        n += part.count;
     }
     return n;
 }
