@@ -9,53 +9,72 @@
 #include <ostream>
 #include <vector>
 
-// Every text alive, found by its content: buckets of texts chained through the texts
-// themselves, so a new text costs one block. Split into parts with a lock each (chosen by the
-// top bits of the hash, the buckets by the low ones), so the scan's readers rarely wait for one
+// Every text alive, found by its content: an open table of slots that hold each text's hash
+// beside it, so a look-up touches a text only when the hashes agree (most texts of a scan are
+// new: their look-up reads the table alone). Split into parts with a lock each (chosen by the
+// top bits of the hash, the slots by the low ones), so the scan's readers rarely wait for one
 // another.
 struct TSharedTextPool {
     using Rep = TSharedText::Rep;
+    struct Slot {
+        std::size_t hash = 0;
+        Rep* rep = nullptr; // null: free
+    };
     struct Part {
         std::mutex lock;
-        std::vector<Rep*> buckets;
+        std::vector<Slot> slots; // a power of two, at most three quarters used
         std::size_t count = 0;
 
-        Rep** slotOf(std::size_t hash) { return &buckets[hash & (buckets.size() - 1)]; }
-        Rep* find(std::string_view text, std::size_t hash) {
-            if (buckets.empty())
+        std::size_t mask() const { return slots.size() - 1; }
+        Rep* find(std::string_view text, std::size_t hash) const {
+            if (slots.empty())
                 return nullptr;
-            for (Rep* r = *slotOf(hash); r; r = r->next)
-                if (r->hash == hash && std::string_view(r->text, r->size) == text)
-                    return r;
-            return nullptr;
+            for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+                const Slot& s = slots[i];
+                if (!s.rep)
+                    return nullptr;
+                if (s.hash == hash && std::string_view(s.rep->text, s.rep->size) == text)
+                    return s.rep;
+            }
         }
         void insert(Rep* rep) {
-            if (count + 1 > buckets.size())
+            if (4 * (count + 1) > 3 * slots.size())
                 grow();
-            Rep** slot = slotOf(rep->hash);
-            rep->next = *slot;
-            *slot = rep;
+            place(rep);
             ++count;
         }
+        void place(Rep* rep) {
+            std::size_t i = rep->hash & mask();
+            while (slots[i].rep)
+                i = (i + 1) & mask();
+            slots[i] = {rep->hash, rep};
+        }
         void erase(Rep* rep) {
-            for (Rep** link = slotOf(rep->hash); *link; link = &(*link)->next)
-                if (*link == rep) {
-                    *link = rep->next;
-                    --count;
+            std::size_t i = rep->hash & mask();
+            while (slots[i].rep != rep) {
+                if (!slots[i].rep)
                     return;
+                i = (i + 1) & mask();
+            }
+            // Backward shift: the texts after it that would no longer be found move up.
+            for (std::size_t j = (i + 1) & mask(); slots[j].rep; j = (j + 1) & mask()) {
+                const std::size_t home = slots[j].hash & mask();
+                // Moves when its home lies outside the cyclic interval (i, j].
+                const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+                if (!between) {
+                    slots[i] = slots[j];
+                    i = j;
                 }
+            }
+            slots[i] = {};
+            --count;
         }
         void grow() {
-            std::vector<Rep*> old(std::max<std::size_t>(64, buckets.size() * 2), nullptr);
-            old.swap(buckets);
-            for (Rep* head : old)
-                while (head) {
-                    Rep* next = head->next;
-                    Rep** slot = slotOf(head->hash);
-                    head->next = *slot;
-                    *slot = head;
-                    head = next;
-                }
+            std::vector<Slot> old(std::max<std::size_t>(64, slots.size() * 2));
+            old.swap(slots);
+            for (const Slot& s : old)
+                if (s.rep)
+                    place(s.rep);
         }
     };
     static constexpr std::size_t kParts = 64;
@@ -88,7 +107,6 @@ TSharedText::Rep* TSharedText::acquire(std::string_view text) {
     new (&rep->uses) std::atomic<std::uint32_t>(1);
     rep->size = static_cast<std::uint32_t>(text.size());
     rep->hash = hash;
-    rep->next = nullptr;
     std::memcpy(rep->text, text.data(), text.size());
     rep->text[text.size()] = '\0';
     try {

@@ -67,7 +67,6 @@ private:
         std::atomic<std::uint32_t> uses;
         std::uint32_t size;
         std::size_t hash;
-        Rep* next; // the next text of the pool's bucket
         char text[1];
     };
     friend struct TSharedTextPool;
