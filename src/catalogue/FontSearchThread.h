@@ -196,8 +196,8 @@ private:
     void handOver(std::vector<TFontFileItem*>& batch);
     // Scan thread: whether the file is installed (its canonical path is listed by fontconfig).
     bool isInstalled(const TFontFileItem& item);
-    // Frees memory on a pool thread.
-    static void releaseLater(std::shared_ptr<void> memory);
+    // Frees memory on a pool thread (trim: and gives what was freed back to the system).
+    static void releaseLater(std::shared_ptr<void> memory, bool trim = true);
     // Scan thread: the end-of-scan order of the sort plan.
     void prepareSortOrder();
 
@@ -247,8 +247,17 @@ private:
     bool m_sortDescending = false;
     std::vector<TFontFileItem*> m_sortRows;
     std::vector<int> m_sortOrder;
-    // The sort keys of the rows handed over (after the rows before the scan), and of the batch.
-    std::vector<QCollatorSortKey> m_handedKeys;
+    std::size_t m_sortRowsBefore = 0;
+    // The sort keys of each batch handed over, sorted on the global pool while the scan goes
+    // on (the end only merges them), and the keys of the batch being collected.
+    struct TKeyRun {
+        std::size_t first = 0; // the index of its first row in m_sortRows
+        std::vector<QCollatorSortKey> keys;
+        std::vector<int> order; // indexes into keys in their stable order
+        QFuture<void> sorted;
+        ~TKeyRun() { sorted.waitForFinished(); }
+    };
+    std::vector<std::unique_ptr<TKeyRun>> m_keyRuns;
     std::vector<QCollatorSortKey> m_batchKeys;
     std::vector<TFontFileItem*> m_batch;
     // The blocks on their way from the walk through the readers to the scan thread, in walk
