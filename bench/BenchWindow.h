@@ -4,6 +4,7 @@
 // figures (median and spread), processor time of all threads, memory, and the page cache.
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
+#include "platform/ProcessMemory.h"
 #include "settings/ZvIni.h"
 #include "util/ProcessFormats.h"
 
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,6 +78,37 @@ inline long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+// What the resident memory is made of, KiB: the heap's blocks in use and its free blocks (all of
+// glibc's arenas, mapped blocks included), and the resident pages of anonymous memory and of
+// mapped files (libraries, fontconfig's caches, mapped font files) from /proc/self/smaps_rollup.
+struct TMemoryParts {
+    long heapUsedKb = 0;
+    long heapFreeKb = 0;
+    long anonymousKb = 0;
+    long fileKb = 0;
+};
+inline TMemoryParts memoryParts() {
+    TMemoryParts m;
+    const struct mallinfo2 mi = mallinfo2();
+    m.heapUsedKb = long((mi.uordblks + mi.hblkhd) / 1024);
+    m.heapFreeKb = long(mi.fordblks / 1024);
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (f.open(QIODevice::ReadOnly)) {
+        long rss = 0;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 2)
+                continue;
+            if (parts[0] == "Rss:")
+                rss = parts[1].toLong();
+            else if (parts[0] == "Anonymous:")
+                m.anonymousKb = parts[1].toLong();
+        }
+        m.fileKb = rss - m.anonymousKb;
+    }
+    return m;
 }
 
 // Drops the page cache (needs root). False when this process may not.
@@ -193,6 +226,8 @@ inline void prepareUser(const QString& root, const QStringList& fontDirs) {
 class TBenchApp : public QApplication {
 public:
     TBenchApp(int& argc, char** argv) : QApplication(argc, argv) {
+        // As the program's start does (runGui).
+        ProcessMemory::keepLargeBlocksApart();
         setApplicationIdentity();
         fixProcessFormats();
     }

@@ -181,6 +181,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     const double cpuAll = processCpuMs() - cpuBefore;
     const long rssLoaded = rssKb();
     const long peakLoaded = peakRssKb();
+    const TMemoryParts partsLoaded = memoryParts();
 
     // The first row's preview must show the font's glyphs, not empty boxes: its dark pixels now
     // and after the same row is chosen again (as a new selection draws it).
@@ -222,7 +223,8 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         "waitGui=%.2f handOvers=%d fromCache=%d read=%d cacheLoad=%.2f cacheSave=%.2f "
         "loading=%.2f loadStall=%.2f cpuAll=%.2f kbBefore=%ld kbScan=%ld kbLoaded=%ld "
         "kbPerFontScan=%.3f kbPerFontLoaded=%.3f stop=%.2f stopStall=%.2f inkFirst=%d "
-        "inkAgain=%d mbPeakLoaded=%.1f mbLoaded=%.1f\n",
+        "inkAgain=%d mbPeakLoaded=%.1f mbLoaded=%.1f mbHeapUsed=%.1f mbHeapFree=%.1f "
+        "mbAnonymous=%.1f mbFiles=%.1f\n",
         rows, ms(std::max(listPaintedNs, previewPaintedNs)), ms(listPaintedNs),
         ms(previewPaintedNs), ms(endNs), ms(scanStallNs), cpuScan, st.value("scan").toDouble(),
         st.value("cpu").toDouble(), st.value("waitGui").toDouble(), st.value("handOvers").toInt(),
@@ -230,7 +232,9 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         st.value("cacheLoad").toDouble(), st.value("cacheSave").toDouble(), loadMs, ms(loadStallNs),
         cpuAll, rssBefore, rssScan, rssLoaded, rows ? double(rssScan - rssBefore) / rows : 0.0,
         rows ? double(rssLoaded - rssBefore) / rows : 0.0, stopMs, ms(stopStallNs), inkFirst,
-        inkAgain, peakLoaded / 1024.0, rssLoaded / 1024.0);
+        inkAgain, peakLoaded / 1024.0, rssLoaded / 1024.0, partsLoaded.heapUsedKb / 1024.0,
+        partsLoaded.heapFreeKb / 1024.0, partsLoaded.anonymousKb / 1024.0,
+        partsLoaded.fileKb / 1024.0);
     std::fflush(stdout);
     // The figures are out; closing (and removing 20,000 temporary fonts) is not measured.
     ::_exit(0);
@@ -383,6 +387,10 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         printRow("memory after loading", runs, "mbLoaded", "MB");
         printRow("peak memory up to the end of loading", runs, "mbPeakLoaded", "MB",
                  "(target 150 at 20,000 fonts)");
+        printRow("  heap in use after loading", runs, "mbHeapUsed", "MB");
+        printRow("  heap free (kept by malloc)", runs, "mbHeapFree", "MB");
+        printRow("  resident anonymous memory", runs, "mbAnonymous", "MB");
+        printRow("  resident mapped files", runs, "mbFiles", "MB");
     }
     printRow("memory per font after the scan", runs, "kbPerFontScan", "KB");
     printRow("first preview: dark pixels", runs, "inkFirst", "px");

@@ -41,12 +41,16 @@ void TFontSearchThread::scanBlocking(std::vector<TFontSource*> sources, const QS
                              });
     thread.setCacheFile(cacheFile);
     thread.setWaitForCache(true);
-    if (sort && sort->keyText)
+    if (sort && sort->keyText) {
         thread.setSortPlan({}, sort->keyText, sort->locale, false);
+        thread.setKeepSortKeys(true);
+    }
     thread.start();
     thread.waitServing();
-    if (sort && sort->keyText)
+    if (sort && sort->keyText) {
         sort->order = thread.sortPrepared() ? thread.sortOrder() : std::vector<int>{};
+        sort->keys = thread.takeSortKeys();
+    }
     bad = thread.badFonts();
     if (stats)
         *stats = thread.stats();
@@ -330,6 +334,16 @@ void TFontSearchThread::prepareSortOrder() {
     }
     m_sortOrder = TListSorter::MergeSortedParts(keys, m_sortDescending, std::move(order), partEnds);
     m_sortPrepared = true;
+    if (m_sortKeepKeys) {
+        // The keys in row order, for the caller.
+        m_sortKeys.clear();
+        m_sortKeys.reserve(m_sortRows.size());
+        for (QCollatorSortKey& k : *beforeKeys)
+            m_sortKeys.push_back(std::move(k));
+        for (const auto& run : m_keyRuns)
+            for (QCollatorSortKey& k : run->keys)
+                m_sortKeys.push_back(std::move(k));
+    }
     // Tens of thousands of keys are freed on a pool thread.
     auto garbage = std::make_shared<std::pair<std::vector<std::unique_ptr<TKeyRun>>,
                                               std::shared_ptr<std::vector<QCollatorSortKey>>>>(
@@ -441,6 +455,8 @@ void TFontSearchThread::submitFound(TFontSource* dir, std::vector<TFoundFile>& f
     block->dir = dir;
     block->badBefore.swap(m_walkBad);
     for (TFoundFile& f : found) {
+        if (block->files.empty())
+            block->files.reserve(std::min(found.size(), kBlockFiles));
         block->files.emplace_back();
         block->files.back().path = std::move(f.path);
         block->files.back().noLink = f.noLink;

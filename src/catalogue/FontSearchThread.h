@@ -85,6 +85,8 @@ public:
         std::function<QString(const TFontFileItem&)> keyText;
         QLocale locale;
         std::vector<int> order;
+        // The keys of order, left to the caller (who may leave them to the end of the process).
+        std::vector<QCollatorSortKey> keys;
     };
     static void scanBlocking(TFontDirList& list, const QString& fontExt,
                              std::vector<TFontFileItem*>& listed, QStringList& bad,
@@ -145,6 +147,10 @@ public:
     const std::vector<TFontFileItem*>& sortRows() const { return m_sortRows; }
     const std::vector<int>& sortOrder() const { return m_sortOrder; }
     bool sortPrepared() const { return m_sortPrepared; }
+    // Keep the order's keys after the end instead of freeing them there (freeing tens of
+    // thousands of keys delays the end by milliseconds); takeSortKeys hands them over.
+    void setKeepSortKeys(bool keep) { m_sortKeepKeys = keep; }
+    std::vector<QCollatorSortKey> takeSortKeys() { return std::move(m_sortKeys); }
 
     // Whether the pair rule drops a ".pfb" found beside a ".pfm" of the same base name (the
     // ".pfm" lists the pair). Exposed for tests.
@@ -256,6 +262,8 @@ private:
         ~TKeyRun() { sorted.waitForFinished(); }
     };
     std::vector<std::unique_ptr<TKeyRun>> m_keyRuns;
+    bool m_sortKeepKeys = false;
+    std::vector<QCollatorSortKey> m_sortKeys; // kept keys of the order
     std::vector<QCollatorSortKey> m_batchKeys;
     std::vector<TFontFileItem*> m_batch;
     // The blocks on their way from the walk through the readers to the scan thread, in walk

@@ -1,6 +1,7 @@
 #include "catalogue/TemporaryFontLoader.h"
 
 #include "catalogue/FontDirItem.h"
+#include "platform/FontMatch.h"
 #include "platform/TemporaryFonts.h"
 #include "util/ZVUtil.h"
 
@@ -109,6 +110,9 @@ void TTemporaryFontLoader::loadSlice() {
     // below what the user notices as a stall.
     while (m_next < m_queue.size() && t.nsecsElapsed() < kSliceNs)
         ensureLoaded(m_queue[m_next++]);
+    // The file index of the font engine set-ups takes the new fonts in now, not at the next
+    // selection change.
+    FontMatch::catchUp();
     if (m_next >= m_queue.size()) {
         m_timer.stop();
         m_queue.clear();

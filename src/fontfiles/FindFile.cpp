@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,14 +76,53 @@ bool isDotOrDotDot(const char* n) {
 }
 
 // Whether an entry without stat is a folder; DT_UNKNOWN and links need a stat.
-bool entryIsDir(DIR* dir, const dirent* e) {
-    if (e->d_type == DT_DIR)
+bool entryIsDir(DIR* dir, const char* name, unsigned char type) {
+    if (type == DT_DIR)
         return true;
-    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
+    if (type != DT_UNKNOWN && type != DT_LNK)
         return false;
     struct stat st {};
-    return ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool isAscii(const char* name) {
+    for (; *name; ++name)
+        if (static_cast<unsigned char>(*name) >= 0x80)
+            return false;
+    return true;
+}
+
+// One reading of a folder: the names (one buffer, each ending in a zero) and types of its
+// entries in the order the system gives them. The folder stays open for the looks at single
+// entries (stat relative to it).
+struct TListing {
+    struct Entry {
+        std::size_t offset;
+        std::size_t length;
+        unsigned char type;
+    };
+    bool read = false;
+    DirHandle dir;
+    int error = 0; // errno when the folder could not be opened
+    std::vector<char> names;
+    std::vector<Entry> entries;
+
+    void load(const QString& folderWithSlash) {
+        read = true;
+        errno = 0;
+        dir = openDir(folderWithSlash);
+        if (!dir) {
+            error = errno;
+            return;
+        }
+        while (const dirent* e = ::readdir(dir.get())) {
+            const std::size_t length = std::strlen(e->d_name);
+            entries.push_back({names.size(), length, e->d_type});
+            names.insert(names.end(), e->d_name, e->d_name + length + 1);
+        }
+    }
+    const char* name(std::size_t i) const { return names.data() + entries[i].offset; }
+};
 
 QStringList splitMasks(const QString& masks) {
     QStringList out;
@@ -265,6 +307,37 @@ bool TFindFile::nameMatches(const QString& name) const {
     return match;
 }
 
+bool TFindFile::asciiNameMatches(const char* name, std::size_t length) const {
+    // The same test as nameMatches for a name of ASCII characters, without a string of its own:
+    // upper case of ASCII is ASCII, so the name keeps its length.
+    QVarLengthArray<QChar, 256> upper(qsizetype(length) + 1);
+    bool dot = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        dot = dot || c == '.';
+        upper[qsizetype(i)] = QLatin1Char(c);
+    }
+    // A name without a dot is matched as if it ended in one.
+    upper[qsizetype(length)] = QLatin1Char('.');
+    const qsizetype n = qsizetype(length) + (dot ? 0 : 1);
+    auto matches = [&](const QString& mask) {
+        return wildMatch(upper.constData(), n, mask.constData(), mask.size());
+    };
+    bool match = false;
+    for (const QString& m : FileMaskList)
+        if (matches(m)) {
+            match = true;
+            break;
+        }
+    if (match)
+        for (const QString& m : FileMaskListExclude)
+            if (matches(m))
+                return false;
+    return match;
+}
+
 bool TFindFile::passesFilters(const TFindEntry& e) const {
     if (FileSizeMinUse && !(e.Size > FileSizeMin))
         return false;
@@ -322,21 +395,31 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
         return;
     }
 
+    // The folder is read once; its files and its sub-folders are taken from that one listing.
+    TListing listing;
+    auto readListing = [&]() -> TListing& {
+        if (!listing.read)
+            listing.load(folderWithSlash);
+        return listing;
+    };
+
     auto walkSubFolders = [&]() {
         if (abortPending())
             return;
         const bool depthAllows = FFolderDepth < 0 || FActDeep < FFolderDepth;
         if (FListFolders != TListFolders::lfAll && !depthAllows)
             return;
-        DirHandle dir = openDir(folderWithSlash);
-        if (!dir)
+        TListing& list = readListing();
+        if (!list.dir)
             return;
-        while (const dirent* e = ::readdir(dir.get())) {
-            if (!isDotOrDotDot(e->d_name) && entryIsDir(dir.get(), e)) {
-                const QString name = QFile::decodeName(e->d_name);
-                if (OnUnreadable && !IsValidUtf8(QByteArray(e->d_name))) {
+        for (std::size_t i = 0; i < list.entries.size(); ++i) {
+            const char* dName = list.name(i);
+            const unsigned char dType = list.entries[i].type;
+            if (!isDotOrDotDot(dName) && entryIsDir(list.dir.get(), dName, dType)) {
+                const QString name = QFile::decodeName(dName);
+                if (OnUnreadable && !isAscii(dName) && !IsValidUtf8(QByteArray(dName))) {
                     if (depthAllows)
-                        OnUnreadable(*this, folderWithSlash + NameBytesText(QByteArray(e->d_name)),
+                        OnUnreadable(*this, folderWithSlash + NameBytesText(QByteArray(dName)),
                                      QStringLiteral("Der Ordnername ist kein gültiges UTF-8; die "
                                                     "Schriften darin werden nicht gelesen."));
                     if (QueryAbort())
@@ -346,7 +429,7 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                 if (FListFolders == TListFolders::lfAll && OnFound) {
                     TFindEntry entry;
                     entry.Name = name;
-                    if (!statEntry(dir.get(), e->d_name, e->d_type, entry))
+                    if (!statEntry(list.dir.get(), dName, dType, entry))
                         entry.Attributes = FindAttr::Directory;
                     entry.Size = 0;
                     OnFound(*this, folder, 0, entry);
@@ -366,29 +449,41 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
         walkSubFolders();
 
     if (!abortPending()) {
-        DirHandle dir = openDir(folderWithSlash);
-        if (dir) {
+        TListing& list = readListing();
+        if (list.dir) {
             const bool withFolders = FListFolders == TListFolders::lfSearched;
             // A stat costs more than everything else per entry: names are checked first, and
             // without filters a plain file of a known type needs none when FStatFiles is off.
             const bool filters = needsStat();
-            while (const dirent* e = ::readdir(dir.get())) {
-                if (!isDotOrDotDot(e->d_name) && OnFound && (withFolders || e->d_type != DT_DIR)) {
+            for (std::size_t i = 0; i < list.entries.size(); ++i) {
+                const char* dName = list.name(i);
+                const unsigned char dType = list.entries[i].type;
+                if (!isDotOrDotDot(dName) && OnFound && (withFolders || dType != DT_DIR)) {
+                    // An ASCII name is checked against the masks before it becomes a string.
+                    const bool ascii = isAscii(dName);
                     TFindEntry entry;
-                    entry.Name = QFile::decodeName(e->d_name);
-                    if (!FIgnoreFile.contains(entry.Name) && nameMatches(entry.Name)) {
+                    bool matched = false;
+                    if (ascii && FIgnoreFile.isEmpty()) {
+                        const std::size_t length = list.entries[i].length;
+                        matched = asciiNameMatches(dName, length);
+                        if (matched)
+                            entry.Name = QString::fromLatin1(dName, qsizetype(length));
+                    } else {
+                        entry.Name = QFile::decodeName(dName);
+                        matched = !FIgnoreFile.contains(entry.Name) && nameMatches(entry.Name);
+                    }
+                    if (matched) {
                         bool ok = true;
-                        if (OnUnreadable && !IsValidUtf8(QByteArray(e->d_name))) {
-                            OnUnreadable(*this,
-                                         folderWithSlash + NameBytesText(QByteArray(e->d_name)),
+                        if (OnUnreadable && !ascii && !IsValidUtf8(QByteArray(dName))) {
+                            OnUnreadable(*this, folderWithSlash + NameBytesText(QByteArray(dName)),
                                          QStringLiteral("Der Dateiname ist kein gültiges UTF-8."));
                             ok = false;
-                        } else if (filters || FStatFiles || e->d_type != DT_REG) {
+                        } else if (filters || FStatFiles || dType != DT_REG) {
                             errno = 0;
-                            const bool reached = statEntry(dir.get(), e->d_name, e->d_type, entry);
+                            const bool reached = statEntry(list.dir.get(), dName, dType, entry);
                             const int err = errno;
                             if (!reached && OnUnreadable &&
-                                (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                                (dType == DT_LNK || dType == DT_UNKNOWN) &&
                                 (err == ELOOP || err == ENOENT))
                                 OnUnreadable(*this, folderWithSlash + entry.Name,
                                              err == ELOOP
@@ -400,7 +495,7 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                                  passesFilters(entry);
                         } else {
                             entry.Size = -1;
-                            if (e->d_name[0] == '.')
+                            if (dName[0] == '.')
                                 entry.Attributes |= FindAttr::Hidden;
                         }
                         if (ok)
@@ -411,7 +506,7 @@ void TFindFile::searchFolder(Walk& walk, const QString& folderWithSlash) {
                     break;
             }
         } else if (OnUnreadable) {
-            const int err = errno;
+            const int err = list.error;
             OnUnreadable(*this, folder,
                          err == EACCES || err == EPERM
                              ? QStringLiteral("Der Ordner kann nicht gelesen werden: Zugriff "

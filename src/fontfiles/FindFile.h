@@ -190,6 +190,7 @@ private:
     bool passesFilters(const TFindEntry& entry) const;
     bool needsStat() const;
     bool nameMatches(const QString& name) const;
+    bool asciiNameMatches(const char* name, std::size_t length) const;
     bool abortPending() const;
 
     QString FLocation;

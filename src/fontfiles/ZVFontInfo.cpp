@@ -545,7 +545,7 @@ int openPartner(FontFile& file, const QString& path, const QString& givenExt,
 namespace {
 
 void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
-    std::string* target = nullptr;
+    TSharedText* target = nullptr;
     switch (nameId) {
     case 0:
         target = &fi.FCopyright;
@@ -604,7 +604,7 @@ void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
     default:
         return;
     }
-    *target = std::move(value);
+    *target = value;
 }
 
 // The most faces a collection may have: FreeType and fontconfig keep a face index in 16 bits.
@@ -1069,7 +1069,12 @@ int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFon
     // Common preparation. Every name field is emptied, so a reused object keeps nothing of the
     // file it described before.
     if (fullPath.startsWith(QLatin1Char('/'))) {
-        FFilePath = fullPath.left(slash + 1);
+        // A folder's files are read one after the other: their items share its text.
+        thread_local QString lastFolder;
+        const QStringView folder = QStringView(fullPath).left(slash + 1);
+        if (folder != lastFolder)
+            lastFolder = folder.toString();
+        FFilePath = lastFolder;
     } else {
         FFilePath = AppPaths::withTrailingSlash(QFileInfo(fullPath).absolutePath());
     }
@@ -1078,7 +1083,7 @@ int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFon
     if (openError != 0 && statPath(encoded, size) != 0)
         size = 0;
     FFileSize = size;
-    for (std::string* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
+    for (TSharedText* s : {&FFontName, &FCopyright, &FFamily, &FSubFamily, &FIdentifier, &FVersion,
                            &FPSname, &FTrademark, &FPreferredSubfamily, &FDesigner,
                            &FPreferredFamily, &FDescription, &FManufacturerName, &FSampleText,
                            &FURLDesigner, &FLicenseDescription, &FLicenseInfoURL, &FURLVendor})

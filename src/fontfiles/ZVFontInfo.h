@@ -1,11 +1,13 @@
 #pragma once
 #include "fontfiles/FontStyles.h"
 #include "fontfiles/FontTables.h"
+#include "fontfiles/SharedText.h"
 // Reads the naming and style information of one font file without installing it: TrueType and
 // OpenType files and collections through their `name` table, Type 1 fonts through the PFM
 // metrics file and the clear-text header of the PFB outline file.
 //
-// "Narrow" fields hold UTF-8 text (std::string); "wide" fields are QString.
+// "Narrow" fields hold UTF-8 text (TSharedText: equal texts of all faces share one copy); "wide"
+// fields are QString.
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,9 @@ bool ReadFontDetails(const QString& fullPath, int faceIndex, TFontDetails* detai
 // UTF-8 field value as QString.
 inline QString fromNarrow(const std::string& s) {
     return QString::fromStdString(s);
+}
+inline QString fromNarrow(const TSharedText& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // Raised when a fixed-size structure of a font file cannot be read to its end.
@@ -123,27 +128,27 @@ public:
 
     // Fields in their declared order.
     std::int64_t FFileSize = 0;
-    std::string FFontName;
+    TSharedText FFontName;
     QString FFileName; // file name with extension, without folder
     QString FFilePath; // folder of the file, ending in "/"
-    std::string FIdentifier;
-    std::string FFamily;
-    std::string FSubFamily;
-    std::string FPSname;
-    std::string FVersion;
-    std::string FTrademark;
-    std::string FCopyright;
+    TSharedText FIdentifier;
+    TSharedText FFamily;
+    TSharedText FSubFamily;
+    TSharedText FPSname;
+    TSharedText FVersion;
+    TSharedText FTrademark;
+    TSharedText FCopyright;
     TFontStyles FFontStyle = 0;
-    std::string FPreferredSubfamily;
-    std::string FDesigner;
-    std::string FPreferredFamily;
-    std::string FDescription;
-    std::string FManufacturerName;
-    std::string FSampleText;
-    std::string FURLDesigner;
-    std::string FLicenseDescription;
-    std::string FLicenseInfoURL;
-    std::string FURLVendor;
+    TSharedText FPreferredSubfamily;
+    TSharedText FDesigner;
+    TSharedText FPreferredFamily;
+    TSharedText FDescription;
+    TSharedText FManufacturerName;
+    TSharedText FSampleText;
+    TSharedText FURLDesigner;
+    TSharedText FLicenseDescription;
+    TSharedText FLicenseInfoURL;
+    TSharedText FURLVendor;
     TFontType FFontType = ftTrueType;
     QString FNiceName;                // display name: the text of the font's row in the font list
     mutable bool FSystemFont = false; // cached answer of SystemFont

@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<std::uint64_t> g_indexed{0};
 std::atomic<std::uint64_t> g_forwarded{0};
+std::atomic<void (*)()> g_catchUp{nullptr}; // set by the replacement when it is linked in
 
 // The start address of the module (executable or library) that holds addr; null when unknown.
 const void* moduleOf(const void* addr) {
@@ -51,6 +52,15 @@ bool checkAtStart() {
 
 TCounts counts() {
     return {g_indexed.load(std::memory_order_relaxed), g_forwarded.load(std::memory_order_relaxed)};
+}
+
+void catchUp() {
+    if (void (*fn)() = g_catchUp.load(std::memory_order_acquire); fn && enabled())
+        fn();
+}
+
+void setCatchUp(void (*fn)()) {
+    g_catchUp.store(fn, std::memory_order_release);
 }
 
 void countIndexed() {

@@ -39,8 +39,16 @@ bool checkAtStart();
 // and tests. Only the replacement counts: without it both stay 0.
 TCounts counts();
 
+// Takes the fonts added since the last call into the replacement's file index. The index
+// otherwise takes them in at the next font engine set-up: the first selection after a few
+// thousand temporary fonts were loaded would wait for all of them (about 7 ms per 1,000). The
+// temporary font loader calls it after each slice. Does nothing without the replacement or
+// when it is switched off.
+void catchUp();
+
 // For the replacement (platform/fontmatch) only.
 void countIndexed();
 void countForwarded();
+void setCatchUp(void (*fn)());
 
 } // namespace FontMatch

@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QThread>
 
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
 namespace TemporaryFonts {
 namespace {
 
@@ -29,6 +33,27 @@ bool onGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+// Qt keeps the pattern fontconfig makes of every added font, in the configuration's set of
+// application fonts, for its later matching (fallback families, engine set-up). Two of its
+// values Qt reads only while it adds the font, and fontconfig's matching never scores them:
+// the font's writing-system capabilities and its full names. They are taken out of the
+// patterns added since the set held `before` fonts, about 250 bytes a font. (A rule of the
+// user's fontconfig files that tests a font's full name no longer sees it for these fonts;
+// the languages of the names stay, since they decide the names of a prepared match.) Only
+// when the set is still the one seen before the call, or none was there yet. A set Qt fills
+// anew (after a font was removed) holds its own complete patterns.
+void trimAddedPatterns(const FcFontSet* seen, int before) {
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    // Qt makes the set with the first font it adds: then every pattern in it is new.
+    if (!set || (seen && set != seen))
+        return;
+    for (int i = seen ? std::max(before, 0) : 0; i < set->nfont; ++i) {
+        FcPatternDel(set->fonts[i], FC_CAPABILITY);
+        FcPatternDel(set->fonts[i], FC_FULLNAME);
+        FcPatternDel(set->fonts[i], FC_FULLNAMELANG);
+    }
+}
+
 bool isMetricsOnly(const QString& file) {
     return file.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive) ||
            file.endsWith(QLatin1String(".afm"), Qt::CaseInsensitive);
@@ -37,6 +62,10 @@ bool isMetricsOnly(const QString& file) {
 } // namespace
 
 QString loadableFile(const QString& resource) {
+    // A single file is given back as it is: Qt keeps the name of every added font, and a copy
+    // made here would be one more string per font for the program's run.
+    if (!resource.contains(QLatin1Char('|')))
+        return resource.isEmpty() || isMetricsOnly(resource) ? QString() : resource;
     const QStringList parts = resource.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const QString& p : parts)
         if (p.endsWith(QLatin1String(".pfb"), Qt::CaseInsensitive) ||
@@ -58,9 +87,12 @@ bool addFont(const QString& resource) {
     const QString file = loadableFile(resource);
     if (file.isEmpty())
         return false;
+    const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    const int before = set ? set->nfont : 0;
     const int id = QFontDatabase::addApplicationFont(file);
     if (id < 0)
         return false;
+    trimAddedPatterns(set, before);
     table().insert(resource, Loaded{id, 1});
     ++changes();
     return true;

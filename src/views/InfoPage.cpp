@@ -1,5 +1,7 @@
 #include "views/InfoPage.h"
 
+#include "views/InfoCellDelegate.h"
+
 #include "catalogue/FontDirItem.h"
 #include "preview/PreviewState.h"
 
@@ -7,51 +9,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-// A little room below the last line of a wrapped value, so its descenders do not touch the grid
-// line of the next row.
-//
-// Fitting the rows asks each cell's size several times (every row, then again when the scroll bar
-// comes or goes), and wrapping a long value (a licence text of some kilobytes) is costly: the sizes
-// are kept per text, font and width.
-class TInfoCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const Key key{opt.text, opt.font.key(), opt.rect.width(), int(opt.features)};
-        if (const auto it = m_sizes.constFind(key); it != m_sizes.cend())
-            return *it;
-        if (m_sizes.size() >= 512)
-            m_sizes.clear();
-        const QSize size = QStyledItemDelegate::sizeHint(option, index) + QSize(0, 4);
-        m_sizes.insert(key, size);
-        return size;
-    }
-
-private:
-    struct Key {
-        QString text, font;
-        int width, features;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& k, size_t seed) noexcept {
-        return qHashMulti(seed, k.text, k.font, k.width, k.features);
-    }
-    mutable QHash<Key, QSize> m_sizes;
-};
-} // namespace
 
 QString FileSizeText(qint64 bytes, const QLocale& locale) {
     static const char* const units[] = {" Bytes", " KB", " MB", " GB", " TB", " PB", " EB"};

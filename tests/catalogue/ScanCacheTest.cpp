@@ -96,7 +96,7 @@ void expectSameItems(const ScanResult& a, const ScanResult& b) {
             EXPECT_EQ(x.FFaceIndex, y.FFaceIndex);
             EXPECT_EQ(x.FFaceCount, y.FFaceCount);
             EXPECT_EQ(x.FFacts, y.FFacts);
-            const std::pair<const std::string*, const std::string*> narrow[] = {
+            const std::pair<const TSharedText*, const TSharedText*> narrow[] = {
                 {&x.FFontName, &y.FFontName},
                 {&x.FIdentifier, &y.FIdentifier},
                 {&x.FFamily, &y.FFamily},

@@ -149,9 +149,22 @@ TEST_F(CliList, FilesAndFoldersWithoutPermissionGoToStandardErrorAndFailTheRun) 
 }
 
 TEST_F(CliList, AFileReachedThroughTwoFoldersIsListedOnce) {
-    const ProgramRun r = runProgram({QStringLiteral("--list"), root, root + "/t1"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.count(QStringLiteral("GlyphmoorType1-Bold.pfm")), 1);
+    // The folder inside the other one given before or after it, or one folder given twice.
+    struct TCase {
+        QStringList folders;
+        qsizetype lines;
+    };
+    const TCase cases[] = {{{root, root + "/t1"}, 4},
+                           {{root + "/t1", root}, 4},
+                           {{root, root}, 4},
+                           {{root + "/t1", root + "/t1"}, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.folders.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun r = runProgram(QStringList{QStringLiteral("--list")} + c.folders);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QStringLiteral("GlyphmoorType1-Bold.pfm")), 1);
+        EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).size(), c.lines) << r.out.toStdString();
+    }
 }
 
 // The same file under other names: a link to the folder given beside it, a link to a file in the

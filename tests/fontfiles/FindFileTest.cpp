@@ -61,21 +61,31 @@ TEST(FindFileMask, WildcardsAndImplicitDot) {
 
 TEST(FindFileSearch, MasksExcludeAndEmptyMask) {
     const QString root = gmtest::makeTempDir("ff-mask");
+    // Names of ASCII letters only and names with others (upper case of "ß" is "SS") are matched
+    // alike.
     for (const char* n : {"ARIAL.TTF", "arial.ttf", "arial.ttf.bak", "ReadMe", "x.otf", "c.TTC",
-                          "y.pfm", ".hidden.ttf"})
-        touch(root + "/" + n);
+                          "y.pfm", ".hidden.ttf", "Straße.TTF", "Ünicode"})
+        touch(root + "/" + QString::fromUtf8(n));
     struct Case {
         QString mask, exclude;
         QStringList expected;
     } cases[] = {
-        {"*.ttf;*.ttc;*.otf", "", {".hidden.ttf", "ARIAL.TTF", "arial.ttf", "c.TTC", "x.otf"}},
+        {"*.ttf;*.ttc;*.otf",
+         "",
+         {".hidden.ttf", "ARIAL.TTF", "arial.ttf", "c.TTC", "x.otf",
+          QString::fromUtf8("Straße.TTF")}},
         {"readme", "", {}},
         {"readme.", "", {"ReadMe"}},
+        {"*.", "", {"ReadMe", QString::fromUtf8("Ünicode")}},
+        {"STRASSE.*", "", {QString::fromUtf8("Straße.TTF")}},
         {"",
          "",
          {".hidden.ttf", "ARIAL.TTF", "ReadMe", "arial.ttf", "arial.ttf.bak", "c.TTC", "x.otf",
-          "y.pfm"}},
-        {"*.ttf;*.pfm", "*.PFM;*", {".hidden.ttf", "ARIAL.TTF", "arial.ttf"}},
+          "y.pfm", QString::fromUtf8("Straße.TTF"), QString::fromUtf8("Ünicode")}},
+        {"*.ttf;*.pfm",
+         "*.PFM;*",
+         {".hidden.ttf", "ARIAL.TTF", "arial.ttf", QString::fromUtf8("Straße.TTF")}},
+        {"*.ttf", "STRASSE.*;A*", {".hidden.ttf"}},
         {" *.pfm ; ", "*.*", {"y.pfm"}},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,7 @@ void readOnce(const QString& path, Outcome& o, const std::string& what) {
         if (code != 0)
             o.faults.push_back(what + ": code " + std::to_string(code));
         ++o.returned;
-        for (const std::string* s :
+        for (const TSharedText* s :
              {&fi.FFontName, &fi.FFamily, &fi.FSubFamily, &fi.FIdentifier, &fi.FPSname,
               &fi.FVersion, &fi.FCopyright, &fi.FTrademark, &fi.FDescription,
               &fi.FLicenseDescription, &fi.FSampleText, &fi.FDesigner})

@@ -369,7 +369,7 @@ TEST(ZVFontInfoRecords, NameIdTable) {
     for (quint16 id = 0; id <= 25; ++id)
         recs.push_back(win(id, QStringLiteral("id%1").arg(id)));
     const TZVFontInfo fi = load(writeFile(QStringLiteral("ids.ttf"), fontWithNames(recs)));
-    const std::pair<const std::string*, int> fields[] = {
+    const std::pair<const TSharedText*, int> fields[] = {
         {&fi.FCopyright, 0},
         {&fi.FFamily, 1},
         {&fi.FSubFamily, 2},

@@ -177,4 +177,38 @@ TEST(FontMatch, FollowsApplicationFontsAddedAndRemoved) {
     EXPECT_EQ(removed.ours, removed.theirs);
 }
 
+// The temporary font loader brings the index up to date after each slice: a catch-up between
+// the changes of the application set must neither miss a font added nor keep one removed.
+TEST(FontMatch, CatchUpFollowsApplicationFontsAddedAndRemoved) {
+    const QString dir = gmtest::makeTempDir("fontmatch-catchup");
+    const QString file = dir + "/Serif.ttf";
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", file));
+    const std::string name = QFile::encodeName(file).toStdString();
+    TPattern q = engineQuestion("DejaVu Serif", name, 0, 18);
+    FontMatch::catchUp();
+    EXPECT_FALSE(ask(nullptr, q.get()).indexed);
+
+    const int id = QFontDatabase::addApplicationFont(file);
+    ASSERT_GE(id, 0);
+    FontMatch::catchUp();
+    FontMatch::catchUp(); // nothing new: the file stays the only one of its name
+    const TAnswers loaded = ask(nullptr, q.get());
+    EXPECT_TRUE(loaded.indexed);
+    EXPECT_EQ(loaded.ours, loaded.theirs);
+
+    ASSERT_TRUE(QFontDatabase::removeApplicationFont(id));
+    QFontDatabase::families();
+    FontMatch::catchUp();
+    const TAnswers removed = ask(nullptr, q.get());
+    EXPECT_FALSE(removed.indexed);
+    EXPECT_EQ(removed.ours, removed.theirs);
+
+    // Added again: a new entry in the rebuilt set, found after the catch-up.
+    ASSERT_GE(QFontDatabase::addApplicationFont(file), 0);
+    FontMatch::catchUp();
+    const TAnswers again = ask(nullptr, q.get());
+    EXPECT_TRUE(again.indexed);
+    EXPECT_EQ(again.ours, again.theirs);
+}
+
 } // namespace

@@ -2,10 +2,15 @@
 
 #include "common/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -20,6 +25,7 @@ TEST(TemporaryFonts, LoadableFileOfAResource) {
         {"/f/X.PFM|/f/X.PFB", "/f/X.PFB"},
         {"/f/X.pfb", "/f/X.pfb"},
         {"/f/X.pfm", ""},
+        {"/f/X.AFM", ""},
         {"", ""},
     };
     for (const Case& c : cases)
@@ -58,6 +64,82 @@ TEST(TemporaryFonts, Type1LoadsTheOutlineFile) {
     EXPECT_TRUE(TemporaryFonts::families(resource).contains("P052"));
     EXPECT_TRUE(TemporaryFonts::removeFont(resource));
     EXPECT_EQ(TemporaryFonts::useCount(resource), 0);
+}
+
+// What Qt reads from fontconfig's prepared match when it sets up an engine, as text.
+std::string renderValues(FcPattern* question, FcPattern* font) {
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> prepared(
+        FcFontRenderPrepare(nullptr, question, font), &FcPatternDestroy);
+    if (!prepared)
+        return "none";
+    std::string out;
+    for (const char* object : {FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_HINTING, FC_HINT_STYLE,
+                               FC_ANTIALIAS, FC_AUTOHINT, FC_RGBA, FC_LCD_FILTER, FC_EMBOLDEN,
+                               FC_MATRIX, FC_WEIGHT, FC_SLANT, FC_PIXEL_SIZE}) {
+        FcValue v;
+        for (int i = 0; FcPatternGet(prepared.get(), object, i, &v) == FcResultMatch; ++i) {
+            std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> one(FcPatternCreate(),
+                                                                        &FcPatternDestroy);
+            FcPatternAdd(one.get(), object, v, FcTrue);
+            FcChar8* s = FcNameUnparse(one.get());
+            out += s ? reinterpret_cast<const char*>(s) : "?";
+            out += ';';
+            FcStrFree(s);
+        }
+    }
+    return out;
+}
+
+TEST(TemporaryFonts, LoadedFontPreparesLikeItsFullPattern) {
+    // The pattern kept for a loaded font lacks values Qt reads only while adding it (its full
+    // names among them); what an engine set-up and the family and style rules take from a
+    // match with it (file, names, hinting, emboldening, ...) stays as with fontconfig's
+    // complete pattern of the same file.
+    const QString file = QDir(gmtest::fixturesDir()).filePath("GlyphmoorSans-Regular.ttf");
+    ASSERT_TRUE(QFile::exists(file));
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    const int before = set ? set->nfont : 0;
+    ASSERT_TRUE(TemporaryFonts::addFont(file));
+    set = FcConfigGetFonts(nullptr, FcSetApplication);
+    ASSERT_TRUE(set);
+    ASSERT_GT(set->nfont, before);
+    FcPattern* kept = set->fonts[set->nfont - 1];
+    const QByteArray path = QFile::encodeName(file);
+    int count = 0;
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> full(
+        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.constData()), 0, nullptr, &count),
+        &FcPatternDestroy);
+    ASSERT_TRUE(full);
+    FcChar8* fullName = nullptr;
+    ASSERT_EQ(FcPatternGetString(full.get(), FC_FULLNAME, 0, &fullName), FcResultMatch);
+    EXPECT_NE(FcPatternGetString(kept, FC_FULLNAME, 0, &fullName), FcResultMatch);
+    // What matching scores stays.
+    for (const char* object :
+         {FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_FILE, FC_CHARSET, FC_LANG, FC_WEIGHT}) {
+        FcValue v;
+        EXPECT_EQ(FcPatternGet(kept, object, 0, &v), FcResultMatch) << object;
+    }
+
+    struct Case {
+        int weight;
+        int slant;
+        double pixels;
+    } cases[] = {{FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, 12},
+                 {FC_WEIGHT_BOLD, FC_SLANT_ROMAN, 9},
+                 {FC_WEIGHT_REGULAR, FC_SLANT_ITALIC, 48}};
+    for (const Case& c : cases) {
+        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> q(FcPatternCreate(),
+                                                                  &FcPatternDestroy);
+        FcPatternAddString(q.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("Glyphmoor Sans"));
+        FcPatternAddInteger(q.get(), FC_WEIGHT, c.weight);
+        FcPatternAddInteger(q.get(), FC_SLANT, c.slant);
+        FcPatternAddDouble(q.get(), FC_PIXEL_SIZE, c.pixels);
+        FcConfigSubstitute(nullptr, q.get(), FcMatchPattern);
+        FcDefaultSubstitute(q.get());
+        EXPECT_EQ(renderValues(q.get(), kept), renderValues(q.get(), full.get()))
+            << c.weight << " " << c.slant << " " << c.pixels;
+    }
+    EXPECT_TRUE(TemporaryFonts::removeFont(file));
 }
 
 TEST(TemporaryFonts, BadInputAndOtherThreads) {

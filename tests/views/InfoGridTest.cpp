@@ -1,6 +1,7 @@
 // The Info grid: rows, captions, values, size text, row heights and the copied text.
 #include "ViewsTestSupport.h"
 #include "views/FontViews.h"
+#include "views/InfoCellDelegate.h"
 #include "views/InfoPage.h"
 #include "views/SinglePage.h"
 
@@ -13,6 +14,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTabWidget>
@@ -266,4 +268,105 @@ TEST(InfoGrid, FacesAxesInstancesFeaturesColourAndEmbedding) {
         EXPECT_EQ(page.Value(row("Einbettung")), QStringLiteral("Eingeschränkt"));
         EXPECT_EQ(page.Value(row("OpenType-Features")), QStringLiteral("keine"));
     }
+}
+
+// The value cells draw a kept layout of their text instead of letting the style lay it out on
+// every paint: the grid must look exactly as the style draws it, for every kind of value, in
+// every state of a row, after the values or the width change, and where the style shortens a
+// text (a word wider than the cell, a row too low for its text).
+namespace {
+class TStylePaintedDelegate : public TInfoCellDelegate {
+public:
+    using TInfoCellDelegate::TInfoCellDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index); // the style's own drawing
+    }
+};
+
+// The grid drawn by its delegate and drawn by the style only; the first pixel that differs.
+void expectSameAsStyle(QTableWidget* grid, const char* when) {
+    auto* own = static_cast<TInfoCellDelegate*>(grid->itemDelegate());
+    const int before = own->LayoutPaints();
+    const QImage kept = grid->viewport()->grab().toImage();
+    EXPECT_GT(own->LayoutPaints(), before) << when << ": no cell drew a kept layout";
+    TStylePaintedDelegate style;
+    grid->setItemDelegate(&style);
+    const QImage drawn = grid->viewport()->grab().toImage();
+    grid->setItemDelegate(own);
+    ASSERT_EQ(kept.size(), drawn.size()) << when;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x)
+            if (kept.pixel(x, y) != drawn.pixel(x, y)) {
+                const QModelIndex at = grid->indexAt(QPoint(x, y));
+                ADD_FAILURE() << when << ": pixel " << x << "," << y << " (row " << at.row()
+                              << ", column " << at.column() << ") differs";
+                return;
+            }
+}
+} // namespace
+
+TEST(InfoGrid, KeptLayoutsDrawAsTheStyleDoes) {
+    TInfoPage page;
+    page.resize(640, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    QTableWidget* grid = page.Grid();
+    ASSERT_NE(dynamic_cast<TInfoCellDelegate*>(grid->itemDelegate()), nullptr);
+
+    QString licence;
+    for (int i = 0; i < 40; ++i)
+        licence += QStringLiteral("Permission is hereby granted, free of charge, to any person "
+                                  "obtaining a copy of the font software. ");
+    licence += QStringLiteral("\n\nTHE FONT SOFTWARE IS PROVIDED \"AS IS\".");
+    TFontFileItem item = makeItem(QStringLiteral("Fam"), QStringLiteral("Fam Regular"));
+    item.FLicenseDescription = licence.toStdString();
+    item.FDescription = "line one\nline two\n\nline four after an empty line";
+    item.FCopyright = "Copyright © 2024 Ünïcödé Föundry — «quoted» ﬁ ligature, Ελληνικά, Кириллица";
+    item.FTrademark = "עברית and العربية mixed with Latin text that wraps at the end of the cell "
+                      "because it goes on for a while";
+    item.FDesigner = "漢字かな交じり文と한국어 text";
+    item.FManufacturerName = "a\ttab and combining marks: a\u0301 e\u0308 o\u0327";
+    // A word wider than the cell: the style shortens it.
+    item.FURLVendor = "https://example.org/" + std::string(300, 'x');
+    page.Fill(item);
+    QCoreApplication::processEvents();
+    expectSameAsStyle(grid, "first values");
+
+    // Other values at the same width: nothing of the last font's layouts shows.
+    TFontFileItem other = item;
+    other.FLicenseDescription = "short licence";
+    other.FCopyright = "Copyright © 2025 Another Foundry";
+    other.FDescription = "line one\nline two";
+    page.Fill(other);
+    QCoreApplication::processEvents();
+    expectSameAsStyle(grid, "other values");
+    EXPECT_EQ(page.Value(19), QStringLiteral("short licence"));
+
+    page.Fill(item);
+    page.resize(420, 900); // the texts wrap at a new width
+    QCoreApplication::processEvents();
+    expectSameAsStyle(grid, "narrower");
+
+    grid->selectRow(12);
+    grid->selectionModel()->select(grid->model()->index(19, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    expectSameAsStyle(grid, "rows selected");
+    grid->clearSelection();
+    grid->clearFocus();
+
+    // A row lower than its text: the style cuts the text at the last line that shows whole.
+    grid->setRowHeight(15, 30);
+    grid->setRowHeight(19, 47);
+    expectSameAsStyle(grid, "rows too low");
+
+    // The grid in another font.
+    QFont big = grid->font();
+    big.setPointSize(big.pointSize() + 5);
+    grid->setFont(big);
+    page.Fill(item);
+    QCoreApplication::processEvents();
+    expectSameAsStyle(grid, "larger font");
 }

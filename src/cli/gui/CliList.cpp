@@ -6,6 +6,7 @@
 #include "catalogue/FontSets.h"
 #include "catalogue/ListSorter.h"
 #include "cli/CliOutput.h"
+#include "fontfiles/SafeText.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,7 +22,25 @@
 #include <unordered_set>
 #include <vector>
 
-QString Cli::listLine(const TFontFileItem& item, bool json) {
+namespace {
+
+// A field of a line as escapeLine gives it, appended without a string of its own when it holds
+// nothing to escape (the common case).
+void appendEscaped(QString& out, const QString& value) {
+    for (const QChar ch : value) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 || c >= 0x7F || c == u'\\') &&
+            (c == u'\\' || IsControlCharacter(char32_t(c)))) {
+            out += Cli::escapeLine(value);
+            return;
+        }
+    }
+    out += value;
+}
+
+} // namespace
+
+void Cli::appendListLine(QString& out, const TFontFileItem& item, bool json) {
     if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("Name"), item.FNiceName);
@@ -30,12 +49,24 @@ QString Cli::listLine(const TFontFileItem& item, bool json) {
         o.insert(QStringLiteral("Datei"), item.FFullFileName);
         if (item.FFaceCount > 1)
             o.insert(QStringLiteral("Index"), item.FFaceIndex);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
-               QLatin1Char('\n');
+        out += QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        out += QLatin1Char('\n');
+        return;
     }
-    return escapeLine(item.FNiceName) + QLatin1Char('\t') + FontTypeText(item.FFontType) +
-           QLatin1Char('\t') + (item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein")) +
-           QLatin1Char('\t') + escapeLine(item.FFullFileName) + QLatin1Char('\n');
+    appendEscaped(out, item.FNiceName);
+    out += QLatin1Char('\t');
+    out += FontTypeText(item.FFontType);
+    out += QLatin1Char('\t');
+    out += item.FInstalled ? QLatin1String("Ja") : QLatin1String("Nein");
+    out += QLatin1Char('\t');
+    appendEscaped(out, item.FFullFileName);
+    out += QLatin1Char('\n');
+}
+
+QString Cli::listLine(const TFontFileItem& item, bool json) {
+    QString out;
+    appendListLine(out, item, json);
+    return out;
 }
 
 int Cli::foldersOfOperands(const QStringList& operands, TFontDirList& folders) {
@@ -70,6 +101,125 @@ QString Cli::missingLine(const QString& file, int face, bool json) {
     return escapeLine(QFileInfo(file).fileName()) + QStringLiteral("\tDatei fehlt\t-\t") +
            escapeLine(file) + QLatin1Char('\n');
 }
+
+namespace {
+
+// Whether each listed item is the first of its file and face (0 for a later copy of one reached
+// before). The same file is known by its canonical folder (a number), its name and its face.
+// The files of one folder come one after the other (a run): the folder's canonical path is found
+// once per run; only a file that is itself a link is resolved on its own. A run of a walked
+// folder holds each name once, and a folder is walked once per given folder: only the files of
+// a canonical folder that two runs share, that a link leads into or that holds files of the
+// set's own list (given one by one, possibly twice) need to be compared one by one.
+std::vector<char> firstOfEachFile(const std::vector<TFontFileItem*>& listed,
+                                  const TFontSource* givenFiles) {
+    const std::size_t n = listed.size();
+    std::vector<char> keep(n, 1);
+    // Where each path's folder ends; kLink: resolved on its own; kRunStart: a new run begins.
+    constexpr char kSameRun = 0, kRunStart = 1, kLink = 2;
+    std::vector<qsizetype> slashes(n);
+    std::vector<char> kinds(n);
+    auto isLink = [&](std::size_t i, qsizetype slash) { return slash <= 0 || !listed[i]->FNoLink; };
+    // The paths are looked at on all processors (each item lies in memory of its own).
+    constexpr std::size_t kPart = 1024;
+    std::vector<std::size_t> partStarts;
+    for (std::size_t from = 0; from < n; from += kPart)
+        partStarts.push_back(from);
+    auto classify = [&](std::size_t from) {
+        const std::size_t to = std::min(n, from + kPart);
+        qsizetype before =
+            from > 0 ? listed[from - 1]->FFullFileName.lastIndexOf(QLatin1Char('/')) : -1;
+        for (std::size_t i = from; i < to; ++i) {
+            const TFontFileItem* item = listed[i];
+            const qsizetype slash = item->FFullFileName.lastIndexOf(QLatin1Char('/'));
+            slashes[i] = slash;
+            if (isLink(i, slash)) {
+                kinds[i] = kLink;
+            } else if (i == 0 || isLink(i - 1, before) || listed[i - 1]->FFolder != item->FFolder ||
+                       QStringView(listed[i - 1]->FFullFileName).left(before) !=
+                           QStringView(item->FFullFileName).left(slash)) {
+                kinds[i] = kRunStart;
+            } else {
+                kinds[i] = kSameRun;
+            }
+            before = slash;
+        }
+    };
+    if (partStarts.size() <= 1)
+        std::for_each(partStarts.begin(), partStarts.end(), classify);
+    else
+        QtConcurrent::blockingMap(partStarts, classify);
+
+    struct TFileKey {
+        int folder;
+        QStringView name;
+        int face;
+        bool operator==(const TFileKey&) const = default;
+    };
+    struct TFileKeyHash {
+        std::size_t operator()(const TFileKey& k) const {
+            return qHashMulti(0, k.folder, k.name, k.face);
+        }
+    };
+    QHash<QString, int> folderNumbers; // canonical folder -> number
+    std::deque<QString> resolved;      // canonical paths of links (the keys view them)
+    auto folderNumber = [&folderNumbers](const QString& canonical) {
+        const auto known = folderNumbers.constFind(canonical);
+        if (known != folderNumbers.constEnd())
+            return *known;
+        const int number = int(folderNumbers.size());
+        folderNumbers.insert(canonical, number);
+        return number;
+    };
+    // The folder number of each run (by its first item) and of each link, and how often each
+    // folder number is met: more than once, and its files are compared one by one.
+    std::vector<int> folderOf(n, -1);
+    std::vector<TFileKey> linkKeys(n, TFileKey{-1, {}, 0});
+    std::vector<int> uses;
+    auto use = [&uses](int folder, int times) {
+        if (std::size_t(folder) >= uses.size())
+            uses.resize(std::size_t(folder) + 1, 0);
+        uses[std::size_t(folder)] += times;
+    };
+    int runFolder = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TFontFileItem* item = listed[i];
+        if (kinds[i] == kLink) {
+            const QString& path = item->FFullFileName;
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            const QString& whole = resolved.emplace_back(canonical.isEmpty() ? path : canonical);
+            const qsizetype cut = whole.lastIndexOf(QLatin1Char('/'));
+            linkKeys[i] = {folderNumber(whole.left(std::max<qsizetype>(cut, 0))),
+                           QStringView(whole).mid(cut + 1), item->FFaceIndex};
+            use(linkKeys[i].folder, 2);
+            continue;
+        }
+        if (kinds[i] == kRunStart) {
+            const QString folder = item->FFullFileName.left(slashes[i]);
+            const QString canonical = QFileInfo(folder).canonicalFilePath();
+            runFolder = folderNumber(canonical.isEmpty() ? folder : canonical);
+            use(runFolder, item->FFolder == givenFiles ? 2 : 1);
+        }
+        folderOf[i] = runFolder;
+    }
+    std::unordered_set<TFileKey, TFileKeyHash> seen;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool link = kinds[i] == kLink;
+        const int folder = link ? linkKeys[i].folder : folderOf[i];
+        if (uses[std::size_t(folder)] < 2)
+            continue; // a file of a folder met once: no copy anywhere
+        const TFontFileItem* item = listed[i];
+        const TFileKey key =
+            link ? linkKeys[i]
+                 : TFileKey{folder, QStringView(item->FFullFileName).mid(slashes[i] + 1),
+                            item->FFaceIndex};
+        if (!seen.insert(key).second)
+            keep[i] = 0;
+    }
+    return keep;
+}
+
+} // namespace
 
 int runListCommand(const QStringList& args) {
     Cli::TListRequest r;
@@ -157,61 +307,14 @@ int Cli::listFonts(const TListRequest& r) {
     TFontQueryContext context;
     context.sets = &sets;
     // A file reached through two of the given folders is listed once (the first one reached).
-    // The files of one folder come one after the other: the folder's canonical path is found
-    // once; only a file that is itself a link is resolved on its own. A file is known by its
-    // canonical folder (a number), its name and its face, without a string made per file.
-    std::vector<char> keep(listed.size(), 0);
+    std::vector<char> keep = firstOfEachFile(listed, setFiles.get());
     QSet<QString> found; // set entries listed
-    {
-        struct TFileKey {
-            int folder;
-            QStringView name;
-            int face;
-            bool operator==(const TFileKey&) const = default;
-        };
-        struct TFileKeyHash {
-            std::size_t operator()(const TFileKey& k) const {
-                return qHashMulti(0, k.folder, k.name, k.face);
-            }
-        };
-        std::unordered_set<TFileKey, TFileKeyHash> seen;
-        seen.reserve(listed.size());
-        QHash<QString, int> folderNumbers; // canonical folder -> number
-        std::deque<QString> resolved;      // canonical paths of links (the keys view them)
-        auto folderNumber = [&folderNumbers](const QString& canonical) {
-            const auto known = folderNumbers.constFind(canonical);
-            if (known != folderNumbers.constEnd())
-                return *known;
-            const int number = int(folderNumbers.size());
-            folderNumbers.insert(canonical, number);
-            return number;
-        };
-        QString folder;
-        int folderNo = -1;
+    if (set || hasFilter) {
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            TFontFileItem* item = listed[i];
-            const QString& path = item->FFullFileName;
-            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            TFileKey key{-1, {}, item->FFaceIndex};
-            if (slash > 0 && item->FNoLink) {
-                const QStringView dir = QStringView(path).left(slash);
-                if (folderNo < 0 || dir != folder) {
-                    folder = dir.toString();
-                    const QString canonical = QFileInfo(folder).canonicalFilePath();
-                    folderNo = folderNumber(canonical.isEmpty() ? folder : canonical);
-                }
-                key.folder = folderNo;
-                key.name = QStringView(path).mid(slash + 1);
-            } else {
-                const QString canonical = QFileInfo(path).canonicalFilePath();
-                const QString& whole =
-                    resolved.emplace_back(canonical.isEmpty() ? path : canonical);
-                const qsizetype cut = whole.lastIndexOf(QLatin1Char('/'));
-                key.folder = folderNumber(whole.left(std::max<qsizetype>(cut, 0)));
-                key.name = QStringView(whole).mid(cut + 1);
-            }
-            if (!seen.insert(key).second)
+            if (!keep[i])
                 continue;
+            const TFontFileItem* item = listed[i];
+            keep[i] = 0;
             if (set && !set->isSearch()) {
                 if (!set->contains(item->FFullFileName, item->FFaceIndex))
                     continue;
@@ -241,7 +344,7 @@ int Cli::listFonts(const TListRequest& r) {
     std::erase_if(order, [&keep](int index) { return !keep[std::size_t(index)]; });
 
     // The lines are made in parts on all processors and written in order.
-    constexpr std::size_t kPart = 1000;
+    constexpr std::size_t kPart = 250;
     struct TPart {
         std::size_t from = 0, to = 0;
         QByteArray bytes;
@@ -251,9 +354,12 @@ int Cli::listFonts(const TListRequest& r) {
         parts.push_back({from, std::min(order.size(), from + kPart), {}});
     auto makePart = [&](TPart& part) {
         QString out;
+        out.reserve(qsizetype(part.to - part.from) * 128);
         for (std::size_t k = part.from; k < part.to; ++k)
-            out += Cli::listLine(*listed[std::size_t(order[k])], json);
-        part.bytes = Cli::terminalSafeUtf8(out);
+            Cli::appendListLine(out, *listed[std::size_t(order[k])], json);
+        // A line of fields escaped by escapeLine holds no control characters but its TABs
+        // and its end: only the JSON objects need the terminal's escaping.
+        part.bytes = json ? Cli::terminalSafeUtf8(out) : out.toUtf8();
     };
     if (parts.size() <= 1)
         std::for_each(parts.begin(), parts.end(), makePart);
@@ -283,8 +389,11 @@ int Cli::listFonts(const TListRequest& r) {
             }
         Cli::writeOut(missing);
     }
-    // The process ends right after the command: its items (20,000 for a large tree) are left to
-    // the system instead of being taken apart one by one.
+    // The process ends right after the command: its items (20,000 for a large tree) and their
+    // sort keys are left to the system instead of being taken apart one by one.
+    static std::vector<std::vector<QCollatorSortKey>>* const kKeysLeftToExit =
+        new std::vector<std::vector<QCollatorSortKey>>;
+    kKeysLeftToExit->push_back(std::move(sort.keys));
     static TFontDirList* const kLeftToExit = new TFontDirList;
     for (auto& folder : folders)
         kLeftToExit->push_back(std::move(folder));

@@ -26,6 +26,8 @@ struct TListRequest {
 int listFonts(const TListRequest& request);
 // One line of --list: name, type, installed (Ja/Nein) and file, TAB-separated; or a JSON object.
 QString listLine(const TFontFileItem& item, bool json);
+// The same appended to out.
+void appendListLine(QString& out, const TFontFileItem& item, bool json);
 // A set's face whose file is gone.
 QString missingLine(const QString& file, int face, bool json);
 // The folder operands of a command as folders to scan with their sub-folders; each operand

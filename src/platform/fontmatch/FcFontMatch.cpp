@@ -73,6 +73,12 @@ public:
         return font;
     }
 
+    // Takes in what the sets of config gained since the last call.
+    void catchUp(FcConfig* config) {
+        refresh(config, {FcConfigGetFonts(config, FcSetSystem),
+                         FcConfigGetFonts(config, FcSetApplication)});
+    }
+
 private:
     void refresh(FcConfig* config, const std::array<FcFontSet*, 2>& sets) {
         bool rebuild = config != m_config;
@@ -170,6 +176,21 @@ FcPattern* answerFromIndex(FcPattern* pattern, const char* file) {
     FcConfigDestroy(current);
     return prepared;
 }
+
+// The index brought up to date with the current configuration, outside an engine set-up.
+void catchUpIndex() {
+    FcConfig* current = FcConfigReference(nullptr);
+    if (!current)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        fileIndex().catchUp(current);
+    }
+    FcConfigDestroy(current);
+}
+
+// Linked into a program, the replacement offers its catch-up to the loader of temporary fonts.
+const bool g_catchUpOffered = (FontMatch::setCatchUp(&catchUpIndex), true);
 
 } // namespace
 
