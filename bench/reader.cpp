@@ -3,8 +3,19 @@
 // floor of any reader (open, read the first 4 KiB, close). Warm cache; prints per format the
 // median time per file of each and the ratios of those medians.
 //
-// Usage: bench_reader [--rounds N] [FOLDER...]   (default: /usr/share/fonts and the generated
-// Type 1 pairs in <build>/bench/type1-pairs, made once with tools/fixtures/make_fixtures.py)
+// Then the processor time per file of the scan's reading (TZVFontInfo::ReadFaces: every face,
+// the names, the filter facts and the coverage) against the floor program (bench/FloorRead.h:
+// open, table directory, 'name' table), with one thread and with all threads, the rounds of
+// the two interleaved; the process's user + system time over all files divided by the files.
+// The goal: the reader at most 1.5 times the floor's processor time per file.
+//
+// Usage: bench_reader [--rounds N] [--cpu-only] [--threads N] [FOLDER...]   (default:
+// /usr/share/fonts and the generated Type 1 pairs in <build>/bench/type1-pairs, made once with
+// tools/fixtures/make_fixtures.py; for the figure: /tmp/glyphmoor-distinct-20000)
+//   --cpu-only   only the processor time per file (no FreeType, no per-file timing)
+//   --threads N  the processor time only with 1 or only with all (N) threads
+#include "FloorRead.h"
+
 #include "fontfiles/ZVFontInfo.h"
 
 #include <QDir>
@@ -21,12 +32,15 @@
 #include FT_TYPE1_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -143,14 +157,96 @@ void report(const char* label, const std::vector<const FontFile*>& set) {
                 ml > 0 ? mo / ml : 0);
 }
 
+// User + system time of the whole process, in seconds.
+double processCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Every file once with the given number of threads (blocks of 64 files from a shared counter,
+// as the floor runs); work(i, buffer) reads file i. Processor time and wall time, seconds.
+template <typename Work>
+std::pair<double, double> cpuRun(std::size_t files, int threads, Work work) {
+    const double c0 = processCpu();
+    const Clock::time_point t0 = Clock::now();
+    std::atomic<std::size_t> next{0};
+    auto loop = [&] {
+        std::vector<unsigned char> buf;
+        for (std::size_t i; (i = next.fetch_add(64)) < files;)
+            for (std::size_t k = i; k < std::min(files, i + 64); ++k)
+                work(k, buf);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(loop);
+    loop();
+    for (std::thread& t : pool)
+        t.join();
+    return {processCpu() - c0, since(t0)};
+}
+
+// Processor time per file of the reader and of the floor (sfnt files only: the floor reads no
+// Type 1), with one thread and with all threads.
+void reportCpu(const std::vector<FontFile>& all, int rounds, int onlyThreads) {
+    std::vector<const FontFile*> files;
+    std::vector<std::string> encoded;
+    for (const FontFile& f : all) {
+        if (f.type1)
+            continue;
+        files.push_back(&f);
+        encoded.push_back(f.encoded.toStdString());
+    }
+    if (files.empty())
+        return;
+    const std::size_t n = files.size();
+    auto ours = [&](std::size_t i, std::vector<unsigned char>&) {
+        std::vector<TZVFontInfo> faces;
+        TZVFontInfo::ReadFaces(files[i]->path, faces);
+    };
+    auto floor = [&](std::size_t i, std::vector<unsigned char>& buf) {
+        bench::floorReadOne(encoded[i].c_str(), buf);
+    };
+    const int allThreads = std::max(1, int(std::thread::hardware_concurrency()));
+    std::printf("Prozessorzeit je Datei (%zu sfnt-Dateien, Median über %d Runden, Runden von "
+                "Leser und Boden abwechselnd):\n",
+                n, rounds);
+    for (const int threads : {1, allThreads}) {
+        if (onlyThreads > 0 && threads != onlyThreads)
+            continue;
+        std::vector<double> oc, ow, fc, fw;
+        cpuRun(n, threads, ours); // warm
+        cpuRun(n, threads, floor);
+        for (int r = 0; r < rounds; ++r) {
+            auto [c, w] = cpuRun(n, threads, ours);
+            oc.push_back(c);
+            ow.push_back(w);
+            std::tie(c, w) = cpuRun(n, threads, floor);
+            fc.push_back(c);
+            fw.push_back(w);
+        }
+        const double o = median(oc) / double(n) * 1e6, f = median(fc) / double(n) * 1e6;
+        std::printf("  %2d Threads   Leser %7.2f us (Wand %7.1f ms)   Boden %7.2f us (Wand %7.1f "
+                    "ms)   Leser/Boden %5.2fx   (Ziel <= 1.5x)\n",
+                    threads, o, median(ow) * 1e3, f, median(fw) * 1e3, f > 0 ? o / f : 0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int rounds = 7;
+    bool cpuOnly = false;
+    int onlyThreads = 0;
     QStringList folders;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--cpu-only")
+            cpuOnly = true;
+        else if (std::string(argv[i]) == "--threads" && i + 1 < argc)
+            onlyThreads = std::atoi(argv[++i]);
         else
             folders << QString::fromLocal8Bit(argv[i]);
     }
@@ -163,6 +259,11 @@ int main(int argc, char** argv) {
     if (files.empty()) {
         std::fprintf(stderr, "Keine Schriftdateien gefunden.\n");
         return 1;
+    }
+
+    if (cpuOnly) {
+        reportCpu(files, rounds, onlyThreads);
+        return 0;
     }
 
     FT_Library lib = nullptr;
@@ -212,5 +313,6 @@ int main(int argc, char** argv) {
     report("sfnt", sfnt);
     report("Type 1", type1);
     report("overall", all);
+    reportCpu(files, rounds, onlyThreads);
     return 0;
 }

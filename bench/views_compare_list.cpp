@@ -13,8 +13,9 @@
 //     entries, loading what they need) plus the paint of the list.
 //   - Selection changes with "Vergleich" and with "Liste" visible, as bench_selection measures
 //     them: the list's event (UpdateFont and the tab's hooks) plus painting what became dirty.
-// Targets: scroll and page steps median <= 16 ms with loaded fonts and <= 50 ms when the page's
-// fonts must be loaded first; selection changes median <= 16 ms.
+// Targets: scroll and page steps median <= 16 ms with loaded fonts; a page whose fonts must be
+// loaded first <= 50 ms, the worst page too (at 12 points: GM_BENCH_LIST_SIZE=12); selection
+// changes median <= 16 ms. GM_BENCH_TRACE=1 prints each new page's time and first file.
 #include "app/MainDlg.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogue/FontListModel.h"
@@ -199,6 +200,10 @@ int main(int argc, char** argv) {
         int pos = int(list.Entries().size());
         while (pos + 40 < int(pool.size())) {
             cold.push_back(step(pos));
+            if (qEnvironmentVariableIsSet("GM_BENCH_TRACE") && !list.Entries().empty())
+                std::fprintf(stderr, "  Seite ab %d: %.1f ms (%zu Schriften, ab %s)\n", pos,
+                             cold.back(), list.Entries().size(),
+                             qPrintable(list.Entries().front().item->FFullFileName));
             coldFonts += int(list.Entries().size());
             ++coldPages;
             pos += int(list.Entries().size());
@@ -213,6 +218,8 @@ int main(int argc, char** argv) {
     const TFigures coldF = figures(cold);
     const double coldCpu = figures(cpu).median;
     print("Sprung auf neue Seite", cold, cpu, extra);
+    std::printf("  %-40s jede Seite bis 50 ms: %s\n", "Ziel",
+                coldF.worst <= 50 ? "erreicht" : "verfehlt");
 
     auto warm = [&](const char* title, bool compact) {
         list.cbListCompact()->setChecked(compact);
@@ -275,11 +282,11 @@ int main(int argc, char** argv) {
     const auto cmp = selection("Vergleich", ViewPageIndex(QStringLiteral("tsCompare")));
     const auto lst = selection("Liste", ViewPageIndex(QStringLiteral("tsListe")));
 
-    const bool ok = coldF.median <= 50 && warmCompact.first <= 16 && warmNormal.first <= 16 &&
+    const bool ok = coldF.worst <= 50 && warmCompact.first <= 16 && warmNormal.first <= 16 &&
                     cmp.first <= 16 && lst.first <= 16;
     const bool okCpu = coldCpu <= 50 && warmCompact.second <= 16 && warmNormal.second <= 16 &&
                        cmp.second <= 16 && lst.second <= 16;
-    std::printf("Ziele (neue Seite bis 50 ms, Bildlauf und Auswahlwechsel bis 16 ms, Median): "
+    std::printf("Ziele (jede neue Seite bis 50 ms; Bildlauf und Auswahlwechsel bis 16 ms, Median): "
                 "%s, nach Prozessorzeit %s\n",
                 ok ? "erreicht" : "verfehlt", okCpu ? "erreicht" : "verfehlt");
     return ok ? 0 : 2;

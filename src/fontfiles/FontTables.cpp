@@ -300,12 +300,15 @@ bool FvarHasAxes(std::string_view fvar) {
 }
 
 TCoverage ReadCmapCoverage(std::string_view cmap) {
-    TUnicodeCoverage coverage;
-    if (!TUnicodeCoverage::FromCmapTable(
-            QByteArray::fromRawData(cmap.data(), qsizetype(cmap.size())), coverage))
+    // The ranges are gathered in a vector of the thread's own and copied out at their exact
+    // size (no unused room kept per face, no growing per table).
+    thread_local std::vector<TCodeRange> ranges;
+    if (!TUnicodeCoverage::RangesFromCmapTable(reinterpret_cast<const uchar*>(cmap.data()),
+                                               qsizetype(cmap.size()), ranges))
         return {};
-    TCoverage out = coverage.ranges();
-    out.shrink_to_fit();
+    TCoverage out(ranges.begin(), ranges.end());
+    if (ranges.capacity() > 64 * 1024) // a huge table's room is not kept
+        std::vector<TCodeRange>().swap(ranges);
     return out;
 }
 

@@ -12,11 +12,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -117,9 +121,9 @@ inline char* putUtf8(char* p, char32_t cp) {
 
 // Windows name records: UTF-16BE. A trailing odd byte is dropped, an unpaired surrogate becomes
 // U+FFFD and U+0000 is left out (names are used as C strings by the font machinery).
-// Decoding writes into a buffer of the thread's own; the result is copied out at its exact size,
-// so a name keeps no unused room (up to three bytes per input unit are reserved while decoding)
-// and a short one needs no allocation at all.
+// Decoding writes into a buffer of the thread's own and hands out a view of it, valid until the
+// thread's next decoding: the field's shared text copies it at its exact size (or finds an equal
+// text), so decoding allocates nothing of its own.
 char* decodeBuffer(size_t bytes) {
     thread_local std::vector<char> buffer;
     if (buffer.size() < std::max<size_t>(bytes, 1))
@@ -127,12 +131,41 @@ char* decodeBuffer(size_t bytes) {
     return buffer.data();
 }
 
-std::string decodeUtf16BE(const unsigned char* src, size_t n) {
+std::string_view decodeUtf16BE(const unsigned char* src, size_t n) {
     const size_t units = n / 2;
     // No unit needs more than 3 bytes (a pair needs 4 for 2).
     char* const out = decodeBuffer(units * 3);
     char* p = out;
     for (size_t i = 0; i < units; ++i) {
+#ifdef __SSE2__
+        // Eight ASCII units other than U+0000 at a time (most names are ASCII).
+        while (i + 8 <= units) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+            // As little-endian 16-bit lanes a unit reads (low << 8) | high.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x80FF)), zero);
+            const __m128i nul = _mm_cmpeq_epi16(v, zero);
+            if (_mm_movemask_epi8(_mm_andnot_si128(nul, ascii)) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                             _mm_packus_epi16(_mm_srli_epi16(v, 8), zero));
+            p += 8;
+            i += 8;
+        }
+#endif
+        // Four ASCII units at a time; U+0000 is left out here too.
+        while (i + 4 <= units) {
+            const unsigned char* q = src + 2 * i;
+            if ((q[0] | q[2] | q[4] | q[6]) != 0 || ((q[1] | q[3] | q[5] | q[7]) & 0x80) != 0)
+                break;
+            for (int k = 1; k < 8; k += 2) {
+                *p = static_cast<char>(q[k]);
+                p += q[k] != 0;
+            }
+            i += 4;
+        }
+        if (i == units)
+            break;
         char32_t u = (char32_t(src[2 * i]) << 8) | src[2 * i + 1];
         if (u < 0x80) { // the common case
             if (u != 0)
@@ -155,7 +188,7 @@ std::string decodeUtf16BE(const unsigned char* src, size_t n) {
         if (u != 0)
             p = putUtf8(p, u);
     }
-    return std::string(out, size_t(p - out));
+    return std::string_view(out, size_t(p - out));
 }
 
 // Windows-1252 positions 0x80-0x9F; the unassigned ones become U+FFFD.
@@ -167,7 +200,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 enum class Codepage { MacRoman, Windows1252, Latin1 };
 
-std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
+std::string_view decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
     char* const out = decodeBuffer(n * 3);
     char* p = out;
     for (size_t i = 0; i < n; ++i) {
@@ -183,11 +216,12 @@ std::string decode8Bit(const unsigned char* src, size_t n, Codepage cp) {
         else
             p = putUtf8(p, c);
     }
-    return std::string(out, size_t(p - out));
+    return std::string_view(out, size_t(p - out));
 }
 
 std::string latin1(const std::string& s) {
-    return decode8Bit(reinterpret_cast<const unsigned char*>(s.data()), s.size(), Codepage::Latin1);
+    return std::string(
+        decode8Bit(reinterpret_cast<const unsigned char*>(s.data()), s.size(), Codepage::Latin1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,8 +240,64 @@ quint32 le32(const unsigned char* p) {
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
 }
 
+// A buffer of the reader: bytes left uninitialised, its room kept when it is reused.
+struct Buffer {
+    std::unique_ptr<unsigned char[]> data;
+    size_t capacity = 0;
+
+    unsigned char* room(size_t n) {
+        if (capacity < n) {
+            const size_t c = std::max<size_t>(n, 4096);
+            data = std::make_unique_for_overwrite<unsigned char[]>(c);
+            capacity = c;
+        }
+        return data.get();
+    }
+};
+
+// The reader's buffers of one thread, handed from file to file, so reading a file allocates no
+// buffer once they have grown to the sizes the fonts need (no heap growing and shrinking per
+// file). Only a few and only modest buffers are kept; a larger one goes back to the system.
+class BufferPool {
+public:
+    // The kept buffer of the least room that holds n bytes, else the one of the most room.
+    Buffer take(size_t n) {
+        if (m_free.empty())
+            return Buffer();
+        size_t best = 0;
+        for (size_t i = 1; i < m_free.size(); ++i) {
+            const size_t c = m_free[i].capacity, b = m_free[best].capacity;
+            if (b >= n ? (c >= n && c < b) : c > b)
+                best = i;
+        }
+        Buffer out = std::move(m_free[best]);
+        m_free[best] = std::move(m_free.back());
+        m_free.pop_back();
+        m_kept -= out.capacity;
+        return out;
+    }
+    void give(Buffer&& b) {
+        if (b.capacity == 0 || b.capacity > kKeepOne || m_kept + b.capacity > kKeepAll ||
+            m_free.size() >= kKeepCount)
+            return; // b frees its bytes
+        m_kept += b.capacity;
+        m_free.push_back(std::move(b));
+    }
+
+private:
+    static constexpr size_t kKeepOne = 1024 * 1024, kKeepAll = 3 * 1024 * 1024, kKeepCount = 48;
+    std::vector<Buffer> m_free;
+    size_t m_kept = 0;
+};
+
+BufferPool& bufferPool() {
+    thread_local BufferPool pool;
+    return pool;
+}
+
 // Open file descriptor with a few cached windows of the file, so the handful of small reads the
-// reader makes cost one system call per region. Closed on every path by the destructor.
+// reader makes cost one system call per region. Closed on every path by the destructor. The
+// windows' buffers come from the thread's pool and go back to it.
 class FontFile {
 public:
     explicit FontFile(const QString& displayName) : m_name(displayName) {}
@@ -215,6 +305,10 @@ public:
     ~FontFile() {
         if (m_fd >= 0)
             ::close(m_fd);
+        BufferPool& pool = bufferPool();
+        for (size_t i = 0; i < m_count; ++i)
+            pool.give(std::move(m_windows[i].buf));
+        pool.give(std::move(m_scratch));
     }
     FontFile(const FontFile&) = delete;
     FontFile& operator=(const FontFile&) = delete;
@@ -239,20 +333,35 @@ public:
 
     [[noreturn]] void fail(const QString& detail) const { throw EFontReadError(m_name, detail); }
 
-    // Reads [off, off + n) into a cached window (clamped to the file's end).
+    // Reads [off, off + n) into a cached window (clamped to the file's end). A read error
+    // leaves no window: the read that needs the bytes meets it again and reports it.
     void prefetch(quint64 off, quint64 n) {
         if (off >= m_size)
             return;
         n = std::min(n, m_size - off);
-        if (n == 0 || covered(off, n))
+        if (n == 0 || window(off, n))
             return;
-        if (m_windows.size() >= 32) // a collection of many faces: keep the search short
-            m_windows.erase(m_windows.begin());
-        Window w;
+        // A collection of many faces: the oldest window makes room (the search stays short).
+        Window& w = m_windows[m_count < kWindows ? m_count++ : m_next++ % kWindows];
+        if (w.buf.capacity < n) {
+            bufferPool().give(std::move(w.buf));
+            w.buf = bufferPool().take(size_t(n));
+        }
         w.off = off;
-        w.data.resize(size_t(n));
-        w.data.resize(rawRead(off, w.data.data(), size_t(n)));
-        m_windows.push_back(std::move(w));
+        w.size = 0;
+        size_t got = 0;
+        if (tryRead(off, w.buf.room(size_t(n)), size_t(n), got) == 0)
+            w.size = got;
+    }
+
+    // The bytes [off, off + n) when one window holds all of them, else null.
+    const unsigned char* window(quint64 off, quint64 n) const {
+        for (size_t i = 0; i < m_count; ++i) {
+            const Window& w = m_windows[i];
+            if (off >= w.off && off - w.off <= w.size && w.size - (off - w.off) >= n)
+                return w.buf.data.get() + (off - w.off);
+        }
+        return nullptr;
     }
 
     // Reads exactly n bytes or raises the read error.
@@ -266,51 +375,70 @@ public:
         if (off >= m_size || n == 0)
             return 0; // also keeps a null buffer of an empty string away from memcpy
         n = size_t(std::min<quint64>(n, m_size - off));
-        for (const Window& w : m_windows) {
-            if (off >= w.off && off - w.off <= w.data.size()) {
-                const size_t at = size_t(off - w.off);
-                if (w.data.size() - at >= n) {
-                    std::memcpy(out, w.data.data() + at, n);
-                    return n;
-                }
-            }
+        if (const unsigned char* p = window(off, n)) {
+            std::memcpy(out, p, n);
+            return n;
         }
         return rawRead(off, out, n);
+    }
+
+    // Up to n bytes from off (fewer at the end of the file), from a window or else read into
+    // the file's scratch buffer: valid until the next call of view.
+    std::string_view view(quint64 off, quint64 n) {
+        if (off >= m_size || n == 0)
+            return {};
+        n = std::min<quint64>(n, m_size - off);
+        const unsigned char* p = window(off, n);
+        if (!p) {
+            if (m_scratch.capacity < n) {
+                bufferPool().give(std::move(m_scratch));
+                m_scratch = bufferPool().take(size_t(n));
+            }
+            unsigned char* out = m_scratch.room(size_t(n));
+            n = rawRead(off, out, size_t(n));
+            p = out;
+        }
+        return {reinterpret_cast<const char*>(p), size_t(n)};
     }
 
 private:
     struct Window {
         quint64 off = 0;
-        std::vector<unsigned char> data;
+        size_t size = 0;
+        Buffer buf;
     };
-
-    bool covered(quint64 off, quint64 n) const {
-        for (const Window& w : m_windows)
-            if (off >= w.off && off - w.off <= w.data.size() && w.data.size() - (off - w.off) >= n)
-                return true;
-        return false;
-    }
+    static constexpr size_t kWindows = 32;
 
     size_t rawRead(quint64 off, unsigned char* out, size_t n) {
         size_t done = 0;
+        if (const int err = tryRead(off, out, n, done))
+            fail(QStringLiteral("Lesefehler: ") + WriteErrorText(err));
+        return done;
+    }
+
+    // Reads up to n bytes; returns 0 or the errno value of a failed read.
+    int tryRead(quint64 off, unsigned char* out, size_t n, size_t& done) {
+        done = 0;
         while (done < n) {
             const ssize_t r = ::pread(m_fd, out + done, n - done, off_t(off + done));
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
-                fail(QStringLiteral("Lesefehler: ") + WriteErrorText(errno));
+                return errno;
             }
             if (r == 0)
                 break;
             done += size_t(r);
         }
-        return done;
+        return 0;
     }
 
     QString m_name;
     int m_fd = -1;
     quint64 m_size = 0;
-    std::vector<Window> m_windows;
+    std::array<Window, kWindows> m_windows;
+    size_t m_count = 0, m_next = 0;
+    Buffer m_scratch;
 };
 
 QByteArray encodePath(const QString& path) {
@@ -544,7 +672,7 @@ int openPartner(FontFile& file, const QString& path, const QString& givenExt,
 
 namespace {
 
-void storeName(TZVFontInfo& fi, quint16 nameId, std::string value) {
+void storeName(TZVFontInfo& fi, quint16 nameId, std::string_view value) {
     TSharedText* target = nullptr;
     switch (nameId) {
     case 0:
@@ -658,47 +786,77 @@ struct SfntTables {
     TColourTables colour = 0;
 };
 
+// A table tag as the big-endian number its four bytes make.
+constexpr quint32 tagValue(const char (&tag)[5]) {
+    return (quint32(quint8(tag[0])) << 24) | (quint32(quint8(tag[1])) << 16) |
+           (quint32(quint8(tag[2])) << 8) | quint32(quint8(tag[3]));
+}
+
 SfntTables readDirectory(FontFile& f, quint64 base) {
     unsigned char b[16];
     f.prefetch(base, 4096);
     f.readExact(base, b, 12, QStringLiteral("des Tabellenverzeichnisses"));
     const quint16 numTables = be16(b + 4);
     f.prefetch(base + 12, std::min<quint64>(quint64(numTables) * 16, kWindowMax));
+    // The records straight from the window when it holds them all (the usual case), else one
+    // by one.
+    const unsigned char* records = f.window(base + 12, quint64(numTables) * 16);
     SfntTables t;
     for (quint32 i = 0; i < numTables; ++i) {
-        f.readExact(base + 12 + quint64(i) * 16, b, 16,
-                    QStringLiteral("des Tabellenverzeichnisses"));
-        SfntTables::Rec rec{be32(b + 8), be32(b + 12), true};
-        const std::string_view tag(reinterpret_cast<const char*>(b), 4);
+        const unsigned char* r = b;
+        if (records)
+            r = records + size_t(i) * 16;
+        else
+            f.readExact(base + 12 + quint64(i) * 16, b, 16,
+                        QStringLiteral("des Tabellenverzeichnisses"));
+        SfntTables::Rec rec{be32(r + 8), be32(r + 12), true};
         SfntTables::Rec* into = nullptr;
-        if (tag == "name")
+        switch (be32(r)) {
+        case tagValue("name"):
             into = &t.name;
-        else if (tag == "OS/2")
+            break;
+        case tagValue("OS/2"):
             into = &t.os2;
-        else if (tag == "post")
+            break;
+        case tagValue("post"):
             into = &t.post;
-        else if (tag == "maxp")
+            break;
+        case tagValue("maxp"):
             into = &t.maxp;
-        else if (tag == "cmap")
+            break;
+        case tagValue("cmap"):
             into = &t.cmap;
-        else if (tag == "fvar")
+            break;
+        case tagValue("fvar"):
             into = &t.fvar;
-        else if (tag == "STAT")
+            break;
+        case tagValue("STAT"):
             into = &t.stat;
-        else if (tag == "GSUB")
+            break;
+        case tagValue("GSUB"):
             into = &t.gsub;
-        else if (tag == "GPOS")
+            break;
+        case tagValue("GPOS"):
             into = &t.gpos;
-        else if (tag == "COLR")
+            break;
+        case tagValue("COLR"):
             t.colour |= ctCOLR;
-        else if (tag == "CPAL")
+            break;
+        case tagValue("CPAL"):
             t.colour |= ctCPAL;
-        else if (tag == "SVG ")
+            break;
+        case tagValue("SVG "):
             t.colour |= ctSVG;
-        else if (tag == "CBDT")
+            break;
+        case tagValue("CBDT"):
             t.colour |= ctCBDT;
-        else if (tag == "sbix")
+            break;
+        case tagValue("sbix"):
             t.colour |= ctSbix;
+            break;
+        default:
+            break;
+        }
         // The first record of a tag counts, as for the names.
         if (into && !into->present)
             *into = rec;
@@ -708,27 +866,67 @@ SfntTables readDirectory(FontFile& f, quint64 base) {
 
 // The bytes of a table, at most cap of them (fewer when the file ends earlier).
 std::string readTable(FontFile& f, const SfntTables::Rec& rec, quint64 cap) {
-    std::string out;
     if (!rec.present)
-        return out;
-    out.resize(size_t(std::min(rec.length, cap)));
-    out.resize(f.readSome(rec.offset, reinterpret_cast<unsigned char*>(out.data()), out.size()));
-    return out;
+        return std::string();
+    return std::string(f.view(rec.offset, std::min(rec.length, cap)));
+}
+
+// The same without a copy: valid until the next view of f.
+std::string_view viewTable(FontFile& f, const SfntTables::Rec& rec, quint64 cap) {
+    return rec.present ? f.view(rec.offset, std::min(rec.length, cap)) : std::string_view();
 }
 
 constexpr quint64 kCmapMax = 16 * 1024 * 1024;
 
+// How much of each table the scan's reading takes.
+constexpr quint64 kNameMax = 256 * 1024, kOs2Max = 64, kPostMax = 16, kMaxpMax = 6, kFvarMax = 16;
+// Tables apart by at most this many bytes are read in one go (copying the gap costs less than
+// another system call).
+constexpr quint64 kJoinGap = 8 * 1024;
+
+// Reads the tables the scan needs of one face in as few reads as they allow: the parts not yet
+// in a window, sorted by offset, joined where they lie close together.
+void prefetchTables(FontFile& f, const SfntTables& t) {
+    struct Range {
+        quint64 begin = 0, end = 0;
+    };
+    std::array<Range, 6> ranges;
+    size_t n = 0;
+    auto want = [&](const SfntTables::Rec& rec, quint64 cap) {
+        if (!rec.present || rec.offset >= f.size())
+            return;
+        const quint64 length = std::min({rec.length, cap, f.size() - rec.offset});
+        if (length > 0 && !f.window(rec.offset, length))
+            ranges[n++] = {rec.offset, rec.offset + length};
+    };
+    want(t.name, std::clamp<quint64>(t.name.length, 6, kNameMax));
+    want(t.os2, kOs2Max);
+    want(t.post, kPostMax);
+    want(t.maxp, kMaxpMax);
+    want(t.fvar, kFvarMax);
+    want(t.cmap, kCmapMax);
+    for (size_t i = 1; i < n; ++i) // by offset (six at most)
+        for (size_t k = i; k > 0 && ranges[k].begin < ranges[k - 1].begin; --k)
+            std::swap(ranges[k], ranges[k - 1]);
+    for (size_t i = 0; i < n;) {
+        Range group = ranges[i++];
+        while (i < n && ranges[i].begin <= group.end + kJoinGap)
+            group.end = std::max(group.end, ranges[i++].end);
+        f.prefetch(group.begin, group.end - group.begin);
+    }
+}
+
 void readFacts(TZVFontInfo& fi, FontFile& f, const SfntTables& t) {
     TFontFacts& facts = fi.FFacts;
     facts = TFontFacts();
-    FontTables::ReadOs2(readTable(f, t.os2, 64), facts);
-    FontTables::ReadPost(readTable(f, t.post, 16), facts);
-    FontTables::ReadMaxp(readTable(f, t.maxp, 6), facts);
-    facts.variable = FontTables::FvarHasAxes(readTable(f, t.fvar, 16));
+    FontTables::ReadOs2(viewTable(f, t.os2, kOs2Max), facts);
+    FontTables::ReadPost(viewTable(f, t.post, kPostMax), facts);
+    FontTables::ReadMaxp(viewTable(f, t.maxp, kMaxpMax), facts);
+    facts.variable = FontTables::FvarHasAxes(viewTable(f, t.fvar, kFvarMax));
     facts.colourTables = t.colour;
     if (t.cmap.present)
         facts.coverage = std::make_shared<const TCoverage>(
-            FontTables::ReadCmapCoverage(readTable(f, t.cmap, kCmapMax)));
+            FontTables::ReadCmapCoverage(viewTable(f, t.cmap, kCmapMax)));
 }
 
 // Reads the names and facts of face index of an sfnt file (single font or collection).
@@ -740,6 +938,9 @@ void readSfnt(TZVFontInfo& fi, FontFile& f, int index, int faceCount) {
     if (!tables.name.present)
         f.fail(QStringLiteral("Die Datei hat keine Namenstabelle (name)."));
     const quint64 tableOffset = tables.name.offset, tableLength = tables.name.length;
+#ifndef GLYPHMOOR_BENCH_WITHOUT_FACTS
+    prefetchTables(f, tables);
+#endif
 
     f.prefetch(tableOffset, std::clamp<quint64>(tableLength, 6, kWindowMax));
     f.readExact(tableOffset, b, 6, QStringLiteral("des Kopfes der Namenstabelle"));
@@ -754,29 +955,37 @@ void readSfnt(TZVFontInfo& fi, FontFile& f, int index, int faceCount) {
         quint16 length = 0, offset = 0;
     };
     std::array<Chosen, 20> chosen{};
+    // The records straight from the window when it holds them all, else one by one.
+    const unsigned char* records = f.window(tableOffset + 6, quint64(count) * 12);
     for (quint32 i = 0; i < count; ++i) {
-        f.readExact(tableOffset + 6 + quint64(i) * 12, b, 12, QStringLiteral("der Namenseinträge"));
-        const quint16 platform = be16(b), encoding = be16(b + 2), language = be16(b + 4);
-        const quint16 nameId = be16(b + 6);
+        const unsigned char* r = b;
+        if (records)
+            r = records + size_t(i) * 12;
+        else
+            f.readExact(tableOffset + 6 + quint64(i) * 12, b, 12,
+                        QStringLiteral("der Namenseinträge"));
+        const quint16 platform = be16(r), encoding = be16(r + 2), language = be16(r + 4);
+        const quint16 nameId = be16(r + 6);
         const bool windows =
             platform == 3 && (encoding == 1 || encoding == 0) && language == 0x0409;
         const bool mac = platform == 1 && encoding == 0 && language == 0;
         if ((windows || mac) && nameId < chosen.size())
-            chosen[nameId] = {true, windows, be16(b + 8), be16(b + 10)};
+            chosen[nameId] = {true, windows, be16(r + 8), be16(r + 10)};
     }
-    std::vector<unsigned char> str;
     for (quint16 id = 0; id < chosen.size(); ++id) {
         const Chosen& c = chosen[id];
         if (!c.used)
             continue;
-        str.resize(c.length);
-        str.resize(f.readSome(storage + c.offset, str.data(), c.length));
+        const std::string_view str = f.view(storage + c.offset, c.length);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(str.data());
         storeName(fi, id,
-                  c.windows ? decodeUtf16BE(str.data(), str.size())
-                            : decode8Bit(str.data(), str.size(), Codepage::MacRoman));
+                  c.windows ? decodeUtf16BE(bytes, str.size())
+                            : decode8Bit(bytes, str.size(), Codepage::MacRoman));
     }
     fi.FFontStyle = styleFromSubFamily(fi.FSubFamily);
+#ifndef GLYPHMOOR_BENCH_WITHOUT_FACTS
     readFacts(fi, f, tables);
+#endif
 }
 
 // PFM header: italic, underline, strike-out bytes and the weight; face name from the 400 bytes
@@ -1147,6 +1356,9 @@ int TZVFontInfo::load(const QString& fullPath, int faceIndex, std::vector<TZVFon
     } else {
         const int count = sfntFaceCount(given);
         readSfnt(*this, given, faceIndex, count);
+#ifdef GLYPHMOOR_BENCH_WITHOUT_FACTS
+        faces = nullptr; // a benchmark build that measures the reading without further faces
+#endif
         if (faces) {
             // The other faces of a collection, from the same opening; each starts as a copy of
             // the file's common fields with no names.

@@ -95,6 +95,9 @@ public:
     virtual ~TZVFontInfo() = default;
     TZVFontInfo(const TZVFontInfo&) = default;
     TZVFontInfo& operator=(const TZVFontInfo&) = default;
+    // Moving keeps the read faces from being copied string by string.
+    TZVFontInfo(TZVFontInfo&&) noexcept = default;
+    TZVFontInfo& operator=(TZVFontInfo&&) noexcept = default;
 
     // Fills the object from the font file at fullPath and returns a result code (above); for a
     // collection (.ttc, .otc) from its face faceIndex (the faces are counted from 0). Throws

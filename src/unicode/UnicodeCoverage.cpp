@@ -114,17 +114,40 @@ bool readFormat0(const TReader& r, qsizetype at, std::vector<TCodeRange>& out) {
     return true;
 }
 
-} // namespace
-
-TUnicodeCoverage::TUnicodeCoverage(std::vector<TCodeRange> ranges) {
+// Sorts and merges ranges as the constructor keeps them.
+void normalise(std::vector<TCodeRange>& ranges, std::vector<TCodeRange>& out) {
     std::sort(ranges.begin(), ranges.end(),
               [](const TCodeRange& a, const TCodeRange& b) { return a.first < b.first; });
     for (const TCodeRange& r : ranges)
-        add(m_ranges, r.first, r.last);
+        add(out, r.first, r.last);
+}
+
+// Whether ranges made by add() are already as normalise() leaves them: in order and apart.
+bool normalised(const std::vector<TCodeRange>& ranges) {
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].first <= ranges[i - 1].last + 1)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TUnicodeCoverage::TUnicodeCoverage(std::vector<TCodeRange> ranges) {
+    normalise(ranges, m_ranges);
 }
 
 bool TUnicodeCoverage::FromCmapTable(const QByteArray& cmap, TUnicodeCoverage& out) {
-    const TReader r{reinterpret_cast<const uchar*>(cmap.constData()), cmap.size()};
+    std::vector<TCodeRange> ranges;
+    if (!RangesFromCmapTable(reinterpret_cast<const uchar*>(cmap.constData()), cmap.size(), ranges))
+        return false;
+    out.m_ranges = std::move(ranges);
+    return true;
+}
+
+bool TUnicodeCoverage::RangesFromCmapTable(const uchar* data, qsizetype size,
+                                           std::vector<TCodeRange>& ranges) {
+    ranges.clear();
+    const TReader r{data, size};
     if (!r.has(0, 4))
         return false;
     const int tables = r.u16(2);
@@ -146,7 +169,6 @@ bool TUnicodeCoverage::FromCmapTable(const QByteArray& cmap, TUnicodeCoverage& o
         else if (unicode && (format == 6 || format == 0) && small < 0)
             small = at;
     }
-    std::vector<TCodeRange> ranges;
     bool ok = false;
     if (full >= 0)
         ok = readFormat12or13(r, full, ranges);
@@ -162,10 +184,17 @@ bool TUnicodeCoverage::FromCmapTable(const QByteArray& cmap, TUnicodeCoverage& o
         ranges.clear();
         ok = r.u16(small) == 6 ? readFormat6(r, small, ranges) : readFormat0(r, small, ranges);
     }
-    if (!ok)
+    if (!ok) {
+        ranges.clear();
         return false;
-    // Subtables are sorted by code in well-made fonts; the constructor copes with others.
-    out = TUnicodeCoverage(std::move(ranges));
+    }
+    // Subtables are sorted by code in well-made fonts: their ranges are kept as they are. Others
+    // are sorted and merged.
+    if (!normalised(ranges)) {
+        std::vector<TCodeRange> sorted;
+        normalise(ranges, sorted);
+        ranges = std::move(sorted);
+    }
     return true;
 }
 

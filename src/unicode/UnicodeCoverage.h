@@ -18,6 +18,10 @@ public:
     // than 0 (format 12 or 13 preferred, else format 4, else the symbol subtable's 4, else
     // format 6 or 0 of a Unicode subtable). False when the table holds no usable subtable.
     static bool FromCmapTable(const QByteArray& cmap, TUnicodeCoverage& out);
+    // The same ranges (sorted and merged) straight into ranges, which is emptied first and keeps
+    // its room: a reader that takes many tables reuses one vector.
+    static bool RangesFromCmapTable(const uchar* data, qsizetype size,
+                                    std::vector<TCodeRange>& ranges);
 
     const std::vector<TCodeRange>& ranges() const { return m_ranges; }
     bool isEmpty() const { return m_ranges.empty(); }

@@ -2,6 +2,7 @@
 
 #include "catalogue/FontDirItem.h"
 #include "fontfiles/ZVFontInfo.h"
+#include "preview/FaceDetails.h"
 #include "preview/PreviewState.h"
 
 #include <QComboBox>
@@ -100,13 +101,14 @@ QDoubleSpinBox* TFaceSettingsPanel::AxisField(const QString& tag) const {
 
 void TFaceSettingsPanel::Reload() {
     m_reloadPending = false;
-    // Read on every change of the item: another item may live where an earlier one did.
+    // Asked on every change of the item: another item may live where an earlier one did (the
+    // details are kept per file and face while the file stays the same).
     const TFontFileItem* item = m_state.Item();
     m_details = TFontDetails();
     if (item) {
         QString error;
         // A file that cannot be read has no controls; the preview's error line says why.
-        if (!ReadFontDetails(item->FullFileName(), item->FFaceIndex, &m_details, &error))
+        if (!FaceDetails(item->FullFileName(), item->FFaceIndex, &m_details, &error))
             m_details = TFontDetails();
     }
     rebuild();

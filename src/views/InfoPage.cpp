@@ -3,6 +3,7 @@
 #include "views/InfoCellDelegate.h"
 
 #include "catalogue/FontDirItem.h"
+#include "preview/FaceDetails.h"
 #include "preview/PreviewState.h"
 
 #include <QAction>
@@ -70,7 +71,7 @@ QStringList InfoRowValues(const TFontFileItem& f, const QLocale& locale,
     TFontDetails read;
     const bool sfnt = f.FFontType != ftType1;
     if (!given && sfnt && !f.FFullFileName.isEmpty())
-        ReadFontDetails(f.FFullFileName, f.FFaceIndex, &read, nullptr); // what is readable
+        FaceDetails(f.FFullFileName, f.FFaceIndex, &read, nullptr); // what is readable
     const TFontDetails& d = given ? *given : read;
     const TFontFacts& facts = f.FFacts;
     QStringList axes, instances;

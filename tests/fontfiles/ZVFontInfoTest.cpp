@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -401,7 +402,32 @@ TEST(ZVFontInfoRecords, Decoding) {
     };
     QByteArray surrogatePair = utf16be(QStringLiteral("A"));
     surrogatePair += QByteArray("\xD8\x35\xDC\x9C", 4); // U+1D49C
+    // Long ASCII runs are decoded several units at a time: what breaks a run must still be
+    // decoded as one unit is, wherever it falls in a block.
+    const QByteArray nul("\0\0", 2);
+    const QByteArray nulInRuns = utf16be(QStringLiteral("ABCDEFG")) + nul +
+                                 utf16be(QStringLiteral("HIJKLMNOPQR")) + nul + nul +
+                                 utf16be(QStringLiteral("STUVWXYZ0123")) + nul;
+    const QByteArray pairAfterRun = utf16be(QStringLiteral("ABCDEFGHIJ")) +
+                                    QByteArray("\xD8\x35\xDC\x9C", 4) +
+                                    utf16be(QStringLiteral("KLMNOPQRS"));
+    const QByteArray loneHighInRun = utf16be(QStringLiteral("ABCDEFGHIJK")) +
+                                     QByteArray("\xD8\x35", 2) +
+                                     utf16be(QStringLiteral("LMNOPQRSTUVW"));
     const Case cases[] = {
+        {"long runs with other characters among them",
+         win(1, QStringLiteral("Glyphmoor Sans \u0141\u00F3d\u017A Caf\u00E9 Condensed Extra "
+                               "Bold \u0241xyz")),
+         "Glyphmoor Sans Łódź Café Condensed Extra Bold \xC9\x81xyz"},
+        {"U+0000 inside long ASCII runs",
+         {3, 1, 0x409, 1, nulInRuns},
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+        {"surrogate pair after a long run",
+         {3, 1, 0x409, 1, pairAfterRun},
+         "ABCDEFGHIJ\xF0\x9D\x92\x9CKLMNOPQRS"},
+        {"unpaired high surrogate inside a long run",
+         {3, 1, 0x409, 1, loneHighInRun},
+         "ABCDEFGHIJK\xEF\xBF\xBDLMNOPQRSTUVW"},
         {"Latin-1 characters", win(1, QStringLiteral("Café Ärger")), "Café Ärger"},
         {"character above U+00FF", win(1, QStringLiteral("\u0141\u00F3d\u017A")), "Łódź"},
         {"surrogate pair", {3, 1, 0x409, 1, surrogatePair}, "A\xF0\x9D\x92\x9C"},
@@ -664,6 +690,88 @@ TEST(ZVFontInfoObject, ReloadForgetsThePreviousFile) {
     EXPECT_TRUE(fi.FDesigner.empty());
     EXPECT_TRUE(fi.FSampleText.empty());
     EXPECT_FALSE(fi.SystemFontDone);
+}
+
+// Every field the reader fills, facts and coverage included, as one text.
+std::string describe(const TZVFontInfo& fi) {
+    std::string d = std::to_string(fi.FFileSize) + '|' + fi.FFileName.toStdString() + '|' +
+                    fi.FNiceName.toStdString() + '|' + std::to_string(fi.FFontStyle) + '|' +
+                    std::to_string(fi.FFaceIndex) + '/' + std::to_string(fi.FFaceCount);
+    for (const TSharedText* s :
+         {&fi.FFontName, &fi.FIdentifier, &fi.FFamily, &fi.FSubFamily, &fi.FPSname, &fi.FVersion,
+          &fi.FTrademark, &fi.FCopyright, &fi.FPreferredSubfamily, &fi.FDesigner,
+          &fi.FPreferredFamily, &fi.FDescription, &fi.FManufacturerName, &fi.FSampleText,
+          &fi.FURLDesigner, &fi.FLicenseDescription, &fi.FLicenseInfoURL, &fi.FURLVendor})
+        d += '|' + s->str();
+    const TFontFacts& f = fi.FFacts;
+    for (const unsigned v : {unsigned(f.hasOs2), unsigned(f.weightClass), unsigned(f.widthClass),
+                             unsigned(f.fsSelection), unsigned(f.fsType), unsigned(f.fixedPitch),
+                             unsigned(f.variable), unsigned(f.colourTables), f.glyphCount})
+        d += '|' + std::to_string(v);
+    if (f.coverage)
+        for (const TCodeRange& r : *f.coverage)
+            d += ' ' + std::to_string(r.first) + '-' + std::to_string(r.last);
+    return d;
+}
+
+// Every face of the file, each described, with the result code.
+std::string describeFaces(const QString& path) {
+    std::vector<TZVFontInfo> faces;
+    QStringList damaged;
+    const TFontReadResult r = TZVFontInfo::ReadFaces(path, faces, &damaged);
+    std::string d = std::to_string(r.code()) + ' ' + r.error.toStdString() + '\n' +
+                    damaged.join(QLatin1Char('\n')).toStdString();
+    for (const TZVFontInfo& fi : faces)
+        d += '\n' + describe(fi);
+    return d;
+}
+
+TEST(ZVFontInfoObject, ReusedBuffersCarryNothingOverToTheNextFile) {
+    // A thread's reader keeps its buffers from file to file. A small, cut or broken file read
+    // right after a large one must give what it gives on a thread that has read nothing.
+    const QString large = writeFile(
+        QStringLiteral("large.ttf"),
+        fontWithNames({win(4, QString(3000, QLatin1Char('L'))), win(1, QStringLiteral("Groß")),
+                       win(0, QString(9000, QLatin1Char('C'))),
+                       win(13, QString(20000, QLatin1Char('D')))}));
+    QByteArray cutFont = fontWithNames(
+        {win(4, QStringLiteral("Vollständig")), win(1, QStringLiteral("Abgeschnitten"))});
+    cutFont.chop(9);
+    QByteArray longerTable = fontWithNames({win(4, QStringLiteral("Kurz"))});
+    longerTable[12 + 16 + 12] = char(0x7F); // the name table's length reaches past the end
+    const QString files[] = {
+        writeFile(QStringLiteral("cut-after-large.ttf"), cutFont),
+        writeFile(QStringLiteral("longer-table.ttf"), longerTable),
+        writeFile(QStringLiteral("empty-names.ttf"), fontWithNames({})),
+        fixture("GlyphmoorSans-Regular.ttf"),
+        fixture("GlyphmoorSerif-Regular.otf"),
+        fixture("GlyphmoorDuo.ttc"),
+        fixture("tables/GlyphmoorVar.ttf"),
+        fixture("tables/GlyphmoorQuad.ttc"),
+        fixture("tables/GlyphmoorColour.ttf"),
+        fixture("tables/HostileCmapAll.ttf"),
+    };
+    for (const QString& path : files)
+        if (!QFileInfo::exists(path))
+            GTEST_SKIP() << "fixture fonts not built";
+    std::vector<std::string> alone;
+    for (const QString& path : files) {
+        std::string d;
+        std::thread([&] { d = describeFaces(path); }).join();
+        alone.push_back(std::move(d));
+    }
+    std::thread([&] {
+        for (size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(files[i].toStdString());
+            describeFaces(large);
+            EXPECT_EQ(describeFaces(files[i]), alone[i]);
+        }
+        // And the other way round: each after the one before it, largest last.
+        for (size_t i = std::size(files); i-- > 0;) {
+            SCOPED_TRACE(files[i].toStdString());
+            EXPECT_EQ(describeFaces(files[i]), alone[i]);
+        }
+    }).join();
 }
 
 TEST(ZVFontInfoObject, FileNameFallbackKeepsInnerDots) {
