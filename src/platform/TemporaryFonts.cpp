@@ -7,7 +7,8 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace TemporaryFonts {
 namespace {
@@ -33,33 +34,74 @@ bool onGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Qt keeps the pattern fontconfig makes of every added font, in the configuration's set of
-// application fonts, for its later matching (fallback families, engine set-up). Two of its
-// values Qt reads only while it adds the font, and fontconfig's matching never scores them:
-// the font's writing-system capabilities and its full names. They are taken out of the
-// patterns added since the set held `before` fonts, about 250 bytes a font. (A rule of the
-// user's fontconfig files that tests a font's full name no longer sees it for these fonts;
-// the languages of the names stay, since they decide the names of a prepared match.) Only
-// when the set is still the one seen before the call, or none was there yet. A set Qt fills
-// anew (after a font was removed) holds its own complete patterns.
-void trimAddedPatterns(const FcFontSet* seen, int before) {
-    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
-    // Qt makes the set with the first font it adds: then every pattern in it is new.
-    if (!set || (seen && set != seen))
-        return;
-    for (int i = seen ? std::max(before, 0) : 0; i < set->nfont; ++i) {
-        FcPatternDel(set->fonts[i], FC_CAPABILITY);
-        FcPatternDel(set->fonts[i], FC_FULLNAME);
-        FcPatternDel(set->fonts[i], FC_FULLNAMELANG);
-    }
-}
-
 bool isMetricsOnly(const QString& file) {
     return file.endsWith(QLatin1String(".pfm"), Qt::CaseInsensitive) ||
            file.endsWith(QLatin1String(".afm"), Qt::CaseInsensitive);
 }
 
+// The coverages of the added fonts, one of each: fonts of one family or copies of one font
+// have equal ones. Each holds one reference of its own.
+struct TSharedCharSets {
+    std::mutex lock;
+    std::unordered_multimap<std::size_t, FcCharSet*> sets;
+};
+
+TSharedCharSets& sharedCharSets() {
+    // Never destroyed: Qt may still add or drop fonts while the program's statics go.
+    static auto* sets = new TSharedCharSets;
+    return *sets;
+}
+
+std::size_t charSetKey(const FcCharSet* set) {
+    FcChar32 map[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    std::size_t key = FcCharSetCount(set);
+    for (FcChar32 base = FcCharSetFirstPage(set, map, &next); base != FC_CHARSET_DONE;
+         base = FcCharSetNextPage(set, map, &next)) {
+        key = key * 1000003u ^ base;
+        for (const FcChar32 word : map)
+            key = key * 1000003u ^ word;
+    }
+    return key;
+}
+
+// The shared coverages are released once no temporary font is left.
+void releaseSharedCharSets() {
+    TSharedCharSets& shared = sharedCharSets();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    for (const auto& [key, set] : shared.sets)
+        FcCharSetDestroy(set);
+    shared.sets.clear();
+}
+
 } // namespace
+
+void compactAddedPattern(FcPattern* pattern) {
+    if (!pattern)
+        return;
+    FcPatternDel(pattern, FC_CAPABILITY);
+    FcPatternDel(pattern, FC_FULLNAME);
+    FcPatternDel(pattern, FC_FULLNAMELANG);
+    FcCharSet* own = nullptr;
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &own) != FcResultMatch || !own)
+        return;
+    const std::size_t key = charSetKey(own);
+    TSharedCharSets& shared = sharedCharSets();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    const auto [first, last] = shared.sets.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (!FcCharSetEqual(it->second, own))
+            continue;
+        if (it->second != own) {
+            // The pattern takes a reference on the shared coverage; its own one goes.
+            FcCharSet* equal = it->second;
+            FcPatternDel(pattern, FC_CHARSET);
+            FcPatternAddCharSet(pattern, FC_CHARSET, equal);
+        }
+        return;
+    }
+    shared.sets.emplace(key, FcCharSetCopy(own));
+}
 
 QString loadableFile(const QString& resource) {
     // A single file is given back as it is: Qt keeps the name of every added font, and a copy
@@ -87,12 +129,9 @@ bool addFont(const QString& resource) {
     const QString file = loadableFile(resource);
     if (file.isEmpty())
         return false;
-    const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
-    const int before = set ? set->nfont : 0;
     const int id = QFontDatabase::addApplicationFont(file);
     if (id < 0)
         return false;
-    trimAddedPatterns(set, before);
     table().insert(resource, Loaded{id, 1});
     ++changes();
     return true;
@@ -108,6 +147,8 @@ bool removeFont(const QString& resource) {
         QFontDatabase::removeApplicationFont(it->id);
         table().erase(it);
         ++changes();
+        if (table().isEmpty())
+            releaseSharedCharSets();
     }
     return true;
 }
@@ -133,6 +174,7 @@ void removeAll() {
     if (!table().isEmpty())
         ++changes();
     table().clear();
+    releaseSharedCharSets();
 }
 
 int count() {

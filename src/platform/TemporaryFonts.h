@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+typedef struct _FcPattern FcPattern;
+
 namespace TemporaryFonts {
 
 // Adds one use of the resource; loads it on the first use. True when the font is loaded
@@ -26,6 +28,17 @@ int count();
 // Grows with every load and unload of a font file, so a cache of face names sees that Qt's
 // family list changed (the views' face list compares it at its next lookup).
 quint64 changeCount();
+// Qt keeps the pattern fontconfig makes of every added font, in the configuration's set of
+// application fonts, for its later matching (fallback families, engine set-up); with tens of
+// thousands of temporary fonts these patterns are a large part of the process's memory. The
+// program's FcFontSetAdd (platform/fontmatch, under Qt's font database lock) hands each
+// pattern Qt adds to that set to this function first. It takes out what Qt reads only while
+// adding the font and fontconfig's matching never scores: the writing-system capabilities and
+// the full names (a rule of the user's fontconfig files that tests a font's full name no
+// longer sees it for these fonts; the languages of the names stay, they decide the names of a
+// prepared match). Equal coverages of the added fonts become one shared, reference-counted
+// set. Released once no temporary font is left.
+void compactAddedPattern(FcPattern* pattern);
 // The file of a resource string that is loaded: the .pfb/.pfa part of a Type 1 resource, the
 // only file otherwise; empty when the resource names no loadable file.
 QString loadableFile(const QString& resource);

@@ -142,6 +142,55 @@ TEST(TemporaryFonts, LoadedFontPreparesLikeItsFullPattern) {
     EXPECT_TRUE(TemporaryFonts::removeFont(file));
 }
 
+// The kept pattern of a loaded file (null when none).
+FcPattern* keptPatternOf(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &name) == FcResultMatch &&
+            path == reinterpret_cast<const char*>(name))
+            return set->fonts[i];
+    }
+    return nullptr;
+}
+
+TEST(TemporaryFonts, EqualCoveragesShareOneSetOtherFontsKeepTheirOwn) {
+    // Two copies of one font share one coverage; another font keeps its own. Each stays equal
+    // to what fontconfig reads from its file (fallbacks and coverage questions go by it).
+    const QString dir = gmtest::makeTempDir("tempfonts-coverage");
+    const QString fixtures = gmtest::fixturesDir();
+    const QString a = dir + "/A.ttf", b = dir + "/B.ttf", other = dir + "/Symbol.ttf";
+    ASSERT_TRUE(QFile::copy(fixtures + "/GlyphmoorSans-Bold.ttf", a));
+    ASSERT_TRUE(QFile::copy(fixtures + "/GlyphmoorSans-Bold.ttf", b));
+    ASSERT_TRUE(QFile::copy(fixtures + "/GlyphmoorSymbol.ttf", other));
+    for (const QString& f : {a, b, other})
+        ASSERT_TRUE(TemporaryFonts::addFont(f)) << f.toStdString();
+    auto coverage = [](const QString& file) {
+        FcCharSet* set = nullptr;
+        FcPattern* kept = keptPatternOf(file);
+        if (kept)
+            FcPatternGetCharSet(kept, FC_CHARSET, 0, &set);
+        return set;
+    };
+    ASSERT_TRUE(coverage(a) && coverage(b) && coverage(other));
+    EXPECT_EQ(coverage(a), coverage(b));
+    EXPECT_NE(coverage(a), coverage(other));
+    for (const QString& f : {a, b, other}) {
+        const QByteArray path = QFile::encodeName(f);
+        int count = 0;
+        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> full(
+            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.constData()), 0, nullptr, &count),
+            &FcPatternDestroy);
+        ASSERT_TRUE(full);
+        FcCharSet* own = nullptr;
+        ASSERT_EQ(FcPatternGetCharSet(full.get(), FC_CHARSET, 0, &own), FcResultMatch);
+        EXPECT_TRUE(FcCharSetEqual(own, coverage(f))) << f.toStdString();
+    }
+    for (const QString& f : {a, b, other})
+        EXPECT_TRUE(TemporaryFonts::removeFont(f));
+}
+
 TEST(TemporaryFonts, BadInputAndOtherThreads) {
     const QString dir = gmtest::makeTempDir("tempfonts-bad");
     const QString junk = dir + "/junk.ttf";
