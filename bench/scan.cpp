@@ -131,8 +131,11 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     clock.start();
     stall.start();
     panel.FillFontList(false);
+    // The GUI thread sleeps between events as in the program's own event loop (a loop that
+    // polls would keep one processor busy beside the scan); the stall meter's timer wakes it.
+    constexpr auto kWait = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
     while (panel.isScanning() || listPaintedNs < 0 || previewPaintedNs < 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(kWait);
         if (clock.elapsed() > 600000) {
             std::fprintf(stderr, "scan did not end\n");
             return 1;
@@ -165,7 +168,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
             w.start();
         if (panel.lastScanStats().contains(QStringLiteral("cacheSave")))
             break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(kWait);
     }
     const QVariantMap st = panel.lastScanStats();
 
@@ -174,7 +177,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     QElapsedTimer loadT;
     loadT.start();
     while (loading && panel.pendingLoads() > 0 && loadT.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(kWait);
     spin(25);
     const double loadMs = loading ? ms(loadT.nsecsElapsed()) : 0;
     const qint64 loadStallNs = stall.worstNs();

@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -76,6 +80,21 @@ TFolderWalk::TFolderWalk(const QString& masks, QThreadPool& pool, const std::ato
         m_masks << QStringLiteral("*.*");
 }
 
+bool TFolderWalk::asciiNameMatches(const char* name, std::size_t length) const {
+    // The same test as nameMatches without a string of its own: the upper case of an ASCII
+    // name is ASCII of the same length.
+    QVarLengthArray<QChar, 256> upper(static_cast<qsizetype>(length));
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        upper[qsizetype(i)] = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    }
+    const QString view = QString::fromRawData(upper.constData(), qsizetype(length));
+    for (const QString& m : m_masks)
+        if (TFindFile::matchesMask(view, m))
+            return true;
+    return false;
+}
+
 bool TFolderWalk::nameMatches(const QString& name) const {
     const QString upper = name.toUpper();
     for (const QString& m : m_masks)
@@ -110,20 +129,27 @@ void TFolderWalk::list(TNode& node) const {
         if (isDotOrDotDot(e->d_name))
             continue;
         const unsigned char type = e->d_type;
+        const std::size_t length = std::strlen(e->d_name);
+        const bool ascii = std::all_of(e->d_name, e->d_name + length,
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         QString name;
         bool nameValid = true;
         bool nameChecked = false;
         auto checkName = [&] {
             if (!nameChecked) {
-                name = QFile::decodeName(e->d_name);
-                nameValid = IsValidUtf8(QByteArray(e->d_name));
+                // An ASCII name is valid UTF-8 and its own text.
+                name = ascii ? QString::fromLatin1(e->d_name, qsizetype(length))
+                             : QFile::decodeName(e->d_name);
+                nameValid = ascii || IsValidUtf8(QByteArray(e->d_name));
                 nameChecked = true;
             }
         };
         // The files: every entry that is no folder by its directory entry.
         if (type != DT_DIR) {
-            checkName();
-            if (nameMatches(name)) {
+            if (!ascii)
+                checkName();
+            if (ascii ? asciiNameMatches(e->d_name, length) : nameMatches(name)) {
+                checkName();
                 if (!nameValid) {
                     node.files.push_back(
                         {node.folderWithSlash + NameBytesText(QByteArray(e->d_name)),

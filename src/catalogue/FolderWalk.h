@@ -47,6 +47,7 @@ private:
     void listClaimed(TNode& node) const;
     void listLater(const std::shared_ptr<TNode>& node);
     bool nameMatches(const QString& name) const;
+    bool asciiNameMatches(const char* name, std::size_t length) const;
 
     QStringList m_masks; // upper-cased
     QThreadPool& m_pool;

@@ -592,11 +592,16 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
             slot.failed = true;
         }
     }
+    bool front = false;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         block.done = true;
+        // The scan thread waits for the first block only (the others it finds done when their
+        // turn comes): it is woken once per block it can take, not once per block read.
+        front = !m_queue.empty() && m_queue.front().get() == &block;
     }
-    m_queueCv.notify_all();
+    if (front)
+        m_queueCv.notify_all();
 }
 
 void TFontSearchThread::keepInCache(const TReadBlock& block) {

@@ -1,7 +1,7 @@
 // The scan's parallel walk hands on exactly what the plain folder walker (TFindFile with the
 // scan's settings) finds, in the same order: files, links, loops, dangling links, names that
 // are not UTF-8, trash folders, folders reached twice, special files, folders with a font's
-// name.
+// name, names beyond ASCII.
 #include "catalogue/FolderWalk.h"
 #include "catalogue/FontSearchThread.h"
 #include "fontfiles/FindFile.h"
@@ -100,11 +100,11 @@ TEST(FolderWalk, FindsWhatThePlainWalkerFindsInItsOrder) {
     ASSERT_TRUE(tmp.isValid());
     const QString root = tmp.path() + "/fonts";
     QDir d;
-    for (const char* sub : {"", "/sub", "/sub/deeper", "/Trash", "/dir.ttf", "/many"})
+    for (const char* sub : {"", "/sub", "/sub/deeper", "/Trash", "/dir.ttf", "/many", "/Ordner-ö"})
         ASSERT_TRUE(d.mkpath(root + sub));
-    for (const char* file :
-         {"/a.ttf", "/B.TTF", "/c.txt", "/noext", "/x.pfm", "/x.pfb", "/.hidden.otf", "/sub/d.otf",
-          "/sub/deeper/e.ttc", "/Trash/f.ttf", "/dir.ttf/h.ttf"})
+    for (const char* file : {"/a.ttf", "/B.TTF", "/c.txt", "/noext", "/x.pfm", "/x.pfb",
+                             "/.hidden.otf", "/sub/d.otf", "/sub/deeper/e.ttc", "/Trash/f.ttf",
+                             "/dir.ttf/h.ttf", "/Grüße.OTF", "/Ordner-ö/ſchrift.ttc", "/noext.ﬁ"})
         touch(root + file);
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(d.mkpath(root + QString("/many/m%1").arg(i)));
