@@ -1,5 +1,5 @@
 // The program as the user starts it: `glyphmoor --list` runs here, in a small executable that
-// loads Qt Core, Qt Gui and fontconfig only, so that a listing starts in a few milliseconds;
+// loads Qt Core, Qt Concurrent and fontconfig only, so that a listing starts in a few milliseconds;
 // every other call (the window and the other commands) goes on in glyphmoor-main beside it,
 // which takes over this process (same process, arguments and environment).
 #include "cli/CliCommands.h"
