@@ -232,8 +232,12 @@ public:
         fixProcessFormats();
     }
     std::function<void(QObject*)> onPainted;
-    // GM_BENCH_TRACE=1: every event that holds the GUI thread over 30 ms is named on stderr.
+    // GM_BENCH_TRACE=1: every event that holds the GUI thread over 30 ms is named on stderr
+    // (GM_BENCH_TRACE=N with N > 1: over N ms).
     bool trace = qEnvironmentVariableIsSet("GM_BENCH_TRACE");
+    qint64 traceNs = qEnvironmentVariableIntValue("GM_BENCH_TRACE") > 1
+                         ? qEnvironmentVariableIntValue("GM_BENCH_TRACE") * qint64(1'000'000)
+                         : qint64(30'000'000);
     // GM_BENCH_PAINTS=1: every paint event is named on stderr with its region and time.
     bool paints = qEnvironmentVariableIsSet("GM_BENCH_PAINTS");
     bool notify(QObject* receiver, QEvent* event) override {
@@ -243,7 +247,7 @@ public:
             t.start();
         const int type = event->type();
         const bool r = QApplication::notify(receiver, event);
-        if (trace && t.nsecsElapsed() > 30'000'000 && ++m_depthReported < 200)
+        if (trace && t.nsecsElapsed() > traceNs && ++m_depthReported < 200)
             std::fprintf(stderr, "  event %d to %s \"%s\" took %.1f ms\n", type,
                          receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          ms(t.nsecsElapsed()));

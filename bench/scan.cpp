@@ -22,7 +22,9 @@
 //   --cores N   the process runs on the first N processors only (as on a small machine)
 //   --roots N   the tree is named N times in the folder list (through N links to it): N x files
 //               rows, for the stop latency at 80,000 files
-//   GM_BENCH_TRACE=1 names every event that holds the GUI thread over 30 ms (on stderr)
+//   GM_BENCH_DUMP=FILE writes the complete list of each run to FILE (the last run's stays)
+//   GM_BENCH_TRACE=1 names every event that holds the GUI thread over 30 ms (on stderr);
+//   GM_BENCH_TRACE=N (N > 1) over N ms
 #include "BenchWindow.h"
 #include "FloorRead.h"
 
@@ -129,8 +131,11 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     clock.start();
     stall.start();
     panel.FillFontList(false);
+    // The GUI thread sleeps between events as in the program's own event loop (a loop that
+    // polls would keep one processor busy beside the scan); the stall meter's timer wakes it.
+    constexpr auto kWait = QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents;
     while (panel.isScanning() || listPaintedNs < 0 || previewPaintedNs < 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(kWait);
         if (clock.elapsed() > 600000) {
             std::fprintf(stderr, "scan did not end\n");
             return 1;
@@ -141,6 +146,21 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     const long rssScan = rssKb();
     const qint64 scanStallNs = stall.worstNs();
     const int rows = panel.rowCount();
+    // GM_BENCH_DUMP=FILE: the complete list, one row a line (name, type, installed state, face,
+    // file), to compare the rows and their order of two builds.
+    if (const QString dump = qEnvironmentVariable("GM_BENCH_DUMP"); !dump.isEmpty()) {
+        QFile out(dump);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            for (int r = 0; r < rows; ++r) {
+                const TFontFileItem* item = panel.itemAt(r);
+                out.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                              .arg(item->FNiceName, TFontListModel::typeText(*item),
+                                   item->FInstalled ? QStringLiteral("1") : QStringLiteral("0"),
+                                   QString::number(item->FFaceIndex), item->FFullFileName)
+                              .toUtf8());
+            }
+        }
+    }
     // The scan cache is written after the list is complete; its figure comes with the thread's
     // end.
     for (QElapsedTimer w; !w.isValid() || w.elapsed() < 3000;) {
@@ -148,7 +168,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
             w.start();
         if (panel.lastScanStats().contains(QStringLiteral("cacheSave")))
             break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(kWait);
     }
     const QVariantMap st = panel.lastScanStats();
 
@@ -157,7 +177,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     QElapsedTimer loadT;
     loadT.start();
     while (loading && panel.pendingLoads() > 0 && loadT.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(kWait);
     spin(25);
     const double loadMs = loading ? ms(loadT.nsecsElapsed()) : 0;
     const qint64 loadStallNs = stall.worstNs();
@@ -347,7 +367,11 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
                     c / floor.allThreadsMs);
         std::printf("  complete list / floor 1 thread     %7.2f x\n", c / floor.oneThreadMs);
     }
-    printRow("GUI stall during scan (worst)", runs, "stall", "ms", "(target 50)");
+    // The goal: no turn of the GUI thread over one frame at 20,000 rows, two at 80,000.
+    printRow("GUI stall during scan (worst)", runs, "stall", "ms",
+             rows <= 20000   ? "(target <= 16 at 20,000 rows)"
+             : rows >= 80000 ? "(target <= 33 at 80,000 rows)"
+                             : "(target <= 16 at 20,000 rows, <= 33 at 80,000)");
     printRow("processor time, all threads", runs, "cpuScan", "ms");
     printRow("  scan thread walking+reading", runs, "scanThread", "ms");
     printRow("  scan thread's own CPU", runs, "cpuScanThread", "ms");

@@ -27,6 +27,7 @@
 #include <QTreeView>
 
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 using namespace bench;
@@ -81,18 +82,27 @@ int main(int argc, char** argv) {
     QTreeView* list = panel.lvFonts();
     std::mt19937 rng(20261218u); // fixed random start value: the same picks every run
     std::uniform_int_distribution<int> pick(0, std::max(0, listed - 1));
+    // Processor time of the main thread: a change whose wall time is far above it waited
+    // (for other threads: Qt's raster engine hands long fills to its thread pool; or for a
+    // processor on a busy machine).
+    auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
     struct TPass {
         QString name;
-        TFigures update, painted;
+        TFigures update, painted, cpu;
     };
     std::vector<TPass> passes;
     auto pass = [&](const QString& name, int page) {
         tabs->setCurrentIndex(page);
         spin(30);
-        std::vector<double> update, painted;
+        std::vector<double> update, painted, cpu;
         for (int i = 0; i < changes; ++i) {
             const QModelIndex idx = panel.model()->index(pick(rng), 0);
             QElapsedTimer c;
+            const double cpu0 = threadCpuMs();
             c.start();
             list->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
@@ -102,17 +112,19 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             painted.push_back(ms(c.nsecsElapsed()));
+            cpu.push_back(threadCpuMs() - cpu0);
             if (app.trace && painted.back() > 16)
                 std::fprintf(stderr, "  change %d: UpdateFont %.1f ms, painted %.1f ms (%s)\n", i,
                              update.back(), painted.back(),
                              qPrintable(panel.model()->item(idx.row())->FFullFileName));
         }
-        passes.push_back({name, figures(update), figures(painted)});
+        passes.push_back({name, figures(update), figures(painted), figures(cpu)});
         const TPass& p = passes.back();
         std::printf("%-36s UpdateFont median %6.2f ms | + painted median %6.2f, 90%% %6.2f, "
-                    "worst %7.2f ms\n",
+                    "worst %7.2f ms | main thread's processor time median %6.2f, worst %7.2f "
+                    "ms\n",
                     qPrintable(name), p.update.median, p.painted.median, p.painted.p90,
-                    p.painted.max);
+                    p.painted.max, p.cpu.median, p.cpu.max);
         std::fflush(stdout);
     };
 

@@ -216,20 +216,79 @@ TFontFileItem* TFontListModel::item(int row) const {
     return m_items[static_cast<std::size_t>(row)];
 }
 
+void TFontListModel::TRowIndex::clear() {
+    m_slots.clear();
+    m_used = 0;
+}
+
+std::size_t TFontListModel::TRowIndex::slotOf(const TFontFileItem* item) const {
+    // Fibonacci hashing of the address, its high bits folded in.
+    std::uint64_t h =
+        static_cast<std::uint64_t>(reinterpret_cast<quintptr>(item)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+}
+
+void TFontListModel::TRowIndex::grow(std::size_t capacity) {
+    std::vector<std::pair<const TFontFileItem*, int>> old;
+    old.swap(m_slots);
+    m_slots.assign(capacity, {nullptr, -1});
+    m_used = 0;
+    for (const auto& [item, row] : old)
+        if (item)
+            insert(item, row);
+}
+
+void TFontListModel::TRowIndex::reserve(std::size_t rows) {
+    // At most half full.
+    std::size_t capacity = 16;
+    while (capacity < 2 * rows)
+        capacity *= 2;
+    if (capacity > m_slots.size())
+        grow(capacity);
+}
+
+void TFontListModel::TRowIndex::insert(const TFontFileItem* item, int row) {
+    if (!item)
+        return;
+    reserve(m_used + 1);
+    for (std::size_t i = slotOf(item);; i = (i + 1) & (m_slots.size() - 1)) {
+        auto& slot = m_slots[i];
+        if (slot.first == item)
+            return;
+        if (!slot.first) {
+            slot = {item, row};
+            ++m_used;
+            return;
+        }
+    }
+}
+
+int TFontListModel::TRowIndex::find(const TFontFileItem* item) const {
+    if (m_slots.empty() || !item)
+        return -1;
+    for (std::size_t i = slotOf(item);; i = (i + 1) & (m_slots.size() - 1)) {
+        const auto& slot = m_slots[i];
+        if (slot.first == item)
+            return slot.second;
+        if (!slot.first)
+            return -1;
+    }
+}
+
 void TFontListModel::ensureRowIndex() const {
     if (m_rowIndexValid)
         return;
     m_rowIndex.clear();
     m_rowIndex.reserve(m_items.size());
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        m_rowIndex.emplace(m_items[i], static_cast<int>(i));
+        m_rowIndex.insert(m_items[i], static_cast<int>(i));
     m_rowIndexValid = true;
 }
 
 int TFontListModel::rowOf(const TFontFileItem* it) const {
     ensureRowIndex();
-    const auto found = m_rowIndex.find(it);
-    return found == m_rowIndex.end() ? -1 : found->second;
+    return m_rowIndex.find(it);
 }
 
 void TFontListModel::appendItems(const std::vector<TFontFileItem*>& items) {
@@ -238,9 +297,11 @@ void TFontListModel::appendItems(const std::vector<TFontFileItem*>& items) {
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     m_items.insert(m_items.end(), items.begin(), items.end());
-    if (m_rowIndexValid)
+    if (m_rowIndexValid) {
+        m_rowIndex.reserve(m_items.size());
         for (std::size_t i = 0; i < items.size(); ++i)
-            m_rowIndex.emplace(items[i], first + static_cast<int>(i));
+            m_rowIndex.insert(items[i], first + static_cast<int>(i));
+    }
     endInsertRows();
 }
 

@@ -8,7 +8,7 @@
 #include <QIcon>
 
 #include <functional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TFontFileItem;
@@ -82,12 +82,28 @@ public:
     bool isOwnRowDrag(const QMimeData* data) const;
 
 private:
+    // Item to row: open addressing over a flat table (rebuilt after each sort of a list of tens
+    // of thousands of rows; a table of nodes costs an allocation per row).
+    class TRowIndex {
+    public:
+        void clear();
+        void reserve(std::size_t rows);
+        // Keeps the first row of an item given twice.
+        void insert(const TFontFileItem* item, int row);
+        int find(const TFontFileItem* item) const; // -1: not there
+
+    private:
+        std::size_t slotOf(const TFontFileItem* item) const;
+        void grow(std::size_t capacity);
+        std::vector<std::pair<const TFontFileItem*, int>> m_slots; // size a power of two
+        std::size_t m_used = 0;
+    };
     // "pid:address" of this list: marks the drags that start in it.
     QByteArray rowDragToken() const;
     void ensureRowIndex() const;
 
     std::vector<TFontFileItem*> m_items;
-    mutable std::unordered_map<const TFontFileItem*, int> m_rowIndex;
+    mutable TRowIndex m_rowIndex;
     mutable bool m_rowIndexValid = true;
     bool m_fileColumn = false;
     std::function<QIcon(int)> m_iconProvider;

@@ -1,5 +1,6 @@
 #include "catalogue/FontSearchThread.h"
 
+#include "catalogue/FolderWalk.h"
 #include "catalogue/ListSorter.h"
 #include "fontfiles/FindFile.h"
 #include "fontfiles/FontRegistry.h"
@@ -172,10 +173,22 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
         return;
     // The GUI thread appends the batch as rows after the rows before it.
     if (m_sortPlanned) {
+        // The batch's keys are sorted on the global pool meanwhile.
+        auto run = std::make_unique<TKeyRun>();
+        run->first = m_sortRows.size();
+        run->keys.swap(m_batchKeys);
         m_sortRows.insert(m_sortRows.end(), batch.begin(), batch.end());
-        m_handedKeys.insert(m_handedKeys.end(), std::make_move_iterator(m_batchKeys.begin()),
-                            std::make_move_iterator(m_batchKeys.end()));
-        m_batchKeys.clear();
+        TKeyRun* r = run.get();
+        r->sorted = QtConcurrent::run([r, descending = m_sortDescending] {
+            r->order.resize(r->keys.size());
+            std::iota(r->order.begin(), r->order.end(), 0);
+            std::stable_sort(r->order.begin(), r->order.end(), [r, descending](int a, int b) {
+                const int c = r->keys[static_cast<std::size_t>(a)].compare(
+                    r->keys[static_cast<std::size_t>(b)]);
+                return descending ? c > 0 : c < 0;
+            });
+        });
+        m_keyRuns.push_back(std::move(run));
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -197,11 +210,12 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     ++m_stats.handOvers;
 }
 
-void TFontSearchThread::releaseLater(std::shared_ptr<void> memory) {
-    QThreadPool::globalInstance()->start([memory = std::move(memory)]() mutable {
+void TFontSearchThread::releaseLater(std::shared_ptr<void> memory, bool trim) {
+    QThreadPool::globalInstance()->start([memory = std::move(memory), trim]() mutable {
         memory.reset();
         // Give what was freed back to the system, so the program's memory shows the release.
-        ::malloc_trim(0);
+        if (trim)
+            ::malloc_trim(0);
     });
 }
 
@@ -284,6 +298,7 @@ void TFontSearchThread::setSortPlan(std::vector<TFontFileItem*> rowsBefore,
                                     const QLocale& locale, bool descending) {
     m_sortPlanned = static_cast<bool>(keyText);
     m_sortRows = std::move(rowsBefore);
+    m_sortRowsBefore = m_sortRows.size();
     m_sortKeyText = std::move(keyText);
     m_sortLocale = locale;
     m_sortDescending = descending;
@@ -294,20 +309,47 @@ void TFontSearchThread::prepareSortOrder() {
         return;
     QElapsedTimer t;
     t.start();
-    // The readers keyed the rows handed over; only the rows from before the scan are keyed here.
-    const std::size_t before = m_sortRows.size() - m_handedKeys.size();
+    // The readers keyed the rows handed over, and each batch is sorted already; only the rows
+    // from before the scan are keyed and sorted here. Then the sorted parts are merged.
+    const std::size_t before = m_sortRowsBefore;
     std::vector<QString> texts;
     texts.reserve(before);
     for (std::size_t i = 0; i < before; ++i)
         texts.push_back(m_sortKeyText(*m_sortRows[i]));
-    std::vector<QCollatorSortKey> keys = TListSorter::SortKeys(m_sortLocale, texts);
-    keys.insert(keys.end(), std::make_move_iterator(m_handedKeys.begin()),
-                std::make_move_iterator(m_handedKeys.end()));
-    m_handedKeys.clear();
-    m_sortOrder = TListSorter::SortOrder(keys, m_sortDescending);
-    if (m_sortKeepKeys)
-        m_sortKeys = std::move(keys);
+    auto beforeKeys =
+        std::make_shared<std::vector<QCollatorSortKey>>(TListSorter::SortKeys(m_sortLocale, texts));
+    std::vector<int> order = TListSorter::SortOrder(*beforeKeys, m_sortDescending);
+    std::vector<std::size_t> partEnds{order.size()};
+    std::vector<const QCollatorSortKey*> keys(m_sortRows.size(), nullptr);
+    for (std::size_t i = 0; i < before; ++i)
+        keys[i] = &(*beforeKeys)[i];
+    order.reserve(m_sortRows.size());
+    for (const auto& run : m_keyRuns) {
+        run->sorted.waitForFinished();
+        for (std::size_t k = 0; k < run->keys.size(); ++k)
+            keys[run->first + k] = &run->keys[k];
+        for (const int k : run->order)
+            order.push_back(static_cast<int>(run->first) + k);
+        partEnds.push_back(order.size());
+    }
+    m_sortOrder = TListSorter::MergeSortedParts(keys, m_sortDescending, std::move(order), partEnds);
     m_sortPrepared = true;
+    if (m_sortKeepKeys) {
+        // The keys in row order, for the caller.
+        m_sortKeys.clear();
+        m_sortKeys.reserve(m_sortRows.size());
+        for (QCollatorSortKey& k : *beforeKeys)
+            m_sortKeys.push_back(std::move(k));
+        for (const auto& run : m_keyRuns)
+            for (QCollatorSortKey& k : run->keys)
+                m_sortKeys.push_back(std::move(k));
+    }
+    // Tens of thousands of keys are freed on a pool thread.
+    auto garbage = std::make_shared<std::pair<std::vector<std::unique_ptr<TKeyRun>>,
+                                              std::shared_ptr<std::vector<QCollatorSortKey>>>>(
+        std::move(m_keyRuns), std::move(beforeKeys));
+    m_keyRuns.clear();
+    releaseLater(std::move(garbage), false);
     m_stats.sortMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
@@ -550,11 +592,16 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
             slot.failed = true;
         }
     }
+    bool front = false;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         block.done = true;
+        // The scan thread waits for the first block only (the others it finds done when their
+        // turn comes): it is woken once per block it can take, not once per block read.
+        front = !m_queue.empty() && m_queue.front().get() == &block;
     }
-    m_queueCv.notify_all();
+    if (front)
+        m_queueCv.notify_all();
 }
 
 void TFontSearchThread::keepInCache(const TReadBlock& block) {
@@ -704,49 +751,30 @@ void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
         }
         if (plan.folder.isEmpty())
             continue;
-        TFindFile finder;
-        finder.setExternalAbortFlag(&m_terminated);
-        finder.setFileMask(m_fontExt);
-        finder.setFolderDepth(plan.subFolders ? -1 : 0);
-        if (!finder.setLocation(plan.folder, nullptr))
-            continue; // vanished meanwhile
-        // Plain files are reported without a look at the file system: only the name matters
-        // here, the reader opens the file anyway.
-        finder.setStatFiles(false);
-        std::vector<TFoundFile> found;
-        finder.OnFound = [&found](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
-            if (e.isDirectory())
-                return;
-            // The folder has no trailing "/" (except the root).
-            QString path;
-            path.reserve(folder.size() + 1 + e.Name.size());
-            path += folder;
-            if (!folder.endsWith(QLatin1Char('/')))
-                path += QLatin1Char('/');
-            path += e.Name;
-            // A link was looked at by the walk and carries the mark; any other entry is a file.
-            found.push_back({std::move(path), (e.Attributes & FindAttr::ReparsePoint) == 0});
-        };
-        // Each folder's files go to the readers as soon as the folder has been listed, so the
-        // first rows appear while the rest of the tree is still being walked. A ".pfb" is
-        // dropped when a ".pfm" of the same base name lies beside it (the ".pfm" lists the
-        // pair).
-        auto settle = [&] {
+        // The folders are listed side by side on the scan's pool (before the reading queued
+        // there), and their files handed on here in walk order. Each folder's files go to the
+        // readers as soon as the folder has been listed, so the first rows appear while the
+        // rest of the tree is still being walked. A ".pfb" is dropped when a ".pfm" of the same
+        // base name lies beside it (the ".pfm" lists the pair).
+        TFolderWalk walk(m_fontExt, m_readPool, m_terminated);
+        TFolderWalk::TEvents events;
+        events.filesListed = [this, dir](std::vector<TFoundFile>& found) {
             dropPairedPfbOf(found, 0, [](const TFoundFile& f) -> const QString& { return f.path; });
             submitFound(dir, found);
         };
-        finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
         // Files Qt cannot reach (a name that is not UTF-8, a looping link) are named among the
         // unreadable files, with the reason, where the walk met them.
-        finder.OnUnreadable = [this](TFindFile&, const QString& path, const QString& reason) {
+        events.unreadable = [this](const QString& path, const QString& reason) {
             m_walkBad << path + QStringLiteral(" – ") + reason;
         };
         try {
-            finder.Execute();
+            if (!walk.walk(plan.folder, plan.subFolders, events))
+                continue; // vanished meanwhile
         } catch (const std::exception&) {
             // A folder that cannot be read any more is passed over; what was found stays.
         }
-        settle();
+        std::vector<TFoundFile> none;
+        submitFound(dir, none);
     }
 }
 
@@ -899,3 +927,7 @@ void TFontSearchThread::run() {
     }
     m_cv.notify_all();
 }
+
+// Its meta-object code here, not in the catalogue's one file of them: `glyphmoor --list` links
+// the scan without the catalogue's widgets-facing classes (and so without Qt Gui).
+#include "moc_FontSearchThread.cpp"

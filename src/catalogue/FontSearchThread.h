@@ -2,6 +2,7 @@
 // The background scan: walks what the sources name (the active folders, files given one by one),
 // reads each font file and hands the readable ones to the GUI thread in small batches; the GUI
 // thread waits for each hand-over's end.
+#include "catalogue/FolderWalk.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogue/ScanCache.h"
 
@@ -171,10 +172,7 @@ private:
     // readers as soon as the folder has been listed.
     void walkFolders(const std::vector<TFontSource*>& sources);
     // A file the walk found.
-    struct TFoundFile {
-        QString path;
-        bool noLink = false;
-    };
+    using TFoundFile = TWalkedFile;
     // Producer side (any thread; the blocks keep the order of the calls): the files the walk
     // found for the source (in one of its folders) go to the readers in blocks...
     void submitFound(TFontSource* dir, std::vector<TFoundFile>& found);
@@ -202,8 +200,8 @@ private:
     void handOver(std::vector<TFontFileItem*>& batch);
     // Scan thread: whether the file is installed (its canonical path is listed by fontconfig).
     bool isInstalled(const TFontFileItem& item);
-    // Frees memory on a pool thread.
-    static void releaseLater(std::shared_ptr<void> memory);
+    // Frees memory on a pool thread (trim: and gives what was freed back to the system).
+    static void releaseLater(std::shared_ptr<void> memory, bool trim = true);
     // Scan thread: the end-of-scan order of the sort plan.
     void prepareSortOrder();
 
@@ -253,10 +251,19 @@ private:
     bool m_sortDescending = false;
     std::vector<TFontFileItem*> m_sortRows;
     std::vector<int> m_sortOrder;
+    std::size_t m_sortRowsBefore = 0;
+    // The sort keys of each batch handed over, sorted on the global pool while the scan goes
+    // on (the end only merges them), and the keys of the batch being collected.
+    struct TKeyRun {
+        std::size_t first = 0; // the index of its first row in m_sortRows
+        std::vector<QCollatorSortKey> keys;
+        std::vector<int> order; // indexes into keys in their stable order
+        QFuture<void> sorted;
+        ~TKeyRun() { sorted.waitForFinished(); }
+    };
+    std::vector<std::unique_ptr<TKeyRun>> m_keyRuns;
     bool m_sortKeepKeys = false;
     std::vector<QCollatorSortKey> m_sortKeys; // kept keys of the order
-    // The sort keys of the rows handed over (after the rows before the scan), and of the batch.
-    std::vector<QCollatorSortKey> m_handedKeys;
     std::vector<QCollatorSortKey> m_batchKeys;
     std::vector<TFontFileItem*> m_batch;
     // The blocks on their way from the walk through the readers to the scan thread, in walk

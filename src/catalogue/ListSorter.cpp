@@ -158,6 +158,84 @@ QCollatorSortKey TListSorter::SortKey(const QLocale& locale, const QString& text
     return own->collator.sortKey(text);
 }
 
+namespace {
+
+struct TRange {
+    std::size_t from;
+    std::size_t to;
+};
+
+// Rows per part of a sort and per piece of a merge; below two parts one stable sort on the
+// calling thread.
+constexpr std::size_t kSortPart = 2500;
+
+// Merges neighbouring sorted parts of order in rounds until one is left. std::merge takes equal
+// rows from the left part first, so the result is the stable order of the whole list. Each
+// merge is cut into pieces of about kSortPart rows of its result, so that the last rounds (one
+// or two large merges) use every processor too: a piece starts where the merge is after that
+// many rows, found by a binary search over the rows of the left part that come before it.
+template <typename Less>
+void mergeParts(std::vector<int>& order, std::vector<TRange> parts, const Less& less) {
+    struct TPiece {
+        TRange left;
+        TRange right;
+        std::size_t to; // where the piece's rows go
+    };
+    std::vector<int> merged(order.size());
+    while (parts.size() > 1) {
+        std::vector<TRange> next;
+        std::vector<TPiece> pieces;
+        for (std::size_t i = 0; i < parts.size(); i += 2) {
+            if (i + 1 == parts.size()) {
+                pieces.push_back({parts[i], {parts[i].to, parts[i].to}, parts[i].from});
+                next.push_back(parts[i]);
+                continue;
+            }
+            const TRange a = parts[i], b = parts[i + 1];
+            next.push_back({a.from, b.to});
+            const std::size_t na = a.to - a.from, nb = b.to - b.from, total = na + nb;
+            // How many rows of a are among the first k rows of the merge.
+            auto fromLeft = [&](std::size_t k) {
+                std::size_t lo = k > nb ? k - nb : 0, hi = std::min(k, na);
+                while (lo < hi) {
+                    const std::size_t ia = lo + (hi - lo) / 2, jb = k - ia;
+                    // a's row ia goes before b's row jb - 1: more of a is among the first k.
+                    if (jb > 0 && !less(order[b.from + jb - 1], order[a.from + ia]))
+                        lo = ia + 1;
+                    else
+                        hi = ia;
+                }
+                return lo;
+            };
+            std::size_t doneA = 0, doneK = 0;
+            while (doneK < total) {
+                const std::size_t k = std::min(total, doneK + kSortPart);
+                const std::size_t ia = k == total ? na : fromLeft(k);
+                pieces.push_back({{a.from + doneA, a.from + ia},
+                                  {b.from + (doneK - doneA), b.from + (k - ia)},
+                                  a.from + doneK});
+                doneA = ia;
+                doneK = k;
+            }
+        }
+        auto mergePiece = [&order, &merged, &less](const TPiece& p) {
+            const auto at = [&order](std::size_t i) {
+                return order.begin() + static_cast<std::ptrdiff_t>(i);
+            };
+            std::merge(at(p.left.from), at(p.left.to), at(p.right.from), at(p.right.to),
+                       merged.begin() + static_cast<std::ptrdiff_t>(p.to), less);
+        };
+        if (pieces.size() == 1)
+            mergePiece(pieces.front());
+        else
+            QtConcurrent::blockingMap(pieces, mergePiece);
+        order.swap(merged);
+        parts.swap(next);
+    }
+}
+
+} // namespace
+
 std::vector<int> TListSorter::SortOrder(const std::vector<QCollatorSortKey>& keys,
                                         bool descending) {
     const std::size_t n = keys.size();
@@ -167,49 +245,39 @@ std::vector<int> TListSorter::SortOrder(const std::vector<QCollatorSortKey>& key
         const int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
         return descending ? c > 0 : c < 0;
     };
-    // Parts of at least this many rows; below two parts one stable sort on the calling thread.
-    constexpr std::size_t kPart = 2500;
-    if (n < 2 * kPart) {
+    if (n < 2 * kSortPart) {
         std::stable_sort(order.begin(), order.end(), less);
         return order;
     }
-    // Each part is sorted stably, then neighbouring parts are merged in rounds. std::merge takes
-    // equal rows from the left part first, so the result is the stable order of the whole list.
-    struct Range {
-        std::size_t from;
-        std::size_t to;
-    };
-    std::vector<Range> parts;
-    for (std::size_t from = 0; from < n; from += kPart)
-        parts.push_back({from, std::min(n, from + kPart)});
-    QtConcurrent::blockingMap(parts, [&order, &less](const Range& r) {
+    // Each part is sorted stably, then the parts are merged.
+    std::vector<TRange> parts;
+    for (std::size_t from = 0; from < n; from += kSortPart)
+        parts.push_back({from, std::min(n, from + kSortPart)});
+    QtConcurrent::blockingMap(parts, [&order, &less](const TRange& r) {
         std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(r.from),
                          order.begin() + static_cast<std::ptrdiff_t>(r.to), less);
     });
-    std::vector<int> merged(n);
-    while (parts.size() > 1) {
-        std::vector<Range> next;
-        std::vector<std::pair<Range, Range>> pairs;
-        for (std::size_t i = 0; i < parts.size(); i += 2) {
-            if (i + 1 < parts.size()) {
-                pairs.push_back({parts[i], parts[i + 1]});
-                next.push_back({parts[i].from, parts[i + 1].to});
-            } else {
-                pairs.push_back({parts[i], {parts[i].to, parts[i].to}});
-                next.push_back(parts[i]);
-            }
-        }
-        QtConcurrent::blockingMap(
-            pairs, [&order, &merged, &less](const std::pair<Range, Range>& p) {
-                const auto at = [&order](std::size_t i) {
-                    return order.begin() + static_cast<std::ptrdiff_t>(i);
-                };
-                std::merge(at(p.first.from), at(p.first.to), at(p.second.from), at(p.second.to),
-                           merged.begin() + static_cast<std::ptrdiff_t>(p.first.from), less);
-            });
-        order.swap(merged);
-        parts.swap(next);
+    mergeParts(order, std::move(parts), less);
+    return order;
+}
+
+std::vector<int> TListSorter::MergeSortedParts(const std::vector<const QCollatorSortKey*>& keys,
+                                               bool descending, std::vector<int> order,
+                                               const std::vector<std::size_t>& partEnds) {
+    auto less = [&keys, descending](int a, int b) {
+        const int c = keys[static_cast<size_t>(a)]->compare(*keys[static_cast<size_t>(b)]);
+        return descending ? c > 0 : c < 0;
+    };
+    std::vector<TRange> parts;
+    std::size_t from = 0;
+    for (const std::size_t end : partEnds) {
+        if (end > from && end <= order.size())
+            parts.push_back({from, end});
+        from = std::max(from, end);
     }
+    if (from < order.size())
+        parts.push_back({from, order.size()});
+    mergeParts(order, std::move(parts), less);
     return order;
 }
 
@@ -290,3 +358,6 @@ void TListSorter::SaveToIni(TCustomIniFile& ini, const QString& section,
     if (FHasDirectionList)
         ini.WriteBool(section, stem + QStringLiteral(".Order"), columnAscending(FSortColumn));
 }
+
+// Its meta-object code here, not in the catalogue's one file of them (see FontSearchThread.cpp).
+#include "moc_ListSorter.cpp"

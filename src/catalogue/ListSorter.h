@@ -93,6 +93,13 @@ public:
     // The stable row order for the given keys (one per row): order[i] is the row that goes to
     // position i. A long list is sorted in parallel parts that are then merged. Any thread.
     static std::vector<int> SortOrder(const std::vector<QCollatorSortKey>& keys, bool descending);
+    // The same for rows whose order was sorted in parts already: order holds every row once,
+    // its parts (from index partEnds[i-1], 0 for the first, to partEnds[i]) each in the stable
+    // order of keys[row] (by row number among equal keys); keys[row] points to the row's key.
+    // The parts are merged in parallel into the stable order of the whole. Any thread.
+    static std::vector<int> MergeSortedParts(const std::vector<const QCollatorSortKey*>& keys,
+                                             bool descending, std::vector<int> order,
+                                             const std::vector<std::size_t>& partEnds);
     // The sort step without toggling with an order computed elsewhere for the current column,
     // its direction and collationLocale(): marks the header and applies the order. An order
     // that does not fit the rows (wrong length) makes it sort by itself instead.

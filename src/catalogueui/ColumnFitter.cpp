@@ -105,12 +105,17 @@ void TColumnFitter::itemsAppended(const std::vector<TFontFileItem*>& items) {
 void TColumnFitter::listComplete() {
     // The column texts were copied batch by batch as the rows came (or, after an update scan,
     // are copied now, before the re-sort: in the scan's order the items are reached about as
-    // they lie in memory, which halves the copying for a large list).
-    fit();
+    // they lie in memory, which halves the copying for a large list). They are no longer needed
+    // here: the measuring takes them over (and frees them on its thread).
+    fit(true);
     dropScanTexts();
 }
 
 void TColumnFitter::fit() {
+    fit(false);
+}
+
+void TColumnFitter::fit(bool takeScanTexts) {
     // Every row counts (a sample would miss the longest name). Only copying the texts is left
     // to the GUI thread; the widest text is found on the pool thread, and only the widest row
     // is asked for its full size (icon, margins) when the result is back.
@@ -120,7 +125,6 @@ void TColumnFitter::fit() {
     drop();
     auto job = std::make_shared<TFit>();
     job->font = UnsharedFont(m_view->font()); // measured on the pool thread only
-    job->rows = m_model->items();
     const int columns = m_model->columnCount();
     job->sized.assign(static_cast<std::size_t>(columns), 0);
     job->texts.resize(static_cast<std::size_t>(columns));
@@ -133,14 +137,23 @@ void TColumnFitter::fit() {
             sizedColumns.push_back(c);
         }
     if (m_scanTexts.valid && m_scanTexts.columns == columns &&
-        m_scanTexts.rows.size() == job->rows.size()) {
+        m_scanTexts.rows.size() == m_model->items().size()) {
         // The rows of the scan, copied as they came (in another order than the rows now; the
         // widest row is found again by its item).
-        job->rows = m_scanTexts.rows;
-        for (int c : sizedColumns)
-            job->texts[static_cast<std::size_t>(c)] =
-                m_scanTexts.texts[static_cast<std::size_t>(c)];
+        if (takeScanTexts) {
+            job->rows = std::move(m_scanTexts.rows);
+            for (int c : sizedColumns)
+                job->texts[static_cast<std::size_t>(c)] =
+                    std::move(m_scanTexts.texts[static_cast<std::size_t>(c)]);
+            dropScanTexts();
+        } else {
+            job->rows = m_scanTexts.rows;
+            for (int c : sizedColumns)
+                job->texts[static_cast<std::size_t>(c)] =
+                    m_scanTexts.texts[static_cast<std::size_t>(c)];
+        }
     } else {
+        job->rows = m_model->items();
         appendColumnTexts(job->rows, sizedColumns, job->texts);
     }
     m_fit = job;

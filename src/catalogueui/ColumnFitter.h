@@ -43,6 +43,9 @@ Q_SIGNALS:
 
 private:
     struct TFit;
+    // takeScanTexts: the texts copied during the scan are taken over (not copied) and the
+    // copy is gone afterwards.
+    void fit(bool takeScanTexts);
     void apply();
     void drop();
     void dropScanTexts() { m_scanTexts = {}; }

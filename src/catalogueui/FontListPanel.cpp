@@ -310,8 +310,11 @@ void TFontListPanel::selectFirstRowAfterScan() {
         return;
     // Only while the selection is still the one the scan made: a row chosen meanwhile stays.
     QItemSelectionModel* sm = m_lvFonts->selectionModel();
-    const int row = m_model->rowOf(scanSelection);
-    if (row < 0 || currentItem() != scanSelection || selectedCount() != 1 ||
+    // The current row is the scan's selection (its row found without the item-to-row index,
+    // which the end's sort has just made stale: rebuilding it for a long list takes a while).
+    const QModelIndex current = sm->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    if (row < 0 || m_model->item(row) != scanSelection || selectedCount() != 1 ||
         !sm->isRowSelected(row, QModelIndex()))
         return;
     int first = 0;

@@ -886,7 +886,7 @@ constexpr quint64 kJoinGap = 8 * 1024;
 
 // Reads the tables the scan needs of one face in as few reads as they allow: the parts not yet
 // in a window, sorted by offset, joined where they lie close together.
-void prefetchTables(FontFile& f, const SfntTables& t) {
+[[maybe_unused]] void prefetchTables(FontFile& f, const SfntTables& t) {
     struct Range {
         quint64 begin = 0, end = 0;
     };
@@ -916,7 +916,7 @@ void prefetchTables(FontFile& f, const SfntTables& t) {
     }
 }
 
-void readFacts(TZVFontInfo& fi, FontFile& f, const SfntTables& t) {
+[[maybe_unused]] void readFacts(TZVFontInfo& fi, FontFile& f, const SfntTables& t) {
     TFontFacts& facts = fi.FFacts;
     facts = TFontFacts();
     FontTables::ReadOs2(viewTable(f, t.os2, kOs2Max), facts);

@@ -10,6 +10,17 @@ QString programDir() {
     return withTrailingSlash(dir.isEmpty() ? QStringLiteral(".") : dir);
 }
 
+QString programNameOf(const QString& executableFileName) {
+    const QLatin1String suffix("-main");
+    if (executableFileName.size() > suffix.size() && executableFileName.endsWith(suffix))
+        return executableFileName.chopped(suffix.size());
+    return executableFileName;
+}
+
+QString programName() {
+    return programNameOf(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
 QString dataFile(const QString& name) {
     const QString beside = programDir() + name;
     if (QFileInfo::exists(beside))

@@ -6,6 +6,11 @@ namespace AppPaths {
 
 // Folder of the executable, with a trailing "/".
 QString programDir();
+// The name the program is started by: the executable's file name, less the "-main" of the
+// whole program (glyphmoor-main, which `glyphmoor` beside it starts for everything but a
+// listing), so that both find the same files named after the program (glyphmoor.ini).
+QString programName();
+QString programNameOf(const QString& executableFileName);
 // A data file of the program (help page, names list, "Schriften"): beside the executable first,
 // then in the installed data folder. Returns the path beside the executable when neither exists.
 QString dataFile(const QString& name);

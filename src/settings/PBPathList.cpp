@@ -169,7 +169,7 @@ private:
 } // namespace
 
 TPBPathList::TPBPathList() : FProgramDir(AppPaths::programDir()) {
-    FExecutableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    FExecutableName = AppPaths::programName();
     if (FExecutableName.isEmpty())
         FExecutableName = QStringLiteral("glyphmoor");
     FUserDirLocal = FUserDirGlobal = FProgramDir;

@@ -82,15 +82,28 @@ bool readFormat4(const TReader& r, qsizetype at, std::vector<TCodeRange>& out) {
             }
             continue;
         }
+        // Codes that map to a glyph, taken as runs of consecutive codes (the same ranges as
+        // adding them one by one).
         const qsizetype base = offsets + 2 * i + rangeOffset;
+        quint32 runStart = 0, runEnd = 0;
+        bool inRun = false;
         for (quint32 c = start; c <= end; ++c) {
             const qsizetype p = base + 2 * qsizetype(c - start);
             if (!r.has(p, 2) || --budget < 0)
                 break;
             const quint16 glyph = r.u16(p);
-            if (glyph != 0 && quint16(glyph + delta) != 0)
-                add(out, c, c);
+            if (glyph != 0 && quint16(glyph + delta) != 0) {
+                if (!inRun)
+                    runStart = c;
+                runEnd = c;
+                inRun = true;
+            } else if (inRun) {
+                add(out, runStart, runEnd);
+                inRun = false;
+            }
         }
+        if (inRun)
+            add(out, runStart, runEnd);
     }
     return true;
 }

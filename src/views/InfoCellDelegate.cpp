@@ -5,6 +5,9 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QWidget>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 // Styles that draw an item's text with the common item drawing (a wrapped QTextLayout at the
@@ -27,50 +30,77 @@ QSize TInfoCellDelegate::sizeHint(const QStyleOptionViewItem& option,
         return *it;
     if (m_sizes.size() >= 512)
         m_sizes.clear();
+    // The style's size of a wrapped text is its laid-out width and height and the margins: from
+    // the layout the paint draws (the same width), so a new value is laid out once.
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+    const int lineWidth = opt.rect.width() - 2 * margin;
+    QSize size;
+    if (plainText(opt, style) && (opt.features & QStyleOptionViewItem::WrapText) &&
+        opt.rect.isValid() && lineWidth > 0 && !index.data(Qt::SizeHintRole).isValid()) {
+        const TLaid& laid = laidOut(opt, lineWidth);
+        size = QSize(qCeil(laid.widthUsed) + 2 * margin, qCeil(laid.height));
+    } else {
+        size = QStyledItemDelegate::sizeHint(option, index);
+    }
     // A little room below the last line of a wrapped value, so its descenders do not touch the
     // grid line of the next row.
-    const QSize size = QStyledItemDelegate::sizeHint(option, index) + QSize(0, 4);
+    size += QSize(0, 4);
     m_sizes.insert(key, size);
     return size;
 }
 
-const QTextLayout* TInfoCellDelegate::layoutFor(const QStyleOptionViewItem& opt, int lineWidth,
-                                                int height) const {
+bool TInfoCellDelegate::plainText(const QStyleOptionViewItem& opt, const QStyle* style) {
+    // Only a plain text cell at the top left, in a style that draws item texts the common way.
+    const auto plain = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText |
+                       QStyleOptionViewItem::Alternate;
+    return !opt.text.isEmpty() && !(opt.features & ~plain) && opt.direction == Qt::LeftToRight &&
+           opt.displayAlignment == (Qt::AlignLeft | Qt::AlignTop) &&
+           opt.decorationPosition == QStyleOptionViewItem::Left && commonItemDrawing(style);
+}
+
+const TInfoCellDelegate::TLaid& TInfoCellDelegate::laidOut(const QStyleOptionViewItem& opt,
+                                                           int lineWidth) const {
     const Key key{opt.text, opt.font.key(), lineWidth, int(opt.features)};
     auto it = m_layouts.find(key);
-    if (it == m_layouts.end()) {
-        // Some licence texts are kilobytes long: keep the layouts of a few fonts' values.
-        if (m_layouts.size() >= 256 || m_layoutChars > 200000) {
-            m_layouts.clear();
-            m_layoutChars = 0;
-        }
-        TLaid laid;
-        laid.layout = std::make_shared<QTextLayout>(opt.text, opt.font);
-        QTextOption textOption;
-        textOption.setWrapMode(opt.features & QStyleOptionViewItem::WrapText
-                                   ? QTextOption::WordWrap
-                                   : QTextOption::ManualWrap);
-        textOption.setTextDirection(opt.direction);
-        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-        laid.layout->setTextOption(textOption);
-        laid.layout->setCacheEnabled(true); // keep the shaped glyphs for the next paints
-        laid.layout->beginLayout();
-        qreal y = 0;
-        while (true) {
-            QTextLine line = laid.layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(lineWidth);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            laid.tooWide = laid.tooWide || line.naturalTextWidth() > lineWidth;
-        }
-        laid.layout->endLayout();
-        laid.height = y;
-        m_layoutChars += opt.text.size();
-        it = m_layouts.insert(key, std::move(laid));
+    if (it != m_layouts.end())
+        return *it;
+    // Some licence texts are kilobytes long: keep the layouts of a few fonts' values.
+    if (m_layouts.size() >= 256 || m_layoutChars > 200000) {
+        m_layouts.clear();
+        m_layoutChars = 0;
     }
-    const TLaid& laid = *it;
+    TLaid laid;
+    laid.layout = std::make_shared<QTextLayout>(opt.text, opt.font);
+    QTextOption textOption;
+    textOption.setWrapMode(opt.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap
+                                                                         : QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    laid.layout->setTextOption(textOption);
+    laid.layout->setCacheEnabled(true); // keep the shaped glyphs for the next paints
+    laid.layout->beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = laid.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        laid.widthUsed = std::max(laid.widthUsed, line.naturalTextWidth());
+        laid.tooWide = laid.tooWide || line.naturalTextWidth() > lineWidth;
+    }
+    laid.layout->endLayout();
+    laid.height = y;
+    m_layoutChars += opt.text.size();
+    return *m_layouts.insert(key, std::move(laid));
+}
+
+const QTextLayout* TInfoCellDelegate::layoutFor(const QStyleOptionViewItem& opt, int lineWidth,
+                                                int height) const {
+    const TLaid& laid = laidOut(opt, lineWidth);
     if (laid.tooWide || laid.height > height)
         return nullptr;
     // The style stops or shortens the text at a line after which less than half of the next
@@ -91,17 +121,11 @@ void TInfoCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    // Only a plain text cell at the top left, in a style that draws item texts the common way;
-    // the focus frame is drawn over the text, a selection may cover only the text.
-    const auto plain = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText |
-                       QStyleOptionViewItem::Alternate;
-    const bool simple = !opt.text.isEmpty() && !(opt.features & ~plain) &&
+    // The focus frame is drawn over the text, a selection may cover only the text: those the
+    // style draws.
+    const bool simple = plainText(opt, style) &&
                         !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
-                        (!(opt.state & QStyle::State_Selected) || opt.showDecorationSelected) &&
-                        opt.direction == Qt::LeftToRight &&
-                        opt.displayAlignment == (Qt::AlignLeft | Qt::AlignTop) &&
-                        opt.decorationPosition == QStyleOptionViewItem::Left &&
-                        commonItemDrawing(style);
+                        (!(opt.state & QStyle::State_Selected) || opt.showDecorationSelected);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
     const QTextLayout* layout = simple && textRect.width() > 0

@@ -1,10 +1,10 @@
 #pragma once
 // The cells of the Info grid. Fitting the rows asks each cell's size several times (every row,
 // then again when the scroll bar comes or goes), and wrapping a long value (a licence text of
-// some kilobytes) is costly: the sizes are kept per text, font and width. Painting a value the
-// way the style does lays the text out three times per paint; the delegate lays each text out
-// once per font and width and draws the kept layout, which gives the style's pixels (the cases
-// where the style would shorten or place the text otherwise are left to the style).
+// some kilobytes) is costly, and painting a value the way the style does lays the text out three
+// times per paint. The delegate lays each text out once per font and width, takes the size from
+// that layout and draws it, which gives the style's sizes and pixels (the cases where the style
+// would shorten or place the text otherwise, and other styles, are left to the style).
 #include <QHash>
 #include <QSize>
 #include <QString>
@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QStyle;
+class QStyle;
 class QTextLayout;
 
 class TInfoCellDelegate : public QStyledItemDelegate {
@@ -35,17 +37,21 @@ private:
     friend size_t qHash(const Key& k, size_t seed) noexcept {
         return qHashMulti(seed, k.text, k.font, k.width, k.features);
     }
-    // The text of opt laid out as the style lays it out to draw it in a cell of width
-    // lineWidth; null where the style would not draw exactly that layout.
-    const QTextLayout* layoutFor(const QStyleOptionViewItem& opt, int lineWidth, int height) const;
-
-    mutable QHash<Key, QSize> m_sizes;
     struct TLaid {
         std::shared_ptr<QTextLayout> layout;
         qreal height = 0;     // of all lines
-        qreal lastFits = 0;   // the greatest height the style's line loop needs to see it whole
+        qreal widthUsed = 0;  // of the widest line
         bool tooWide = false; // a line wider than the cell: the style shortens it
     };
+    // A cell whose size and text the delegate may take from a kept layout.
+    static bool plainText(const QStyleOptionViewItem& opt, const QStyle* style);
+    // The text of opt laid out at lineWidth as the style lays it out (kept).
+    const TLaid& laidOut(const QStyleOptionViewItem& opt, int lineWidth) const;
+    // That layout where the style would draw exactly it in a text rectangle of lineWidth and
+    // height; null otherwise.
+    const QTextLayout* layoutFor(const QStyleOptionViewItem& opt, int lineWidth, int height) const;
+
+    mutable QHash<Key, QSize> m_sizes;
     mutable QHash<Key, TLaid> m_layouts;
     mutable qsizetype m_layoutChars = 0;
     mutable int m_layoutPaints = 0;

@@ -232,6 +232,40 @@ TEST(ListViewSorter, LongListsKeyedInPartsSortLikeOneCollator) {
     }
 }
 
+TEST(ListViewSorter, PartsSortedElsewhereMergeIntoTheStableOrderOfTheWhole) {
+    // The scan sorts each batch of rows as it is handed over and merges them at the end: parts
+    // of any size (one row, none, more than a merge piece), many equal keys across them.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QStringList stems = {"Arial", "arial", "Äpfel", "apfel", "Zebra", "Öl", "oel", "", "ß"};
+    std::vector<QString> texts;
+    for (int i = 0; i < 14000; ++i)
+        texts.push_back(stems[i % stems.size()] + QString::number((i * 7919) % 7));
+    const std::vector<QCollatorSortKey> keys = TListViewSorter::SortKeys(german, texts);
+    std::vector<const QCollatorSortKey*> keyOf;
+    for (const QCollatorSortKey& k : keys)
+        keyOf.push_back(&k);
+    const std::vector<std::size_t> partEnds = {1, 2001, 2001, 9001, 9004, 14000};
+    for (bool descending : {false, true}) {
+        auto less = [&](int a, int b) {
+            const int c = keys[size_t(a)].compare(keys[size_t(b)]);
+            return descending ? c > 0 : c < 0;
+        };
+        std::vector<int> parts(texts.size());
+        std::iota(parts.begin(), parts.end(), 0);
+        std::size_t from = 0;
+        for (std::size_t end : partEnds) {
+            std::stable_sort(parts.begin() + std::ptrdiff_t(from),
+                             parts.begin() + std::ptrdiff_t(end), less);
+            from = end;
+        }
+        std::vector<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), less);
+        EXPECT_EQ(TListViewSorter::MergeSortedParts(keyOf, descending, parts, partEnds), expected)
+            << descending;
+    }
+}
+
 TEST(ListViewSorter, PreparedOrderIsAppliedOrReplacedWhenItDoesNotFit) {
     Bound b(2, {{"b", "2"}, {"c", "1"}, {"a", "3"}});
     b.sorter.Sort(1); // last column 0, now 1: ascending, no toggle

@@ -4,6 +4,7 @@
 
 #include "SettingsTestUtil.h"
 #include "common/TestEnv.h"
+#include "platform/AppPaths.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -123,6 +124,11 @@ TEST_F(PBPathListTest, PortableSettingsFileBesideTheExecutable) {
     // An executable with an extension names its file without it.
     paths.SetExecutableName("glyphmoor.bin");
     EXPECT_EQ(paths.IniName(), programDir + "glyphmoor.ini");
+    // The whole program, started by `glyphmoor` beside it, uses the file of that name.
+    paths.SetExecutableName(AppPaths::programNameOf("glyphmoor-main"));
+    EXPECT_EQ(paths.IniName(), programDir + "glyphmoor.ini");
+    EXPECT_EQ(AppPaths::programNameOf("glyphmoor"), "glyphmoor");
+    EXPECT_EQ(AppPaths::programNameOf("-main"), "-main");
 }
 
 TEST_F(PBPathListTest, UseAppDirIniChoosesTheFolder) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace viewstest;
 
@@ -270,30 +271,52 @@ TEST(InfoGrid, FacesAxesInstancesFeaturesColourAndEmbedding) {
     }
 }
 
-// The value cells draw a kept layout of their text instead of letting the style lay it out on
-// every paint: the grid must look exactly as the style draws it, for every kind of value, in
-// every state of a row, after the values or the width change, and where the style shortens a
-// text (a word wider than the cell, a row too low for its text).
+// The value cells are measured and drawn from a kept layout of their text instead of letting the
+// style lay it out for every size and paint: the rows must be as high and the grid must look
+// exactly as with the style's sizes and drawing, for every kind of value, in every state of a
+// row, after the values or the width change, and where the style shortens a text (a word wider
+// than the cell, a row too low for its text).
 namespace {
 class TStylePaintedDelegate : public TInfoCellDelegate {
 public:
     using TInfoCellDelegate::TInfoCellDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 4); // the style's size
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index); // the style's own drawing
     }
 };
 
-// The grid drawn by its delegate and drawn by the style only; the first pixel that differs.
-void expectSameAsStyle(QTableWidget* grid, const char* when) {
+std::vector<int> rowHeights(const QTableWidget* grid) {
+    std::vector<int> heights;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        heights.push_back(grid->rowHeight(row));
+    return heights;
+}
+
+// The grid measured and drawn by its delegate and by the style only: the row heights, and the
+// first pixel that differs. fitted: the rows are as the grid fitted them (not set by hand).
+void expectSameAsStyle(QTableWidget* grid, const char* when, bool fitted = true) {
     auto* own = static_cast<TInfoCellDelegate*>(grid->itemDelegate());
     const int before = own->LayoutPaints();
     const QImage kept = grid->viewport()->grab().toImage();
     EXPECT_GT(own->LayoutPaints(), before) << when << ": no cell drew a kept layout";
+    const std::vector<int> ownHeights = rowHeights(grid);
     TStylePaintedDelegate style;
     grid->setItemDelegate(&style);
+    if (fitted) {
+        grid->resizeRowsToContents();
+        const std::vector<int> styleHeights = rowHeights(grid);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            EXPECT_EQ(ownHeights[size_t(row)], styleHeights[size_t(row)])
+                << when << ": height of row " << row;
+    }
     const QImage drawn = grid->viewport()->grab().toImage();
     grid->setItemDelegate(own);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        grid->setRowHeight(row, ownHeights[size_t(row)]);
     ASSERT_EQ(kept.size(), drawn.size()) << when;
     for (int y = 0; y < kept.height(); ++y)
         for (int x = 0; x < kept.width(); ++x)
@@ -360,7 +383,7 @@ TEST(InfoGrid, KeptLayoutsDrawAsTheStyleDoes) {
     // A row lower than its text: the style cuts the text at the last line that shows whole.
     grid->setRowHeight(15, 30);
     grid->setRowHeight(19, 47);
-    expectSameAsStyle(grid, "rows too low");
+    expectSameAsStyle(grid, "rows too low", false);
 
     // The grid in another font.
     QFont big = grid->font();
