@@ -927,3 +927,7 @@ void TFontSearchThread::run() {
     }
     m_cv.notify_all();
 }
+
+// Its meta-object code here, not in the catalogue's one file of them: `glyphmoor --list` links
+// the scan without the catalogue's widgets-facing classes (and so without Qt Gui).
+#include "moc_FontSearchThread.cpp"

@@ -358,3 +358,6 @@ void TListSorter::SaveToIni(TCustomIniFile& ini, const QString& section,
     if (FHasDirectionList)
         ini.WriteBool(section, stem + QStringLiteral(".Order"), columnAscending(FSortColumn));
 }
+
+// Its meta-object code here, not in the catalogue's one file of them (see FontSearchThread.cpp).
+#include "moc_ListSorter.cpp"

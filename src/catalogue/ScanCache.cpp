@@ -315,6 +315,7 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
     entries.reserve(count);
     QHash<QString, int> index;
     index.reserve(static_cast<qsizetype>(count));
+    QString lastFolder;
     for (quint32 n = 0; n < count && in.ok; ++n) {
         if (n % 512 == 0 && aborted())
             return false;
@@ -332,7 +333,11 @@ bool TScanCache::load(const QString& file, const std::atomic<bool>* abort) {
         if (derived == 1) {
             const qsizetype slash = e.path.lastIndexOf(QLatin1Char('/'));
             e.fileName = e.path.mid(slash + 1);
-            e.filePath = e.path.left(slash + 1);
+            // The files of a folder follow one another: their items share its text.
+            const QStringView folder = QStringView(e.path).left(slash + 1);
+            if (folder != lastFolder)
+                lastFolder = folder.toString();
+            e.filePath = lastFolder;
         } else if (derived == 0) {
             e.fileName = in.text();
             e.filePath = in.text();

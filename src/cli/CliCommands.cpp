@@ -203,8 +203,7 @@ int noCommand(const QStringList& rest) {
             : QStringLiteral("Dateien werden nur mit --info gelesen, Ordner mit --list."));
 }
 
-int runCommand(int (*run)(const QStringList& args), const QStringList& rest,
-               std::unique_ptr<QCoreApplication> app) {
+int runCommand(int (*run)(const QStringList& args), const QStringList& rest) {
     // German number and date formats, as in the window.
     fixProcessFormats();
     // The top of every command: what a command lets through ends it with one German line and
@@ -224,7 +223,6 @@ int runCommand(int (*run)(const QStringList& args), const QStringList& rest,
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    app.reset();
     return status;
 }
 

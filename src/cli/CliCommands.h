@@ -2,11 +2,9 @@
 // The commands of the command line without their code: the table of options, usages and help
 // lines, the choice of a command from the arguments, and the frame every command runs in. The
 // program (src/cli/gui/Cli.cpp) and the quick start of `glyphmoor` (src/launcher) share them.
-#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <span>
 
 namespace Cli {
@@ -45,9 +43,9 @@ struct TCall {
 TCall parseCall(int argc, char** argv);
 // The usage error of a command-line call that names no command.
 int noCommand(const QStringList& rest);
-// Runs a command in the German formats with app as its application object; what it lets
-// through ends it with one German line and status 1. Standard output is flushed at its end.
-int runCommand(int (*run)(const QStringList& args), const QStringList& rest,
-               std::unique_ptr<QCoreApplication> app);
+// Runs a command in the German formats (the caller has made its application object); what it
+// lets through ends it with one German line and status 1. Standard output and standard error
+// are flushed at its end.
+int runCommand(int (*run)(const QStringList& args), const QStringList& rest);
 
 } // namespace Cli

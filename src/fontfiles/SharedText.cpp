@@ -1,38 +1,81 @@
 #include "fontfiles/SharedText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <ostream>
-#include <unordered_set>
+#include <vector>
 
-// Every text alive, found by its content. Split into parts with a lock each, so the scan's
-// readers rarely wait for one another.
+// Every text alive, found by its content: an open table of slots that hold each text's hash
+// beside it, so a look-up touches a text only when the hashes agree (most texts of a scan are
+// new: their look-up reads the table alone). Split into parts with a lock each (chosen by the
+// top bits of the hash, the slots by the low ones), so the scan's readers rarely wait for one
+// another.
 struct TSharedTextPool {
     using Rep = TSharedText::Rep;
-    struct Key {
-        std::string_view text;
-        std::size_t hash;
-    };
-    static std::string_view textOf(const Rep* r) { return {r->text, r->size}; }
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(const Rep* r) const noexcept { return r->hash; }
-        std::size_t operator()(const Key& k) const noexcept { return k.hash; }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(const Rep* a, const Rep* b) const noexcept { return a == b; }
-        bool operator()(const Key& k, const Rep* r) const noexcept {
-            return r->hash == k.hash && textOf(r) == k.text;
-        }
-        bool operator()(const Rep* r, const Key& k) const noexcept { return (*this)(k, r); }
+    struct Slot {
+        std::size_t hash = 0;
+        Rep* rep = nullptr; // null: free
     };
     struct Part {
         std::mutex lock;
-        std::unordered_set<Rep*, Hash, Equal> texts;
+        std::vector<Slot> slots; // a power of two, at most three quarters used
+        std::size_t count = 0;
+
+        std::size_t mask() const { return slots.size() - 1; }
+        Rep* find(std::string_view text, std::size_t hash) const {
+            if (slots.empty())
+                return nullptr;
+            for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+                const Slot& s = slots[i];
+                if (!s.rep)
+                    return nullptr;
+                if (s.hash == hash && std::string_view(s.rep->text, s.rep->size) == text)
+                    return s.rep;
+            }
+        }
+        void insert(Rep* rep) {
+            if (4 * (count + 1) > 3 * slots.size())
+                grow();
+            place(rep);
+            ++count;
+        }
+        void place(Rep* rep) {
+            std::size_t i = rep->hash & mask();
+            while (slots[i].rep)
+                i = (i + 1) & mask();
+            slots[i] = {rep->hash, rep};
+        }
+        void erase(Rep* rep) {
+            std::size_t i = rep->hash & mask();
+            while (slots[i].rep != rep) {
+                if (!slots[i].rep)
+                    return;
+                i = (i + 1) & mask();
+            }
+            // Backward shift: the texts after it that would no longer be found move up.
+            for (std::size_t j = (i + 1) & mask(); slots[j].rep; j = (j + 1) & mask()) {
+                const std::size_t home = slots[j].hash & mask();
+                // Moves when its home lies outside the cyclic interval (i, j].
+                const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+                if (!between) {
+                    slots[i] = slots[j];
+                    i = j;
+                }
+            }
+            slots[i] = {};
+            --count;
+        }
+        void grow() {
+            std::vector<Slot> old(std::max<std::size_t>(64, slots.size() * 2));
+            old.swap(slots);
+            for (const Slot& s : old)
+                if (s.rep)
+                    place(s.rep);
+        }
     };
     static constexpr std::size_t kParts = 64;
     std::array<Part, kParts> parts;
@@ -42,7 +85,7 @@ struct TSharedTextPool {
         static TSharedTextPool* pool = new TSharedTextPool;
         return *pool;
     }
-    Part& partOf(std::size_t hash) { return parts[(hash >> 7) % kParts]; }
+    Part& partOf(std::size_t hash) { return parts[(hash >> 58) % kParts]; }
 };
 
 TSharedText::Rep* TSharedText::acquire(std::string_view text) {
@@ -52,14 +95,13 @@ TSharedText::Rep* TSharedText::acquire(std::string_view text) {
     if (text.size() > 0xFFFFFFF0u)
         text = text.substr(0, 0xFFFFFFF0u);
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    TSharedTextPool& pool = TSharedTextPool::instance();
-    TSharedTextPool::Part& part = pool.partOf(hash);
+    TSharedTextPool::Part& part = TSharedTextPool::instance().partOf(hash);
     const std::lock_guard<std::mutex> guard(part.lock);
-    const auto it = part.texts.find(TSharedTextPool::Key{text, hash});
-    if (it != part.texts.end()) {
-        (*it)->uses.fetch_add(1, std::memory_order_relaxed);
-        return *it;
+    if (Rep* found = part.find(text, hash)) {
+        found->uses.fetch_add(1, std::memory_order_relaxed);
+        return found;
     }
+    // Made before it goes into the bucket list, which may need room first.
     void* block = ::operator new(offsetof(Rep, text) + text.size() + 1);
     Rep* rep = static_cast<Rep*>(block);
     new (&rep->uses) std::atomic<std::uint32_t>(1);
@@ -68,8 +110,9 @@ TSharedText::Rep* TSharedText::acquire(std::string_view text) {
     std::memcpy(rep->text, text.data(), text.size());
     rep->text[text.size()] = '\0';
     try {
-        part.texts.insert(rep);
+        part.insert(rep);
     } catch (...) {
+        rep->uses.~atomic();
         ::operator delete(block);
         throw;
     }
@@ -91,7 +134,7 @@ void TSharedText::release(Rep* rep) noexcept {
         const std::lock_guard<std::mutex> guard(part.lock);
         if (rep->uses.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        part.texts.erase(rep);
+        part.erase(rep);
     }
     rep->uses.~atomic();
     ::operator delete(static_cast<void*>(rep));
@@ -119,7 +162,7 @@ std::size_t TSharedText::distinctCount() {
     std::size_t n = 0;
     for (TSharedTextPool::Part& part : TSharedTextPool::instance().parts) {
         const std::lock_guard<std::mutex> guard(part.lock);
-        n += part.texts.size();
+        n += part.count;
     }
     return n;
 }

@@ -1,5 +1,5 @@
 // The program as the user starts it: `glyphmoor --list` runs here, in a small executable that
-// loads Qt Core, Qt Gui and fontconfig only, so that a listing starts in a few milliseconds;
+// loads Qt Core, Qt Concurrent and fontconfig only, so that a listing starts in a few milliseconds;
 // every other call (the window and the other commands) goes on in glyphmoor-main beside it,
 // which takes over this process (same process, arguments and environment).
 #include "cli/CliCommands.h"
@@ -11,8 +11,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -37,8 +37,13 @@ int main(int argc, char** argv) {
     if (call.commandLine && !call.help && call.command &&
         std::strcmp(call.command->option, "--list") == 0) {
         Cli::setHelpText(Cli::buildHelp());
-        return Cli::runCommand(runListCommand, call.rest,
-                               std::make_unique<QCoreApplication>(argc, argv));
+        // The application object and the listing's items (20,000 for a large tree) are not
+        // taken apart one by one: once the output is out (runCommand flushes it), the process
+        // ends at once. The listing writes no file.
+        auto* const app = new QCoreApplication(argc, argv);
+        Q_UNUSED(app);
+        const int status = Cli::runCommand(runListCommand, call.rest);
+        std::_Exit(status);
     }
     const std::string program = mainProgram();
     ::execv(program.c_str(), argv);

@@ -168,16 +168,29 @@ void TFaceSettingsPanel::rebuild() {
         m_instances->addItem(inst.name.isEmpty() ? QStringLiteral("(ohne Namen)") : inst.name);
     m_axesGroup->setVisible(!m_rows.empty());
 
-    m_features->clear();
     const QStringList tags = m_details.allFeatures();
+    QStringList labels;
     for (const QString& tag : tags) {
         const QString german = FeatureGermanName(tag, m_details.featureName(tag));
-        auto* it = new QListWidgetItem(
-            german.isEmpty() ? tag : QStringLiteral("%1 – %2").arg(tag, german), m_features);
-        it->setData(Qt::UserRole, tag);
-        it->setToolTip(tag);
-        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        it->setCheckState(Qt::Unchecked);
+        labels << (german.isEmpty() ? tag : QStringLiteral("%1 – %2").arg(tag, german));
+    }
+    // The faces of a family mostly have the same features: the list of the last face stays (laying
+    // out and painting new items costs a few milliseconds per change), put back to the start as a
+    // new list would be.
+    if (labels == m_featureLabels && m_features->count() == labels.size()) {
+        m_features->selectionModel()->clear();
+        m_features->horizontalScrollBar()->setValue(0);
+        m_features->verticalScrollBar()->setValue(0);
+    } else {
+        m_features->clear();
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            auto* it = new QListWidgetItem(labels[i], m_features);
+            it->setData(Qt::UserRole, tags[i]);
+            it->setToolTip(tags[i]);
+            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            it->setCheckState(Qt::Unchecked);
+        }
+        m_featureLabels = labels;
     }
     m_featuresGroup->setVisible(!tags.isEmpty());
     m_showing = false;

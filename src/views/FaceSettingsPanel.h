@@ -7,6 +7,7 @@
 #include "fontfiles/FontTables.h"
 #include "preview/FaceSettings.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -65,4 +66,5 @@ private:
     std::vector<TAxisRow> m_rows;
     QGroupBox* m_featuresGroup;
     QListWidget* m_features;
+    QStringList m_featureLabels; // the texts of m_features' items, in order
 };

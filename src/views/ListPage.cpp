@@ -45,25 +45,54 @@ bool mayCut(const QString& text) {
     return text.size() >= 16 && !text.contains(QLatin1Char('\n'));
 }
 
-// `advance`: the text's horizontalAdvance in the font (measured once per entry).
-QString visiblePart(const QString& text, const QFont& font, int advance, int room) {
+// `advance`: the text's horizontalAdvance in the font (measured once per entry). `cut`: the last
+// cut of this measurement, kept for the next paint at the same limit.
+QString visiblePart(const QString& text, const QFont& font, int advance, int room,
+                    TSampleCut* cut) {
     if (!mayCut(text))
         return text;
     const QFontMetrics fm(font);
     const int limit = room + 2 * fm.maxWidth();
     if (advance <= limit)
         return text;
-    // The shortest prefix that reaches past the limit.
-    qsizetype lo = 1, hi = text.size();
+    if (cut && cut->limit == limit)
+        return text.left(cut->length);
+    // The shortest prefix that reaches past the limit. The search starts where the limit lies
+    // in proportion to the whole advance, widens from there in doubling steps and halves the
+    // interval found: a few prefixes measured instead of one per halving of the whole text.
+    const qsizetype n = text.size();
+    auto past = [&](qsizetype length) { return fm.horizontalAdvance(text.left(length)) > limit; };
+    qsizetype lo = 1, hi = n;
+    const qsizetype guess = std::clamp<qsizetype>(qsizetype(double(n) * limit / advance), 1, n);
+    if (past(guess)) {
+        hi = guess;
+        qsizetype step = 1;
+        while (hi - step >= lo && past(hi - step)) {
+            hi -= step;
+            step *= 2;
+        }
+        lo = std::max(lo, hi - step + 1);
+    } else {
+        lo = guess + 1;
+        qsizetype step = 1;
+        while (lo + step - 1 < hi && !past(lo + step - 1)) {
+            lo += step;
+            step *= 2;
+        }
+        hi = std::min(hi, lo + step - 1);
+    }
+    lo = std::min(lo, hi);
     while (lo < hi) {
         const qsizetype mid = (lo + hi) / 2;
-        if (fm.horizontalAdvance(text.left(mid)) > limit)
+        if (past(mid))
             hi = mid;
         else
             lo = mid + 1;
     }
-    if (lo < text.size() && text[lo].isLowSurrogate())
+    if (lo < n && text[lo].isLowSurrogate())
         ++lo;
+    if (cut)
+        *cut = {limit, lo};
     return text.left(lo);
 }
 } // namespace
@@ -417,8 +446,10 @@ void TListPage::LayoutEntries() {
                         const QFontMetrics fm(m.sampleFont, m_pbListe);
                         m.sampleRect = fm.boundingRect(QRect(0, 0, 0, 0), kTextFlags, m.sample);
                         // One line, left aligned: the rectangle's width is the line's advance.
-                        if (mayCut(m.sample))
+                        if (mayCut(m.sample)) {
                             m.sampleAdvance = m.sampleRect.width();
+                            m.cut = std::make_shared<TSampleCut>();
+                        }
                         m.sampleInkRight = m.sampleRect.width();
                         if (!m.sample.contains(QLatin1Char('\n')))
                             m.sampleInkRight =
@@ -491,7 +522,7 @@ void TListPage::pbListePaint(QPainter& painter, const QRect& area) {
             painter.setFont(e.sampleFont);
             painter.drawText(e.sampleRect, kTextFlags | Qt::TextDontClip,
                              visiblePart(e.sample, e.sampleFont, e.sampleAdvance,
-                                         area.right() - e.sampleRect.left()));
+                                         area.right() - e.sampleRect.left(), e.cut.get()));
         }
         painter.setFont(m_captionFont);
         painter.drawText(e.captionRect, kTextFlags | Qt::TextDontClip, e.caption);

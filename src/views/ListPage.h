@@ -45,6 +45,13 @@ int WidestCaptionIndex(const std::vector<const TFontFileItem*>& items, bool with
 QString ListSampleText(const QString& previewText, const QString& suffix);
 
 // One laid-out entry of the list.
+// The part of a long one-line sample drawn at the last paint: the limit (pixels right of the
+// sample's left edge) it reaches past, and its length.
+struct TSampleCut {
+    int limit = -1;
+    qsizetype length = 0;
+};
+
 struct TListEntry {
     const TFontFileItem* item = nullptr;
     QString sample;
@@ -55,6 +62,9 @@ struct TListEntry {
     // The sample's advance in its font (for cutting what lies beyond the exposed part); -1: not
     // needed, the sample is short or has several lines.
     int sampleAdvance = -1;
+    // The last cut of that sample, shared by the copies of one measurement (a new sample, font
+    // or size is a new measurement).
+    std::shared_ptr<TSampleCut> cut;
     // A font with variation or feature settings of its own: its sample shaped by the renderer
     // (null: Qt draws sampleFont), and the styles drawn for it.
     std::shared_ptr<const TShapedText> shaped;

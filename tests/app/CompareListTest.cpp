@@ -690,6 +690,59 @@ TEST(ListPage, CompactSamplesAreNotCutAtTheRightEdge) {
     }
 }
 
+// A long one-line sample is drawn only a little beyond the visible part, and the cut is kept
+// for the next paint: a new sample, a new size or a scroll to the right draws the new text up
+// to the visible edge at once, never the length cut for the one before.
+TEST(ListPage, LongSampleCutAtTheVisibleEdgeFollowsTextSizeAndScrolling) {
+    auto dlg = scannedWindow();
+    dlg->resize(800, 600);
+    TListPage& list = dlg->listPage();
+    showPage(*dlg, "tsListe");
+    selectRow(*dlg, 0); // one entry: its cut is not overwritten by others
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(list.Entries().empty());
+    QWidget* viewport = list.sclListe()->viewport();
+    // Dark pixels of the first entry's sample in the last tenth of the visible part.
+    auto inkAtTheEdge = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = viewport->grab().toImage();
+        const TListEntry& e = list.Entries().front();
+        const QPoint origin = list.pbListe()->mapTo(viewport, QPoint(0, 0));
+        int dark = 0;
+        for (int x = image.width() * 9 / 10; x < image.width(); ++x)
+            for (int y = e.sampleRect.top(); y <= e.sampleRect.bottom(); ++y)
+                if (y + origin.y() >= 0 && y + origin.y() < image.height())
+                    dark += isDark(image.pixel(x, y + origin.y()));
+        return dark;
+    };
+    const struct {
+        const char* text;
+        int size;
+    } steps[] = {{"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 20},
+                 {"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"
+                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"
+                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+                  20},
+                 {"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"
+                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"
+                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+                  12}};
+    for (const auto& step : steps) {
+        dlg->views().SetPreviewText(QString::fromLatin1(step.text));
+        showPage(*dlg, "tsInfo");
+        showPage(*dlg, "tsListe");
+        list.eListFontSize()->setText(QString::number(step.size));
+        QCoreApplication::processEvents();
+        ASSERT_GT(list.pbListe()->width(), viewport->width()) << step.text;
+        EXPECT_GT(inkAtTheEdge(), 0) << step.text << " at " << step.size << " pt";
+        // Scrolled to the right: the sample still reaches the visible edge.
+        list.sclListe()->horizontalScrollBar()->setValue(viewport->width() / 2);
+        EXPECT_GT(inkAtTheEdge(), 0) << step.text << " scrolled";
+        list.sclListe()->horizontalScrollBar()->setValue(0);
+        EXPECT_GT(inkAtTheEdge(), 0) << step.text << " scrolled back";
+    }
+}
+
 TEST(ListPage, SampleIsTrimmedAndCaptionsFollowDateiname) {
     auto dlg = scannedWindow();
     TListPage& list = dlg->listPage();

@@ -71,6 +71,26 @@ TEST(SharedText, BlockGoesWithItsLastUser) {
     EXPECT_EQ(TSharedText::distinctCount(), before);
 }
 
+TEST(SharedText, TextsStayFoundWhileOthersGo) {
+    // Many texts, then every other one dropped in an order unlike the order they came: each
+    // text left must still be found (an equal text made now shares its block), or equal texts
+    // would compare unequal.
+    const std::size_t before = TSharedText::distinctCount();
+    std::vector<TSharedText> kept;
+    for (int i = 0; i < 6000; ++i)
+        kept.emplace_back("Glyphmoor Test Family " + std::to_string(i * 7919 % 6007));
+    for (int i = 5999; i >= 0; i -= 2)
+        kept[std::size_t(i)] = TSharedText();
+    EXPECT_EQ(TSharedText::distinctCount(), before + 3000);
+    for (int i = 0; i < 6000; i += 2) {
+        const TSharedText again("Glyphmoor Test Family " + std::to_string(i * 7919 % 6007));
+        EXPECT_EQ(again.c_str(), kept[std::size_t(i)].c_str()) << i;
+    }
+    EXPECT_EQ(TSharedText::distinctCount(), before + 3000);
+    kept.clear();
+    EXPECT_EQ(TSharedText::distinctCount(), before);
+}
+
 TEST(SharedText, ManyThreadsMakeAndDropTheSameTexts) {
     const std::size_t before = TSharedText::distinctCount();
     // Few texts, many short-lived values: a last use on one thread races with a new value of

@@ -16,10 +16,12 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -181,6 +183,63 @@ TEST(FaceSettingsPanel, FeaturesWithGermanNamesAndKeptPerFont) {
     EXPECT_TRUE(v.page().ShapedPreviewShown());
     EXPECT_EQ(find("liga")->checkState(), Qt::Unchecked);
     EXPECT_EQ(find("onum")->checkState(), Qt::Checked);
+}
+
+// A face with the same features as the one before keeps the list's items: they show the new
+// face's settings, nothing selected and scrolled to the start, as a list built anew; a face with
+// other features gets its own list at once.
+TEST(FaceSettingsPanel, SameFeaturesKeepTheListWithTheNewFacesSettings) {
+    const QString libertine =
+        debianFont(QStringLiteral("opentype/linux-libertine/LinLibertine_R.otf"));
+    const QString inter = debianFont(QStringLiteral("truetype/inter-vf/Inter.var.ttf"));
+    if (libertine.isEmpty() || inter.isEmpty())
+        GTEST_SKIP() << "fonts-linuxlibertine oder fonts-inter-variable fehlt";
+    const QString copy = gmtest::makeTempDir("same-features") + QStringLiteral("/Copy.otf");
+    ASSERT_TRUE(QFile::copy(libertine, copy));
+    Views v;
+    TFontFileItem lib(libertine), twin(copy), vf(inter);
+    ASSERT_EQ(lib.LoadFromFile(), 0);
+    ASSERT_EQ(twin.LoadFromFile(), 0);
+    ASSERT_EQ(vf.LoadFromFile(), 0);
+    QListWidget* list = v.panel().FeatureList();
+    auto texts = [&] {
+        QStringList t;
+        for (int i = 0; i < list->count(); ++i)
+            t << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        return t;
+    };
+    auto item = [&](const char* tag) -> QListWidgetItem* {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String(tag))
+                return list->item(i);
+        return nullptr;
+    };
+
+    v.views.UpdateFont(&vf, true);
+    const QStringList interTexts = texts();
+    v.views.UpdateFont(&twin, true);
+    const QStringList fresh = texts(); // built for the Libertine features at their defaults
+    v.views.UpdateFont(&lib, true);
+    ASSERT_EQ(texts(), fresh);
+    ASSERT_TRUE(item("onum"));
+    item("onum")->setCheckState(Qt::Checked);
+    item("liga")->setCheckState(Qt::Unchecked);
+    list->setCurrentItem(item("onum"));
+    list->scrollToItem(list->item(list->count() - 1));
+
+    v.views.UpdateFont(&twin, true); // same features, settings at their defaults
+    EXPECT_EQ(texts(), fresh);
+    EXPECT_TRUE(v.views.State().FaceSettings().isDefault());
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+
+    v.views.UpdateFont(&lib, true); // its own settings again
+    EXPECT_EQ(item("onum")->checkState(), Qt::Checked);
+    EXPECT_EQ(item("liga")->checkState(), Qt::Unchecked);
+    v.views.UpdateFont(&vf, true); // other features
+    EXPECT_EQ(texts(), interTexts);
 }
 
 TEST(FaceSettingsPanel, DamagedVariationTablesGiveUsableControls) {

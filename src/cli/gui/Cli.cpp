@@ -235,5 +235,5 @@ std::optional<int> runCommandLine(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = makeGuiCommandApplication(argc, argv);
-    return Cli::runCommand(run, call.rest, std::move(app));
+    return Cli::runCommand(run, call.rest);
 }
