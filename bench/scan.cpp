@@ -290,10 +290,24 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         user + QStringLiteral("/XDG_CACHE_HOME/Tavelin/Glyphmoor/ScanCache.bin");
     // The floor program on the same tree before the runs (bench/FloorRead.h): warm, or with
     // --cold the page cache dropped before each of its runs too.
+    // With --cores N it runs on the same N processors as the measured runs (and with N
+    // threads), so that the ratio compares like with like.
     bool floorCold = o.cold;
+    cpu_set_t allCpus;
+    CPU_ZERO(&allCpus);
+    const bool pinned = o.cores > 0 && sched_getaffinity(0, sizeof allCpus, &allCpus) == 0;
+    if (pinned) {
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (int c = 0; c < o.cores; ++c)
+            CPU_SET(c, &few);
+        sched_setaffinity(0, sizeof few, &few);
+    }
     const TFloor floor =
         o.cold ? measureFloor(dirs, 3, [&] { floorCold = dropPageCache() && floorCold; })
                : measureFloor(dirs);
+    if (pinned)
+        sched_setaffinity(0, sizeof allCpus, &allCpus);
     if (o.cold)
         for (const QString& d : dirs)
             warmCache(d); // the first run (with --cache: the one that fills it) starts warm

@@ -19,6 +19,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,30 +38,69 @@ bool isType1Outline(const QString& path, const char* format) {
            path.endsWith(QLatin1String(".pfa"), Qt::CaseInsensitive);
 }
 
-// Canonical paths with one realpath per folder rather than per file.
+// Canonical paths with one realpath and one listing per folder rather than a look at each file:
+// the listing tells which files are links (resolved on their own) and which are gone (a stale
+// cache of fontconfig names them).
 class Canonicaliser {
 public:
     QString canonical(const QString& path) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         if (slash < 0)
             return QString();
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            return QString(); // listed by a stale cache, no longer there
-        if (S_ISLNK(st.st_mode))
-            return QFileInfo(path).canonicalFilePath();
         const QString dir = path.left(slash);
-        auto it = FDirs.find(dir);
-        if (it == FDirs.end())
-            it = FDirs.insert(
-                dir, QFileInfo(dir.isEmpty() ? QStringLiteral("/") : dir).canonicalFilePath());
-        if (it->isEmpty())
+        const Folder& folder = folderOf(dir);
+        const QString name = path.mid(slash + 1);
+        unsigned char type = DT_UNKNOWN;
+        bool exists = false;
+        // Names that are not UTF-8 may look alike once decoded: those get a look of their own.
+        if (folder.listed && !name.contains(QChar(0xFFFD))) {
+            const auto it = folder.types.constFind(name);
+            exists = it != folder.types.constEnd();
+            if (exists)
+                type = *it;
+        } else {
+            type = DT_UNKNOWN;
+            exists = true;
+        }
+        if (!exists)
+            return QString(); // listed by a stale cache, no longer there
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                return QString();
+            type = S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_LNK)
+            return QFileInfo(path).canonicalFilePath();
+        if (folder.canonical.isEmpty())
             return QString();
-        return (*it == QLatin1String("/") ? QString() : *it) + path.mid(slash);
+        QString canonical = folder.canonical == QLatin1String("/") ? QString() : folder.canonical;
+        return canonical.append(QStringView(path).mid(slash));
     }
 
 private:
-    QHash<QString, QString> FDirs;
+    struct Folder {
+        QString canonical;
+        bool listed = false;                 // types holds every entry of the folder
+        QHash<QString, unsigned char> types; // name -> directory entry type (DT_...)
+    };
+    const Folder& folderOf(const QString& dir) {
+        auto it = FDirs.find(dir);
+        if (it != FDirs.end())
+            return *it;
+        const QString path = dir.isEmpty() ? QStringLiteral("/") : dir;
+        Folder folder;
+        folder.canonical = QFileInfo(path).canonicalFilePath();
+        if (DIR* d = ::opendir(QFile::encodeName(path).constData())) {
+            folder.listed = true;
+            while (const dirent* e = ::readdir(d))
+                folder.types.insert(QFile::decodeName(e->d_name), e->d_type);
+            ::closedir(d);
+        }
+        return *FDirs.insert(dir, std::move(folder));
+    }
+
+    QHash<QString, Folder> FDirs;
 };
 
 // The .pfm beside a Type 1 outline file, whatever the case of its extension.

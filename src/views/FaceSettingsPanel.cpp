@@ -5,15 +5,18 @@
 #include "preview/FaceDetails.h"
 #include "preview/PreviewState.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +26,53 @@
 namespace {
 // Slider steps per axis unit: a tenth of a unit is as fine as anyone sets an axis by hand.
 constexpr double kSliderSteps = 10;
+
+// The feature list lays its items out again for every new face (each item as wide as its name),
+// and the names recur from face to face ("kern – Unterschneidung"): the style's size of an item
+// is kept per text and the rest of the item's option that a size depends on.
+class TFeatureItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        const Key key{opt.text,
+                      opt.font.key(),
+                      opt.rect.size(),
+                      opt.decorationSize,
+                      opt.icon.cacheKey(),
+                      int(opt.features),
+                      int(opt.direction) | int(opt.decorationPosition) << 4 |
+                          int(opt.displayAlignment) << 8,
+                      style};
+        if (const auto it = m_sizes.constFind(key); it != m_sizes.cend())
+            return *it;
+        if (m_sizes.size() >= 1024)
+            m_sizes.clear();
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        m_sizes.insert(key, size);
+        return size;
+    }
+
+private:
+    struct Key {
+        QString text, font;
+        QSize rect, decoration;
+        qint64 icon;
+        int features, placement;
+        const QStyle* style;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) noexcept {
+        return qHashMulti(seed, k.text, k.font, k.rect.width(), k.rect.height(), k.features,
+                          k.placement);
+    }
+    mutable QHash<Key, QSize> m_sizes;
+};
+
 } // namespace
 
 TFaceSettingsPanel::TFaceSettingsPanel(TPreviewState& state, QWidget* parent)
@@ -63,6 +113,7 @@ TFaceSettingsPanel::TFaceSettingsPanel(TPreviewState& state, QWidget* parent)
     // Items as wide as their names: a column is as wide as its widest name.
     m_features->setUniformItemSizes(false);
     m_features->setSpacing(0);
+    m_features->setItemDelegate(new TFeatureItemDelegate(m_features));
     // Three rows at least, five at most: the sample above keeps its room in a small window.
     const int row = m_features->fontMetrics().height() + 2;
     m_features->setMinimumHeight(row * 3 + 2 * m_features->frameWidth() +

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -236,6 +237,23 @@ TEST(FontRegistry, InstalledDeregisterRegisterRoundTrip) {
     EXPECT_TRUE(inst.contains(dejaVu + "DejaVuSansMono.ttf"));
     EXPECT_FALSE(inst.contains(fonts + "/link.ttf"));
     EXPECT_EQ(inst.all.size(), size_t(inst.trueType.size() + inst.type1.size()));
+    // A file gone since fontconfig's cache was written (the folder's time set back, so the
+    // cache still counts as current) is not installed; the files beside it still are.
+    {
+        const QString gone = copyFont(dejaVu + "DejaVuSerif.ttf", fonts + "/sub/weg.ttf");
+        FontRegistry::refreshFontCache();
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(fonts + "/sub").constData(), &before), 0);
+        ASSERT_TRUE(QFile::remove(gone));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fonts + "/sub").constData(), times, 0),
+                  0);
+        const FontRegistry::InstalledFonts stale = FontRegistry::installedFonts();
+        EXPECT_FALSE(stale.contains(fonts + "/sub/weg.ttf"));
+        EXPECT_TRUE(stale.contains(odd));
+        EXPECT_TRUE(stale.contains(dejaVu + "DejaVuSansMono.ttf"));
+        FontRegistry::refreshFontCache();
+    }
 
     for (const QString& path : {plain, odd, t1}) {
         SCOPED_TRACE(path.toStdString());

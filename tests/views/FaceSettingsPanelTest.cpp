@@ -15,6 +15,7 @@
 #include "views/StylesListPage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -23,10 +24,12 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace viewstest;
 
@@ -240,6 +243,24 @@ TEST(FaceSettingsPanel, SameFeaturesKeepTheListWithTheNewFacesSettings) {
     EXPECT_EQ(item("liga")->checkState(), Qt::Unchecked);
     v.views.UpdateFont(&vf, true); // other features
     EXPECT_EQ(texts(), interTexts);
+
+    // The items' sizes are kept per name: the list is laid out as with the style's sizes.
+    for (TFontFileItem* face : {&twin, &vf, &lib}) {
+        v.views.UpdateFont(face, true);
+        QCoreApplication::processEvents();
+        std::vector<QRect> kept;
+        for (int i = 0; i < list->count(); ++i)
+            kept.push_back(list->visualItemRect(list->item(i)));
+        QAbstractItemDelegate* own = list->itemDelegate();
+        QStyledItemDelegate style;
+        list->setItemDelegate(&style);
+        list->doItemsLayout();
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_EQ(list->visualItemRect(list->item(i)), kept[size_t(i)])
+                << list->item(i)->text().toStdString();
+        list->setItemDelegate(own);
+        list->doItemsLayout();
+    }
 }
 
 TEST(FaceSettingsPanel, DamagedVariationTablesGiveUsableControls) {
