@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -62,7 +63,20 @@ QByteArray terminalSafeUtf8(const QString& text) {
 }
 
 void writeOutUtf8(const QByteArray& safeUtf8) {
-    std::fwrite(safeUtf8.constData(), 1, size_t(safeUtf8.size()), stdout);
+    // Straight to the system after what standard output holds: one write for the whole text
+    // (a pipe may take it in parts).
+    std::fflush(stdout);
+    const char* data = safeUtf8.constData();
+    std::size_t left = std::size_t(safeUtf8.size());
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // the reader is gone or the disk is full: nothing more can go out
+        data += n;
+        left -= std::size_t(n);
+    }
 }
 
 void writeErr(const QString& text) {

@@ -12,7 +12,8 @@ void writeOut(const QString& text);
 void writeErr(const QString& text);
 QString terminalSafe(const QString& text);
 // The bytes writeOut writes for text (terminalSafe, UTF-8), made apart, e.g. on another thread,
-// and written with writeOutUtf8. Text split at line breaks gives the same bytes in parts.
+// and written with writeOutUtf8 (in one write of the system, after what standard output
+// holds). Text split at line breaks gives the same bytes in parts.
 QByteArray terminalSafeUtf8(const QString& text);
 void writeOutUtf8(const QByteArray& safeUtf8);
 // Why a path named on the command line is no font file to read, in German ("Das ist ein Ordner,
