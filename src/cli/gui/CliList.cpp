@@ -366,18 +366,11 @@ int Cli::listFonts(const TListRequest& r) {
     else
         QtConcurrent::blockingMap(parts, makePart);
     // The whole list in one write.
-    if (parts.size() == 1) {
-        Cli::writeOutUtf8(parts.front().bytes);
-    } else if (!parts.empty()) {
-        qsizetype size = 0;
-        for (const TPart& part : parts)
-            size += part.bytes.size();
-        QByteArray all;
-        all.reserve(size);
-        for (const TPart& part : parts)
-            all += part.bytes;
-        Cli::writeOutUtf8(all);
-    }
+    std::vector<QByteArray> pieces;
+    pieces.reserve(parts.size());
+    for (TPart& part : parts)
+        pieces.push_back(std::move(part.bytes));
+    Cli::writeOutUtf8(pieces);
     for (const QString& entry : std::as_const(bad)) {
         // "path – reason" or a path alone; a folder the walk could not read is named as one.
         const qsizetype dash = entry.indexOf(QStringLiteral(" – "));
