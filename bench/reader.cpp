@@ -35,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,17 +167,23 @@ double processCpu() {
 }
 
 // Every file once with the given number of threads (blocks of 64 files from a shared counter,
-// as the floor runs); work(i, buffer) reads file i. Processor time and wall time, seconds.
+// as the floor runs); work(i, buffer) reads file i. With texts, each 8 files are read in a
+// TSharedTextScope, as the scan reads its blocks. Processor time and wall time, seconds.
 template <typename Work>
-std::pair<double, double> cpuRun(std::size_t files, int threads, Work work) {
+std::pair<double, double> cpuRun(std::size_t files, int threads, Work work, bool texts = false) {
     const double c0 = processCpu();
     const Clock::time_point t0 = Clock::now();
     std::atomic<std::size_t> next{0};
     auto loop = [&] {
         std::vector<unsigned char> buf;
         for (std::size_t i; (i = next.fetch_add(64)) < files;)
-            for (std::size_t k = i; k < std::min(files, i + 64); ++k)
-                work(k, buf);
+            for (std::size_t b = i; b < std::min(files, i + 64); b += 8) {
+                std::optional<TSharedTextScope> scope;
+                if (texts)
+                    scope.emplace();
+                for (std::size_t k = b; k < std::min(files, b + 8); ++k)
+                    work(k, buf);
+            }
     };
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)
@@ -216,10 +223,10 @@ void reportCpu(const std::vector<FontFile>& all, int rounds, int onlyThreads) {
         if (onlyThreads > 0 && threads != onlyThreads)
             continue;
         std::vector<double> oc, ow, fc, fw;
-        cpuRun(n, threads, ours); // warm
+        cpuRun(n, threads, ours, true); // warm
         cpuRun(n, threads, floor);
         for (int r = 0; r < rounds; ++r) {
-            auto [c, w] = cpuRun(n, threads, ours);
+            auto [c, w] = cpuRun(n, threads, ours, true);
             oc.push_back(c);
             ow.push_back(w);
             std::tie(c, w) = cpuRun(n, threads, floor);

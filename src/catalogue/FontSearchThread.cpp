@@ -4,6 +4,7 @@
 #include "catalogue/ListSorter.h"
 #include "fontfiles/FindFile.h"
 #include "fontfiles/FontRegistry.h"
+#include "fontfiles/SharedText.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -522,6 +523,9 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
     // be read as without it.
     const TScanCache* cache =
         caching && m_cacheLoaded.load(std::memory_order_acquire) ? &m_oldCache : nullptr;
+    // The common texts of the block's faces ("Regular", a foundry's copyright) are taken from
+    // the pool once per block, not once per face; the scope ends before the block is handed on.
+    std::optional<TSharedTextScope> texts(std::in_place);
     for (TReadBlock::Slot& slot : block.files) {
         try {
             // Also after a stop: what the walk found stays in the folder's list, unlisted (an
@@ -592,6 +596,7 @@ void TFontSearchThread::readBlock(TReadBlock& block) {
             slot.failed = true;
         }
     }
+    texts.reset();
     bool front = false;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);

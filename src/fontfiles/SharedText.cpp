@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -78,7 +79,10 @@ struct TSharedTextPool {
         }
     };
     static constexpr std::size_t kParts = 64;
-    std::array<Part, kParts> parts;
+    // Each part on cache lines of its own: the lock of one is not moved between processors by
+    // the readers of its neighbours.
+    struct alignas(64) PaddedPart : Part {};
+    std::array<PaddedPart, kParts> parts;
 
     static TSharedTextPool& instance() {
         // Never destroyed: values in other static objects may still go after it at exit.
@@ -86,25 +90,69 @@ struct TSharedTextPool {
         return *pool;
     }
     Part& partOf(std::size_t hash) { return parts[(hash >> 58) % kParts]; }
+
+    // The text's block with `uses` more uses, made when it is not in the pool yet.
+    static Rep* take(std::string_view text, std::size_t hash, std::uint32_t uses);
+    // Gives back n uses of rep; the last one frees the block.
+    static void giveBack(Rep* rep, std::uint32_t n) noexcept;
+
+    // A thread's cache while a TSharedTextScope is open on it: one text per slot (chosen by
+    // the low bits of the hash) with the uses the cache holds of it, at least one, so the
+    // block stays while it is cached. Values of the text are handed out of these uses and go
+    // back into them, so the block's count is only written when the cache runs out.
+    struct FrontSlot {
+        std::size_t hash = 0;
+        Rep* rep = nullptr;
+        std::uint32_t uses = 0;
+    };
+    static constexpr std::size_t kFrontSlots = 512;
+    // Uses a cache takes at once when it runs out.
+    static constexpr std::uint32_t kRefill = 64;
+    struct Front {
+        std::array<FrontSlot, kFrontSlots> slots{};
+        // The slots in use, so that closing the scope looks at these alone.
+        std::array<std::uint16_t, kFrontSlots> used;
+        std::size_t usedCount = 0;
+    };
+    // Initial-exec: the library is linked into programs only, and the readers ask for the cache
+    // with every text.
+    __attribute__((tls_model("initial-exec"))) static inline constinit thread_local Front* t_front =
+        nullptr;
+
+    static FrontSlot& frontSlot(Front& front, std::size_t hash) {
+        return front.slots[hash & (kFrontSlots - 1)];
+    }
+    // One of the cache's uses for a new value.
+    static void handOut(FrontSlot& slot) noexcept {
+        if (slot.uses == 1) {
+            // The cache's own use keeps the block, so the count cannot reach zero meanwhile.
+            slot.rep->uses.fetch_add(kRefill, std::memory_order_relaxed);
+            slot.uses += kRefill;
+        }
+        --slot.uses;
+    }
+    // The slot now caches rep, of which the caller has already taken the cache's one use.
+    static void replace(Front& front, FrontSlot& slot, Rep* rep) noexcept {
+        if (slot.rep)
+            giveBack(slot.rep, slot.uses);
+        else
+            front.used[front.usedCount++] = std::uint16_t(&slot - front.slots.data());
+        slot = {rep->hash, rep, 1};
+    }
 };
 
-TSharedText::Rep* TSharedText::acquire(std::string_view text) {
-    if (text.empty())
-        return nullptr;
-    // Longer texts than 4 GiB do not occur in a font's names; they are cut rather than wrapped.
-    if (text.size() > 0xFFFFFFF0u)
-        text = text.substr(0, 0xFFFFFFF0u);
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    TSharedTextPool::Part& part = TSharedTextPool::instance().partOf(hash);
+TSharedText::Rep* TSharedTextPool::take(std::string_view text, std::size_t hash,
+                                        std::uint32_t uses) {
+    Part& part = instance().partOf(hash);
     const std::lock_guard<std::mutex> guard(part.lock);
     if (Rep* found = part.find(text, hash)) {
-        found->uses.fetch_add(1, std::memory_order_relaxed);
+        found->uses.fetch_add(uses, std::memory_order_relaxed);
         return found;
     }
     // Made before it goes into the bucket list, which may need room first.
     void* block = ::operator new(offsetof(Rep, text) + text.size() + 1);
     Rep* rep = static_cast<Rep*>(block);
-    new (&rep->uses) std::atomic<std::uint32_t>(1);
+    new (&rep->uses) std::atomic<std::uint32_t>(uses);
     rep->size = static_cast<std::uint32_t>(text.size());
     rep->hash = hash;
     std::memcpy(rep->text, text.data(), text.size());
@@ -119,20 +167,18 @@ TSharedText::Rep* TSharedText::acquire(std::string_view text) {
     return rep;
 }
 
-void TSharedText::release(Rep* rep) noexcept {
-    if (!rep)
-        return;
-    // A use that is not the last goes without the lock. The last one takes the lock of its
+void TSharedTextPool::giveBack(Rep* rep, std::uint32_t n) noexcept {
+    // Uses that are not the last go without the lock. The last ones take the lock of the
     // part first: a reader that finds the text in the pool adds its use under that lock, so
     // the block is only freed when nobody can reach it any more.
     std::uint32_t uses = rep->uses.load(std::memory_order_acquire);
-    while (uses > 1)
-        if (rep->uses.compare_exchange_weak(uses, uses - 1, std::memory_order_acq_rel))
+    while (uses > n)
+        if (rep->uses.compare_exchange_weak(uses, uses - n, std::memory_order_acq_rel))
             return;
-    TSharedTextPool::Part& part = TSharedTextPool::instance().partOf(rep->hash);
+    Part& part = instance().partOf(rep->hash);
     {
         const std::lock_guard<std::mutex> guard(part.lock);
-        if (rep->uses.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        if (rep->uses.fetch_sub(n, std::memory_order_acq_rel) != n)
             return;
         part.erase(rep);
     }
@@ -140,10 +186,88 @@ void TSharedText::release(Rep* rep) noexcept {
     ::operator delete(static_cast<void*>(rep));
 }
 
+TSharedText::Rep* TSharedText::acquire(std::string_view text) {
+    if (text.empty())
+        return nullptr;
+    // Longer texts than 4 GiB do not occur in a font's names; they are cut rather than wrapped.
+    if (text.size() > 0xFFFFFFF0u)
+        text = text.substr(0, 0xFFFFFFF0u);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    TSharedTextPool::Front* front = TSharedTextPool::t_front;
+    if (!front)
+        return TSharedTextPool::take(text, hash, 1);
+    TSharedTextPool::FrontSlot& slot = TSharedTextPool::frontSlot(*front, hash);
+    if (slot.rep && slot.hash == hash && std::string_view(slot.rep->text, slot.rep->size) == text) {
+        TSharedTextPool::handOut(slot);
+        return slot.rep;
+    }
+    // One use for the value, one for the cache.
+    Rep* rep = TSharedTextPool::take(text, hash, 2);
+    TSharedTextPool::replace(*front, slot, rep);
+    return rep;
+}
+
+void TSharedText::addUse(Rep* rep) noexcept {
+    if (TSharedTextPool::Front* front = TSharedTextPool::t_front) {
+        TSharedTextPool::FrontSlot& slot = TSharedTextPool::frontSlot(*front, rep->hash);
+        if (slot.rep != rep) {
+            // The value copied holds a use, so the block stays meanwhile.
+            rep->uses.fetch_add(2, std::memory_order_relaxed);
+            TSharedTextPool::replace(*front, slot, rep);
+            return;
+        }
+        TSharedTextPool::handOut(slot);
+        return;
+    }
+    rep->uses.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TSharedText::release(Rep* rep) noexcept {
+    if (TSharedTextPool::Front* front = TSharedTextPool::t_front) {
+        TSharedTextPool::FrontSlot& slot = TSharedTextPool::frontSlot(*front, rep->hash);
+        // The cache holds at most the uses of all values alive, so this cannot overflow.
+        if (slot.rep == rep) {
+            ++slot.uses;
+            return;
+        }
+    }
+    TSharedTextPool::giveBack(rep, 1);
+}
+
+namespace {
+// A thread's cache between its scopes, empty (kept so that each scope need not make one).
+thread_local std::unique_ptr<TSharedTextPool::Front> t_spareFront;
+} // namespace
+
+TSharedTextScope::TSharedTextScope() noexcept {
+    if (TSharedTextPool::t_front)
+        return;
+    if (!t_spareFront)
+        // Without room for the cache the texts go straight to the pool.
+        t_spareFront.reset(new (std::nothrow) TSharedTextPool::Front);
+    TSharedTextPool::t_front = t_spareFront.get();
+    m_opened = TSharedTextPool::t_front != nullptr;
+}
+
+TSharedTextScope::~TSharedTextScope() {
+    if (!m_opened)
+        return;
+    TSharedTextPool::Front& front = *TSharedTextPool::t_front;
+    TSharedTextPool::t_front = nullptr;
+    for (std::size_t i = 0; i < front.usedCount; ++i) {
+        TSharedTextPool::FrontSlot& slot = front.slots[front.used[i]];
+        TSharedTextPool::giveBack(slot.rep, slot.uses);
+        slot = {};
+    }
+    front.usedCount = 0;
+}
+
 TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
     if (m_rep != other.m_rep) {
-        addUse(other.m_rep);
-        release(m_rep);
+        if (other.m_rep)
+            addUse(other.m_rep);
+        if (m_rep)
+            release(m_rep);
         m_rep = other.m_rep;
     }
     return *this;
@@ -151,7 +275,8 @@ TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
 
 TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
     if (this != &other) {
-        release(m_rep);
+        if (m_rep)
+            release(m_rep);
         m_rep = other.m_rep;
         other.m_rep = nullptr;
     }

@@ -17,9 +17,15 @@ public:
     TSharedText(std::string_view text) : m_rep(acquire(text)) {}
     TSharedText(const std::string& text) : m_rep(acquire(text)) {}
     TSharedText(const char* text) : m_rep(acquire(text ? std::string_view(text) : "")) {}
-    TSharedText(const TSharedText& other) noexcept : m_rep(other.m_rep) { addUse(m_rep); }
+    TSharedText(const TSharedText& other) noexcept : m_rep(other.m_rep) {
+        if (m_rep)
+            addUse(m_rep);
+    }
     TSharedText(TSharedText&& other) noexcept : m_rep(other.m_rep) { other.m_rep = nullptr; }
-    ~TSharedText() { release(m_rep); }
+    ~TSharedText() {
+        if (m_rep)
+            release(m_rep);
+    }
 
     TSharedText& operator=(const TSharedText& other) noexcept;
     TSharedText& operator=(TSharedText&& other) noexcept;
@@ -38,7 +44,8 @@ public:
     operator std::string_view() const noexcept { return view(); }
     operator std::string() const { return str(); }
     void clear() noexcept {
-        release(m_rep);
+        if (m_rep)
+            release(m_rep);
         m_rep = nullptr;
     }
 
@@ -72,13 +79,29 @@ private:
     friend struct TSharedTextPool;
 
     static Rep* acquire(std::string_view text);
-    static void addUse(Rep* rep) noexcept {
-        if (rep)
-            rep->uses.fetch_add(1, std::memory_order_relaxed);
-    }
+    // Both for a value that holds a block (rep is never null).
+    static void addUse(Rep* rep) noexcept;
     static void release(Rep* rep) noexcept;
 
     Rep* m_rep = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const TSharedText& text);
+
+// While one is open on a thread (the scan's reader opens one for each block of files), the
+// thread's values go through a small cache of its own before the pool: a text it already holds
+// there is taken and given back without the pool's lock and without touching the block's count,
+// which the readers of common texts ("Regular", a foundry's copyright) would otherwise all write
+// at once. The cache holds uses of its own, so a text whose last value goes inside the scope
+// stays until the scope closes; closing it gives every use back (a text nobody else holds is
+// freed then). Scopes nest: an inner one changes nothing.
+class TSharedTextScope {
+public:
+    TSharedTextScope() noexcept;
+    ~TSharedTextScope();
+    TSharedTextScope(const TSharedTextScope&) = delete;
+    TSharedTextScope& operator=(const TSharedTextScope&) = delete;
+
+private:
+    bool m_opened = false;
+};
