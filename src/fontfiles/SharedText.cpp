@@ -17,12 +17,48 @@
 // another.
 struct TSharedTextPool {
     using Rep = TSharedText::Rep;
+    // The lock of a part: held for a look-up or an insertion only, far shorter than a sleep
+    // and a wake-up, so a reader that finds it held tries again for a while before it sleeps.
+    // 0 free, 1 held, 2 held with sleepers.
+    class PartLock {
+    public:
+        void lock() noexcept {
+            std::uint32_t c = 0;
+            if (m_state.compare_exchange_strong(c, 1, std::memory_order_acquire))
+                return;
+            for (int i = 0; i < 200; ++i) {
+                relax();
+                c = m_state.load(std::memory_order_relaxed);
+                if (c == 0 && m_state.compare_exchange_weak(c, 1, std::memory_order_acquire))
+                    return;
+                if (c == 2)
+                    break;
+            }
+            while (m_state.exchange(2, std::memory_order_acquire) != 0)
+                m_state.wait(2, std::memory_order_relaxed);
+        }
+        void unlock() noexcept {
+            if (m_state.exchange(0, std::memory_order_release) == 2)
+                m_state.notify_one();
+        }
+
+    private:
+        static void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#elif defined(__aarch64__)
+            asm volatile("yield");
+#endif
+        }
+        std::atomic<std::uint32_t> m_state{0};
+    };
+    using Guard = std::lock_guard<PartLock>;
     struct Slot {
         std::size_t hash = 0;
         Rep* rep = nullptr; // null: free
     };
     struct Part {
-        std::mutex lock;
+        PartLock lock;
         std::vector<Slot> slots; // a power of two, at most three quarters used
         std::size_t count = 0;
 
@@ -78,7 +114,7 @@ struct TSharedTextPool {
                     place(s.rep);
         }
     };
-    static constexpr std::size_t kParts = 64;
+    static constexpr std::size_t kParts = 256;
     // Each part on cache lines of its own: the lock of one is not moved between processors by
     // the readers of its neighbours.
     struct alignas(64) PaddedPart : Part {};
@@ -89,7 +125,9 @@ struct TSharedTextPool {
         static TSharedTextPool* pool = new TSharedTextPool;
         return *pool;
     }
-    Part& partOf(std::size_t hash) { return parts[(hash >> 58) % kParts]; }
+    Part& partOf(std::size_t hash) {
+        return parts[(hash >> 56) % kParts];
+    }
 
     // The text's block with `uses` more uses, made when it is not in the pool yet.
     static Rep* take(std::string_view text, std::size_t hash, std::uint32_t uses);
@@ -144,7 +182,7 @@ struct TSharedTextPool {
 TSharedText::Rep* TSharedTextPool::take(std::string_view text, std::size_t hash,
                                         std::uint32_t uses) {
     Part& part = instance().partOf(hash);
-    const std::lock_guard<std::mutex> guard(part.lock);
+    const Guard guard(part.lock);
     if (Rep* found = part.find(text, hash)) {
         found->uses.fetch_add(uses, std::memory_order_relaxed);
         return found;
@@ -177,7 +215,7 @@ void TSharedTextPool::giveBack(Rep* rep, std::uint32_t n) noexcept {
             return;
     Part& part = instance().partOf(rep->hash);
     {
-        const std::lock_guard<std::mutex> guard(part.lock);
+        const Guard guard(part.lock);
         if (rep->uses.fetch_sub(n, std::memory_order_acq_rel) != n)
             return;
         part.erase(rep);
@@ -286,7 +324,7 @@ TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
 std::size_t TSharedText::distinctCount() {
     std::size_t n = 0;
     for (TSharedTextPool::Part& part : TSharedTextPool::instance().parts) {
-        const std::lock_guard<std::mutex> guard(part.lock);
+        const TSharedTextPool::Guard guard(part.lock);
         n += part.count;
     }
     return n;
