@@ -807,7 +807,9 @@ void TFontSearchThread::run() {
                     } done{this};
                     QElapsedTimer c;
                     c.start();
-                    m_oldCache.load(m_cacheFile, &m_terminated);
+                    if (!m_cachePreload || !m_cachePreload->take(m_cacheFile, m_oldCache))
+                        m_oldCache.load(m_cacheFile, &m_terminated);
+                    m_cachePreload.reset();
                     m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
                     m_cacheLoaded.store(true, std::memory_order_release);
                 });

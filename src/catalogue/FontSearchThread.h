@@ -122,6 +122,11 @@ public:
     // The scan cache file (empty: none). Call before start. The cache is read at the scan's
     // start and written at its end.
     void setCacheFile(const QString& file) { m_cacheFile = file; }
+    // The cache file read ahead (taken instead of reading the file when it is still valid).
+    // Call before start.
+    void setPreloadedCache(std::shared_ptr<TScanCachePreload> preload) {
+        m_cachePreload = std::move(preload);
+    }
     // Whether the readers wait for the cache to be read (else files are read as without it
     // until it is there). Call before start.
     void setWaitForCache(bool wait) { m_waitForCache = wait; }
@@ -279,6 +284,7 @@ private:
     // the one this scan writes.
     QString m_cacheFile;
     TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoaded is set
+    std::shared_ptr<TScanCachePreload> m_cachePreload;
     QFuture<void> m_cacheLoad;
     std::atomic<bool> m_cacheLoaded{false};
     bool m_waitForCache = false;
