@@ -4,7 +4,6 @@
 // figures (median and spread), processor time of all threads, memory, and the page cache.
 #include "app/AppSetup.h"
 #include "app/MainDlg.h"
-#include "platform/ProcessMemory.h"
 #include "settings/ZvIni.h"
 #include "util/ProcessFormats.h"
 
@@ -226,8 +225,6 @@ inline void prepareUser(const QString& root, const QStringList& fontDirs) {
 class TBenchApp : public QApplication {
 public:
     TBenchApp(int& argc, char** argv) : QApplication(argc, argv) {
-        // As the program's start does (runGui).
-        ProcessMemory::keepLargeBlocksApart();
         setApplicationIdentity();
         fixProcessFormats();
     }

@@ -6,7 +6,6 @@
 #include "app/MainOnlineUpdate.h"
 #include "cli/gui/Cli.h"
 #include "platform/InstanceChannel.h"
-#include "platform/ProcessMemory.h"
 #include "settings/ZvIni.h"
 #include "ui/Messages.h"
 #include "util/ProcessFormats.h"
@@ -26,7 +25,6 @@ void followInstanceChannel(TInstanceChannel& channel, TMainDlg& window) {
 }
 
 int runGui(int argc, char** argv) {
-    ProcessMemory::keepLargeBlocksApart();
     TGuiApplication app(argc, argv);
     setApplicationIdentity();
     // The window ends the program itself once closing has finished; a window hidden in the tray

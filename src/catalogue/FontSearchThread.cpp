@@ -645,15 +645,20 @@ void TFontSearchThread::saveCache() {
     // already holds exactly these entries.
     if (!m_update && !m_cacheChanged && m_oldUsedCount == m_oldCache.size())
         return;
-    TScanCacheWriter writer;
-    for (const auto& [item, key] : m_cacheItems)
-        writer.add(item->FFullFileName, key, *item);
-    // An update scan saw only the new items: the older entries stay.
-    if (m_update)
-        for (const TScanCache::Entry& e : m_oldCache.entries())
-            writer.addOlder(m_oldCache, e);
-    writer.save(m_cacheFile);
+    {
+        TScanCacheWriter writer;
+        for (const auto& [item, key] : m_cacheItems)
+            writer.add(item->FFullFileName, key, *item);
+        // An update scan saw only the new items: the older entries stay.
+        if (m_update)
+            for (const TScanCache::Entry& e : m_oldCache.entries())
+                writer.addOlder(m_oldCache, e);
+        writer.save(m_cacheFile);
+    }
     m_stats.cacheSaveMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    // The writer's copies of every entry were made on this thread after the list was complete:
+    // their pages go back to the system rather than stay in this thread's heap.
+    ::malloc_trim(0);
 }
 
 void TFontSearchThread::adoptFound(TReadBlock& block) {

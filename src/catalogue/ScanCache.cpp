@@ -27,6 +27,8 @@ namespace {
 // stored one after another, face 0 first.
 constexpr char kMagic[8] = {'G', 'M', 'S', 'C', 'A', 'N', '\r', '\n'};
 constexpr quint32 kVersion = 5;
+// Magic, version, entry count, body size and the body's checksum.
+constexpr qsizetype kHeadBytes = sizeof kMagic + 4 + 4 + 8 + 8;
 constexpr quint32 kNoCoverage = 0xFFFFFFFF;
 // Texts are stored as the host's UTF-16 code units: the layout is little-endian.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the scan cache layout is little-endian");
@@ -560,8 +562,12 @@ bool TScanCacheWriter::save(const QString& file) const {
         }
         refs.push_back(ref);
     }
+    // The file's head goes in front of the body: room for it first, filled in at the end, so
+    // the file is never copied whole in memory.
     TWriter out;
-    out.bytes.reserve(static_cast<qsizetype>(records.size()) * 320 + coverageBytes.bytes.size());
+    out.bytes.reserve(kHeadBytes + static_cast<qsizetype>(records.size()) * 320 +
+                      coverageBytes.bytes.size());
+    out.bytes.resize(kHeadBytes);
     out.num<quint32>(static_cast<quint32>(texts.size()));
     for (std::string_view t : texts) {
         out.num<quint32>(static_cast<quint32>(t.size()));
@@ -596,17 +602,20 @@ bool TScanCacheWriter::save(const QString& file) const {
         out.num<quint16>(static_cast<quint16>(r.faceCount));
         writeFacts(out, r.facts, coverageRefs[n]);
     }
+    const qsizetype body = out.bytes.size() - kHeadBytes;
     TWriter head;
     head.bytes.append(kMagic, sizeof kMagic);
     head.num<quint32>(kVersion);
     head.num<quint32>(static_cast<quint32>(records.size()));
-    head.num<quint64>(static_cast<quint64>(out.bytes.size()));
-    head.num<quint64>(fnv1a(out.bytes.constData(), static_cast<std::size_t>(out.bytes.size())));
+    head.num<quint64>(static_cast<quint64>(body));
+    head.num<quint64>(fnv1a(out.bytes.constData() + kHeadBytes, static_cast<std::size_t>(body)));
+    Q_ASSERT(head.bytes.size() == kHeadBytes);
+    std::memcpy(out.bytes.data(), head.bytes.constData(), static_cast<std::size_t>(kHeadBytes));
 
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
     // Atomically, and never through a link or into anything but a regular file.
-    return Registry::writeFileAtomically(file, head.bytes + out.bytes);
+    return Registry::writeFileAtomically(file, out.bytes);
 }
 
 TScanCachePreload::TScanCachePreload(const QString& file) : m_file(file) {

@@ -4,10 +4,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -62,7 +66,35 @@ QByteArray terminalSafeUtf8(const QString& text) {
 }
 
 void writeOutUtf8(const QByteArray& safeUtf8) {
-    std::fwrite(safeUtf8.constData(), 1, size_t(safeUtf8.size()), stdout);
+    writeOutUtf8(std::vector<QByteArray>{safeUtf8});
+}
+
+void writeOutUtf8(const std::vector<QByteArray>& safeUtf8Pieces) {
+    // Straight to the system after what standard output holds: one write for all pieces (a pipe
+    // may take them in parts; the rest follows).
+    std::fflush(stdout);
+    std::vector<iovec> left;
+    left.reserve(safeUtf8Pieces.size());
+    for (const QByteArray& piece : safeUtf8Pieces)
+        if (!piece.isEmpty())
+            left.push_back({const_cast<char*>(piece.constData()), std::size_t(piece.size())});
+    std::size_t first = 0;
+    while (first < left.size()) {
+        const int count = int(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(STDOUT_FILENO, left.data() + first, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // the reader is gone or the disk is full: nothing more can go out
+        // Past what was written.
+        std::size_t done = std::size_t(n);
+        while (first < left.size() && done >= left[first].iov_len)
+            done -= left[first++].iov_len;
+        if (first < left.size()) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+            left[first].iov_len -= done;
+        }
+    }
 }
 
 void writeErr(const QString& text) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Cli {
 
 // Both write UTF-8 with every control character but line break, TAB and carriage return
@@ -12,9 +14,12 @@ void writeOut(const QString& text);
 void writeErr(const QString& text);
 QString terminalSafe(const QString& text);
 // The bytes writeOut writes for text (terminalSafe, UTF-8), made apart, e.g. on another thread,
-// and written with writeOutUtf8. Text split at line breaks gives the same bytes in parts.
+// and written with writeOutUtf8 (in one write of the system, after what standard output
+// holds). Text split at line breaks gives the same bytes in parts.
 QByteArray terminalSafeUtf8(const QString& text);
 void writeOutUtf8(const QByteArray& safeUtf8);
+// The same for pieces made apart, one after the other, without joining them first.
+void writeOutUtf8(const std::vector<QByteArray>& safeUtf8Pieces);
 // Why a path named on the command line is no font file to read, in German ("Das ist ein Ordner,
 // keine Datei."); empty for a regular file.
 QString notAFontFileReason(const QString& path);

@@ -16,7 +16,9 @@ struct TReader {
     }
 };
 
-void add(std::vector<TCodeRange>& out, char32_t first, char32_t last) {
+// Called once per group or segment of every face the scan reads: kept inline.
+[[gnu::always_inline]] inline void add(std::vector<TCodeRange>& out, char32_t first,
+                                       char32_t last) {
     if (first > last || first > kLastCodePoint)
         return;
     last = std::min(last, kLastCodePoint);

@@ -4,6 +4,7 @@
 #include "fontfiles/ZVFontInfo.h"
 #include "preview/FaceDetails.h"
 #include "preview/PreviewState.h"
+#include "views/InfoCellDelegate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,10 +30,11 @@ constexpr double kSliderSteps = 10;
 
 // The feature list lays its items out again for every new face (each item as wide as its name),
 // and the names recur from face to face ("kern – Unterschneidung"): the style's size of an item
-// is kept per text and the rest of the item's option that a size depends on.
-class TFeatureItemDelegate : public QStyledItemDelegate {
+// is kept per text and the rest of the item's option that a size depends on, and the names are
+// drawn from kept layouts (InfoCellDelegate).
+class TFeatureItemDelegate : public TInfoCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TInfoCellDelegate::TInfoCellDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (index.data(Qt::SizeHintRole).isValid())
             return QStyledItemDelegate::sizeHint(option, index);

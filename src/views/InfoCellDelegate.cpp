@@ -62,7 +62,8 @@ bool TInfoCellDelegate::plainText(const QStyleOptionViewItem& opt, const QStyle*
 
 const TInfoCellDelegate::TLaid& TInfoCellDelegate::laidOut(const QStyleOptionViewItem& opt,
                                                            int lineWidth) const {
-    const Key key{opt.text, opt.font.key(), lineWidth, int(opt.features)};
+    const Key key{opt.text, opt.font.key(), lineWidth,
+                  int(opt.features) | int(opt.displayAlignment) << 16};
     auto it = m_layouts.find(key);
     if (it != m_layouts.end())
         return *it;
@@ -98,21 +99,21 @@ const TInfoCellDelegate::TLaid& TInfoCellDelegate::laidOut(const QStyleOptionVie
     return *m_layouts.insert(key, std::move(laid));
 }
 
-const QTextLayout* TInfoCellDelegate::layoutFor(const QStyleOptionViewItem& opt, int lineWidth,
-                                                int height) const {
-    const TLaid& laid = laidOut(opt, lineWidth);
-    if (laid.tooWide || laid.height > height)
-        return nullptr;
-    // The style stops or shortens the text at a line after which less than half of the next
-    // line would show, or that reaches the last pixel row: then it draws the text its own way.
-    qreal y = 0;
-    const int lines = laid.layout->lineCount();
-    for (int i = 0; i + 1 < lines; ++i) {
-        y += laid.layout->lineAt(i).height();
-        if (y >= height - 1 || int(y + laid.layout->lineAt(i + 1).height() / 2) > height)
-            return nullptr;
-    }
-    return laid.layout.get();
+bool TInfoCellDelegate::drawable(const QStyleOptionViewItem& opt, const QStyle* style) {
+    // A text, perhaps with a check box before it, left aligned at the top or the middle, in a
+    // style that draws item texts the common way. The focus frame is drawn over the text, and a
+    // selection that covers only the text needs the text's rectangle: those the style draws.
+    const auto parts = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText |
+                       QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator;
+    const Qt::Alignment vertical = opt.displayAlignment & Qt::AlignVertical_Mask;
+    return !opt.text.isEmpty() && !(opt.features & ~parts) && opt.direction == Qt::LeftToRight &&
+           (opt.displayAlignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft &&
+           (vertical == Qt::AlignTop || vertical == Qt::AlignVCenter) &&
+           opt.decorationPosition == QStyleOptionViewItem::Left &&
+           !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+           (opt.showDecorationSelected || (!(opt.state & QStyle::State_Selected) &&
+                                           !(opt.features & QStyleOptionViewItem::WrapText))) &&
+           commonItemDrawing(style);
 }
 
 void TInfoCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -121,23 +122,36 @@ void TInfoCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    // The focus frame is drawn over the text, a selection may cover only the text: those the
-    // style draws.
-    const bool simple = plainText(opt, style) &&
-                        !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
-                        (!(opt.state & QStyle::State_Selected) || opt.showDecorationSelected);
+    if (!drawable(opt, style)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // Where the style puts the text: right of the check box, the whole rest of the item or (where
+    // a selection does not cover the check box) a rectangle of the text's size in it.
+    const int frameMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+    QRect display = opt.rect;
+    if (opt.features & QStyleOptionViewItem::HasCheckIndicator)
+        display.setLeft(display.left() +
+                        style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget) +
+                        2 * frameMargin);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-    const QTextLayout* layout = simple && textRect.width() > 0
-                                    ? layoutFor(opt, textRect.width(), textRect.height())
-                                    : nullptr;
-    if (!layout) {
+    QRect textRect = display;
+    if (!opt.showDecorationSelected) {
+        const TLaid& natural = laidOut(opt, std::max(1, display.width() - 2 * margin));
+        const QSize size(qCeil(natural.widthUsed) + 2 * frameMargin, qCeil(natural.height));
+        textRect = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                       size.boundedTo(display.size()), display);
+    }
+    textRect.adjust(margin, 0, -margin, 0);
+    const TLaid* laid = textRect.width() > 0 ? &laidOut(opt, textRect.width()) : nullptr;
+    QPointF at;
+    if (!laid || !fitsAsDrawn(*laid, opt, textRect, at)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     ++m_layoutPaints;
-    // The background (and the selection) as the style draws it, then the kept layout in the
-    // style's text colour.
+    // The background, the selection and the check box as the style draws them, then the kept
+    // layout in the style's text colour.
     QStyleOptionViewItem bare = opt;
     bare.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
@@ -149,6 +163,38 @@ void TInfoCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setClipRect(opt.rect);
     painter->setPen(opt.palette.color(
         cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    layout->draw(painter, textRect.topLeft());
+    laid->layout->draw(painter, at);
     painter->restore();
+}
+
+bool TInfoCellDelegate::fitsAsDrawn(const TLaid& laid, const QStyleOptionViewItem& opt,
+                                    const QRect& textRect, QPointF& at) {
+    if (laid.tooWide)
+        return false; // the style shortens the line
+    const QTextLayout& layout = *laid.layout;
+    const int lines = layout.lineCount();
+    const int height = textRect.height();
+    const bool middle = (opt.displayAlignment & Qt::AlignVCenter) != 0;
+    // The style places the layout's box in the text rectangle, then goes through the lines.
+    const QRect box = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                          layout.boundingRect().size().toSize(), textRect);
+    const int offset = box.top() - textRect.top();
+    if (offset < 0 && lines > 1)
+        return false; // lines above the rectangle are left out
+    // It stops or shortens the text at a line after which less than half of the next line
+    // would show, or that reaches the last pixel row, or (in the middle) after which a line as
+    // high would not fit: then it draws the text its own way.
+    qreal y = 0;
+    for (int i = 0; i + 1 < lines; ++i) {
+        const qreal h = layout.lineAt(i).height();
+        y += h;
+        if (y + offset >= height - 1 ||
+            int(y + layout.lineAt(i + 1).height() / 2) + offset > height ||
+            (middle && y + h > height))
+            return false;
+    }
+    if (lines > 1 && laid.height + offset > height)
+        return false;
+    at = QPointF(textRect.left(), box.top());
+    return true;
 }

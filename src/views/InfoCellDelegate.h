@@ -4,8 +4,11 @@
 // some kilobytes) is costly, and painting a value the way the style does lays the text out three
 // times per paint. The delegate lays each text out once per font and width, takes the size from
 // that layout and draws it, which gives the style's sizes and pixels (the cases where the style
-// would shorten or place the text otherwise, and other styles, are left to the style).
+// would shorten or place the text otherwise, and other styles, are left to the style). The
+// feature list of the variation panel draws its items (a check box and a name) with it too.
 #include <QHash>
+#include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -47,9 +50,12 @@ private:
     static bool plainText(const QStyleOptionViewItem& opt, const QStyle* style);
     // The text of opt laid out at lineWidth as the style lays it out (kept).
     const TLaid& laidOut(const QStyleOptionViewItem& opt, int lineWidth) const;
-    // That layout where the style would draw exactly it in a text rectangle of lineWidth and
-    // height; null otherwise.
-    const QTextLayout* layoutFor(const QStyleOptionViewItem& opt, int lineWidth, int height) const;
+    // A cell the delegate may draw from a kept layout (the style does the rest).
+    static bool drawable(const QStyleOptionViewItem& opt, const QStyle* style);
+    // Whether the style would draw exactly laid in textRect (nothing left out or shortened),
+    // and where: at.
+    static bool fitsAsDrawn(const TLaid& laid, const QStyleOptionViewItem& opt,
+                            const QRect& textRect, QPointF& at);
 
     mutable QHash<Key, QSize> m_sizes;
     mutable QHash<Key, TLaid> m_layouts;

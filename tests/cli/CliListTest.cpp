@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -75,6 +77,62 @@ TEST_F(CliList, InstalledFontsSayJa) {
     QFile::remove(fonts + "/GlyphmoorSans-Bold.ttf");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "Glyphmoor Sans Bold\tTrueType\tJa\t" + fonts + "/GlyphmoorSans-Bold.ttf\n");
+}
+
+// The installed column is what fontconfig lists, asked from a process of its own: a folder in
+// the user's fonts folder (one font rejected by the user's own configuration, one reached through
+// a link into a folder outside) and that folder outside, which fontconfig does not scan.
+TEST_F(CliList, InstalledColumnIsWhatFontconfigLists) {
+    const QString fonts = gmtest::userFontsDir() + "/cli-list-fc";
+    const QString outside = gmtest::makeTempDir(QStringLiteral("cli-list-outside"));
+    copyFixture("GlyphmoorSans-Bold.ttf", fonts);
+    copyFixture("GlyphmoorSans-Regular.ttf", fonts);
+    copyFixture("GlyphmoorSerif-Bold.otf", outside);
+    copyFixture("LodzSans-Regular.ttf", outside);
+    ASSERT_TRUE(QFile::link(outside + "/LodzSans-Regular.ttf", fonts + "/verweis.ttf"));
+    const QString conf = gmtest::configHome() + "/fontconfig/conf.d/50-cli-list-reject.conf";
+    QDir().mkpath(QFileInfo(conf).path());
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                "<fontconfig><selectfont><rejectfont><glob>" +
+                QFile::encodeName(fonts) +
+                "/GlyphmoorSans-Regular.ttf</glob></rejectfont></selectfont></fontconfig>\n");
+    }
+    const ProgramRun r = runProgram({QStringLiteral("--list"), fonts, outside});
+    QProcess fc;
+    fc.start(QStringLiteral("fc-list"), {QStringLiteral("--format"), QStringLiteral("%{file}\n")});
+    fc.waitForFinished(60000);
+    QSet<QString> listed; // canonical paths, as the installed column compares them
+    for (const QString& file :
+         QString::fromUtf8(fc.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        listed << QFileInfo(file).canonicalFilePath();
+    QMap<QString, bool> fontconfigHas;
+    for (const char* file :
+         {"/GlyphmoorSans-Bold.ttf", "/GlyphmoorSans-Regular.ttf", "/verweis.ttf"})
+        fontconfigHas[fonts + file] = listed.contains(QFileInfo(fonts + file).canonicalFilePath());
+    fontconfigHas[outside + "/GlyphmoorSerif-Bold.otf"] =
+        listed.contains(QFileInfo(outside + "/GlyphmoorSerif-Bold.otf").canonicalFilePath());
+    QFile::remove(conf);
+    QDir(fonts).removeRecursively();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The font reached through the link and in the folder outside is one font, listed once.
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    const QMap<QString, QString> expected = {{fonts + "/GlyphmoorSans-Bold.ttf", "Ja"},
+                                             {fonts + "/GlyphmoorSans-Regular.ttf", "Nein"},
+                                             {fonts + "/verweis.ttf", "Ja"},
+                                             {outside + "/GlyphmoorSerif-Bold.otf", "Nein"}};
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        const QString& file = fields[3];
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(fields[2], expected.value(file, "?"));
+        ASSERT_TRUE(fontconfigHas.contains(file));
+        EXPECT_EQ(fields[2] == "Ja", fontconfigHas.value(file));
+    }
 }
 
 TEST_F(CliList, UnreadableFilesGoToStandardErrorAndFailTheRun) {

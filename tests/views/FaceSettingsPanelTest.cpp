@@ -8,6 +8,7 @@
 #include "preview/PreviewState.h"
 #include "views/ComparePage.h"
 #include "views/FontViews.h"
+#include "views/InfoCellDelegate.h"
 #include "views/ListPage.h"
 #include "views/ShapedPreview.h"
 #include "views/SinglePage.h"
@@ -19,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -244,22 +246,48 @@ TEST(FaceSettingsPanel, SameFeaturesKeepTheListWithTheNewFacesSettings) {
     v.views.UpdateFont(&vf, true); // other features
     EXPECT_EQ(texts(), interTexts);
 
-    // The items' sizes are kept per name: the list is laid out as with the style's sizes.
+    // The items' sizes are kept per name and their names drawn from kept layouts: the list is
+    // laid out and looks as with the style's sizes and drawing, checked, selected and current.
+    auto* own = dynamic_cast<TInfoCellDelegate*>(list->itemDelegate());
+    ASSERT_TRUE(own);
     for (TFontFileItem* face : {&twin, &vf, &lib}) {
         v.views.UpdateFont(face, true);
         QCoreApplication::processEvents();
-        std::vector<QRect> kept;
-        for (int i = 0; i < list->count(); ++i)
-            kept.push_back(list->visualItemRect(list->item(i)));
-        QAbstractItemDelegate* own = list->itemDelegate();
-        QStyledItemDelegate style;
-        list->setItemDelegate(&style);
-        list->doItemsLayout();
-        for (int i = 0; i < list->count(); ++i)
-            EXPECT_EQ(list->visualItemRect(list->item(i)), kept[size_t(i)])
-                << list->item(i)->text().toStdString();
-        list->setItemDelegate(own);
-        list->doItemsLayout();
+        for (int round = 0; round < 2; ++round) {
+            const char* when = round ? "checked, selected, current" : "as shown";
+            if (round) {
+                list->item(0)->setCheckState(Qt::Checked);
+                list->item(1)->setSelected(true);
+                list->setFocus();
+                list->setCurrentItem(list->item(2), QItemSelectionModel::NoUpdate);
+            }
+            std::vector<QRect> kept;
+            for (int i = 0; i < list->count(); ++i)
+                kept.push_back(list->visualItemRect(list->item(i)));
+            const int before = own->LayoutPaints();
+            const QImage keptImage = list->viewport()->grab().toImage();
+            EXPECT_GT(own->LayoutPaints(), before) << when;
+            QStyledItemDelegate style;
+            list->setItemDelegate(&style);
+            list->doItemsLayout();
+            for (int i = 0; i < list->count(); ++i)
+                EXPECT_EQ(list->visualItemRect(list->item(i)), kept[size_t(i)])
+                    << when << ": " << list->item(i)->text().toStdString();
+            const QImage styleImage = list->viewport()->grab().toImage();
+            list->setItemDelegate(own);
+            list->doItemsLayout();
+            ASSERT_EQ(keptImage.size(), styleImage.size());
+            bool same = true;
+            for (int y = 0; same && y < keptImage.height(); ++y)
+                for (int x = 0; same && x < keptImage.width(); ++x)
+                    if (keptImage.pixel(x, y) != styleImage.pixel(x, y)) {
+                        ADD_FAILURE()
+                            << when << ": pixel " << x << "," << y << " of "
+                            << list->indexAt(QPoint(x, y)).data().toString().toStdString();
+                        same = false;
+                    }
+        }
+        list->clearFocus();
     }
 }
 

@@ -365,8 +365,12 @@ int Cli::listFonts(const TListRequest& r) {
         std::for_each(parts.begin(), parts.end(), makePart);
     else
         QtConcurrent::blockingMap(parts, makePart);
-    for (const TPart& part : parts)
-        Cli::writeOutUtf8(part.bytes);
+    // The whole list in one write.
+    std::vector<QByteArray> pieces;
+    pieces.reserve(parts.size());
+    for (TPart& part : parts)
+        pieces.push_back(std::move(part.bytes));
+    Cli::writeOutUtf8(pieces);
     for (const QString& entry : std::as_const(bad)) {
         // "path – reason" or a path alone; a folder the walk could not read is named as one.
         const qsizetype dash = entry.indexOf(QStringLiteral(" – "));

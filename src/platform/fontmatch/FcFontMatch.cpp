@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -59,7 +60,7 @@ public:
         const std::array<FcFontSet*, 2> sets = {FcConfigGetFonts(config, FcSetSystem),
                                                 FcConfigGetFonts(config, FcSetApplication)};
         refresh(config, sets);
-        const auto it = m_files.find(file);
+        const auto it = m_files.find(keyOf(file));
         if (it == m_files.end() || it->second.fonts != 1)
             return nullptr;
         FcFontSet* set = sets[static_cast<std::size_t>(it->second.set)];
@@ -123,15 +124,21 @@ private:
                 continue;
             mark.lastFile = file;
             mark.lastIndex = index;
-            auto [it, added] = m_files.try_emplace(file, TFileEntry{static_cast<int>(s), i, 0});
+            auto [it, added] =
+                m_files.try_emplace(keyOf(file), TFileEntry{static_cast<int>(s), i, 0});
             ++it->second.fonts;
         }
         mark.scanned = set->nfont;
     }
 
+    // A file is known by a hash of its name (tens of thousands of names would be megabytes):
+    // two files of one hash count as one file of several fonts, which leaves their questions to
+    // fontconfig, and the font found is checked against the file asked for.
+    static std::size_t keyOf(std::string_view file) { return std::hash<std::string_view>{}(file); }
+
     FcConfig* m_config = nullptr; // referenced
     std::array<TSetMark, 2> m_marks{};
-    std::unordered_map<std::string, TFileEntry> m_files;
+    std::unordered_map<std::size_t, TFileEntry> m_files;
 };
 
 std::mutex g_mutex;
