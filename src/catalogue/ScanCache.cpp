@@ -27,8 +27,6 @@ namespace {
 // stored one after another, face 0 first.
 constexpr char kMagic[8] = {'G', 'M', 'S', 'C', 'A', 'N', '\r', '\n'};
 constexpr quint32 kVersion = 5;
-// Magic, version, entry count, body size and the body's checksum.
-constexpr qsizetype kHeadBytes = sizeof kMagic + 4 + 4 + 8 + 8;
 constexpr quint32 kNoCoverage = 0xFFFFFFFF;
 // Texts are stored as the host's UTF-16 code units: the layout is little-endian.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the scan cache layout is little-endian");
@@ -565,9 +563,9 @@ bool TScanCacheWriter::save(const QString& file) const {
     // The file's head goes in front of the body: room for it first, filled in at the end, so
     // the file is never copied whole in memory.
     TWriter out;
-    out.bytes.reserve(kHeadBytes + static_cast<qsizetype>(records.size()) * 320 +
-                      coverageBytes.bytes.size());
-    out.bytes.resize(kHeadBytes);
+    out.bytes.reserve(static_cast<qsizetype>(kHeaderSize) +
+                      static_cast<qsizetype>(records.size()) * 320 + coverageBytes.bytes.size());
+    out.bytes.resize(static_cast<qsizetype>(kHeaderSize));
     out.num<quint32>(static_cast<quint32>(texts.size()));
     for (std::string_view t : texts) {
         out.num<quint32>(static_cast<quint32>(t.size()));
@@ -602,15 +600,17 @@ bool TScanCacheWriter::save(const QString& file) const {
         out.num<quint16>(static_cast<quint16>(r.faceCount));
         writeFacts(out, r.facts, coverageRefs[n]);
     }
-    const qsizetype body = out.bytes.size() - kHeadBytes;
+    const qsizetype body = out.bytes.size() - static_cast<qsizetype>(kHeaderSize);
     TWriter head;
     head.bytes.append(kMagic, sizeof kMagic);
     head.num<quint32>(kVersion);
     head.num<quint32>(static_cast<quint32>(records.size()));
     head.num<quint64>(static_cast<quint64>(body));
-    head.num<quint64>(fnv1a(out.bytes.constData() + kHeadBytes, static_cast<std::size_t>(body)));
-    Q_ASSERT(head.bytes.size() == kHeadBytes);
-    std::memcpy(out.bytes.data(), head.bytes.constData(), static_cast<std::size_t>(kHeadBytes));
+    head.num<quint64>(fnv1a(out.bytes.constData() + static_cast<qsizetype>(kHeaderSize),
+                            static_cast<std::size_t>(body)));
+    Q_ASSERT(head.bytes.size() == static_cast<qsizetype>(kHeaderSize));
+    std::memcpy(out.bytes.data(), head.bytes.constData(),
+                static_cast<std::size_t>(static_cast<qsizetype>(kHeaderSize)));
 
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;

@@ -18,16 +18,31 @@
 
 namespace {
 
-// The whole program: glyphmoor-main in the folder of this executable.
+// The whole program: glyphmoor-main in the folder of this executable (empty when that folder
+// cannot be found; never a name looked up in the current folder).
 std::string mainProgram() {
     std::string self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
     if (n <= 0)
-        return "glyphmoor-main";
+        return std::string();
     self.resize(std::size_t(n));
     const std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) +
-           "glyphmoor-main";
+    if (slash == std::string::npos)
+        return std::string();
+    return self.substr(0, slash + 1) + "glyphmoor-main";
+}
+
+// Why the whole program could not be started, in German.
+QString startErrorText(int error) {
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("die Datei fehlt");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("keine Berechtigung");
+    default:
+        return QStringLiteral("Systemfehler %1").arg(error);
+    }
 }
 
 } // namespace
@@ -46,11 +61,13 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     }
     const std::string program = mainProgram();
-    ::execv(program.c_str(), argv);
-    const int error = errno;
-    Cli::writeErr(
-        QStringLiteral("Glyphmoor kann nicht starten: Das Programm \"%1\" lässt sich "
-                       "nicht ausführen (%2).\n")
-            .arg(QFile::decodeName(program.c_str()), QString::fromLocal8Bit(std::strerror(error))));
+    if (!program.empty())
+        ::execv(program.c_str(), argv);
+    const int error = program.empty() ? ENOENT : errno;
+    Cli::writeErr(QStringLiteral("Glyphmoor kann nicht starten: Das Programm \"%1\" lässt sich "
+                                 "nicht ausführen (%2).\n")
+                      .arg(program.empty() ? QStringLiteral("glyphmoor-main")
+                                           : QFile::decodeName(program.c_str()),
+                           startErrorText(error)));
     return 1;
 }

@@ -281,6 +281,28 @@ TEST(CliCommands, UsageErrorsAndVersion) {
 
 // The program checks at start that its own FcFontMatch (platform/FontMatch.h) is the one the
 // libraries call and warns on standard error when not; switched off, it stays silent too.
+// glyphmoor lists on its own; every other call goes on in glyphmoor-main beside it, and
+// without that file the start fails with a German message instead of running anything else.
+TEST(CliCommands, TheListingRunsWithoutTheWholeProgram) {
+    const QString alone = gmtest::makeTempDir(QStringLiteral("cli-launcher"));
+    ASSERT_TRUE(QFile::copy(gmtest::glyphmoorPath(), alone + "/glyphmoor"));
+    const QString fonts = alone + "/fonts";
+    copyFixture("GlyphmoorSans-Regular.ttf", fonts);
+    const ProgramRun list = runProgram({QStringLiteral("--list"), fonts},
+                                       gmtest::displayFreeEnvironment(), alone + "/glyphmoor");
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out,
+              "Glyphmoor Sans Regular\tTrueType\tNein\t" + fonts + "/GlyphmoorSans-Regular.ttf\n");
+    const ProgramRun version = runProgram({QStringLiteral("--version")},
+                                          gmtest::displayFreeEnvironment(), alone + "/glyphmoor");
+    EXPECT_EQ(version.exitCode, 1);
+    EXPECT_TRUE(version.out.isEmpty()) << version.out.toStdString();
+    EXPECT_EQ(version.err, QString::fromUtf8("Glyphmoor kann nicht starten: Das Programm \"") +
+                               alone +
+                               QString::fromUtf8("/glyphmoor-main\" lässt sich nicht ausführen "
+                                                 "(die Datei fehlt).\n"));
+}
+
 TEST(CliCommands, BuiltProgramHasItsOwnFontMatch) {
     for (const char* value : {"", "0"}) {
         QProcessEnvironment env = gmtest::displayFreeEnvironment();
