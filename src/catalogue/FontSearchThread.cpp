@@ -168,9 +168,13 @@ bool TFontSearchThread::listEndedByStop() const {
     return m_listDone && m_listStopped;
 }
 
-void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
-    if (batch.empty())
+void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch,
+                                 const std::function<void()>& meanwhile) {
+    if (batch.empty()) {
+        if (meanwhile)
+            meanwhile();
         return;
+    }
     // The GUI thread appends the batch as rows after the rows before it.
     if (m_sortPlanned) {
         // The batch's keys are sorted on the global pool meanwhile.
@@ -204,6 +208,8 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     waited.start();
     QCoreApplication::postEvent(this, new QEvent(handOverEventType()), Qt::LowEventPriority);
     m_cv.notify_all();
+    if (meanwhile)
+        meanwhile();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return !m_pendingSet || Terminated(); });
     m_stats.waitGuiMs += static_cast<double>(waited.nsecsElapsed()) / 1e6;
@@ -882,12 +888,16 @@ void TFontSearchThread::run() {
                 adoptFound(*block);
             m_queue.clear();
             m_installedLoad.waitForFinished();
-            if (!Terminated())
-                handOver(m_batch);
-            else
+            // Also after a stop: the end handler sorts the rows handed over. Without one the
+            // order is prepared while the GUI thread takes the last rows (the order reads only
+            // the keys, and the rows from before the scan, which nobody frees before the list
+            // is done).
+            if (!Terminated()) {
+                handOver(m_batch, [this] { prepareSortOrder(); });
+            } else {
                 unlistBatch();
-            // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
+            }
             // After a stop the list is complete now: the stopping side need not wait for the
             // cache's reading to give up (what follows touches no item; a stopped scan writes
             // no cache). Else the load's figures are complete before the end handler reads them.

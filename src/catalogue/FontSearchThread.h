@@ -201,8 +201,9 @@ private:
     void saveCache();
     // Stop: the collected rows that were not handed over become unlisted again.
     void unlistBatch();
-    // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
-    void handOver(std::vector<TFontFileItem*>& batch);
+    // Scan thread: hands the batch to the GUI thread and waits until it has been handled;
+    // meanwhile (optional) runs while the GUI thread takes the batch (at once without one).
+    void handOver(std::vector<TFontFileItem*>& batch, const std::function<void()>& meanwhile = {});
     // Scan thread: whether the file is installed (its canonical path is listed by fontconfig).
     bool isInstalled(const TFontFileItem& item);
     // Frees memory on a pool thread (trim: and gives what was freed back to the system).
