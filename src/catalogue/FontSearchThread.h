@@ -2,7 +2,6 @@
 // The background scan: walks what the sources name (the active folders, files given one by one),
 // reads each font file and hands the readable ones to the GUI thread in small batches; the GUI
 // thread waits for each hand-over's end.
-#include "catalogue/FolderWalk.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogue/ScanCache.h"
 
@@ -177,7 +176,10 @@ private:
     // readers as soon as the folder has been listed.
     void walkFolders(const std::vector<TFontSource*>& sources);
     // A file the walk found.
-    using TFoundFile = TWalkedFile;
+    struct TFoundFile {
+        QString path;
+        bool noLink = false;
+    };
     // Producer side (any thread; the blocks keep the order of the calls): the files the walk
     // found for the source (in one of its folders) go to the readers in blocks...
     void submitFound(TFontSource* dir, std::vector<TFoundFile>& found);
