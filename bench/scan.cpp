@@ -102,7 +102,12 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     prepareUser(userRoot, dirs);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TBenchApp app(argc, argv);
+    // From here: the window is built (reading ahead what the first scan needs may overlap it),
+    // then the scan runs.
+    QElapsedTimer sinceWindow;
+    sinceWindow.start();
     std::unique_ptr<TMainDlg> win = makeMainWindow();
+    const qint64 windowNs = sinceWindow.nsecsElapsed();
     TFontListPanel& panel = win->fontList();
     panel.setBackgroundLoading(loading);
     QWidget* listViewport = panel.lvFonts()->viewport();
@@ -227,7 +232,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         "loading=%.2f loadStall=%.2f cpuAll=%.2f kbBefore=%ld kbScan=%ld kbLoaded=%ld "
         "kbPerFontScan=%.3f kbPerFontLoaded=%.3f stop=%.2f stopStall=%.2f inkFirst=%d "
         "inkAgain=%d mbPeakLoaded=%.1f mbLoaded=%.1f mbHeapUsed=%.1f mbHeapFree=%.1f "
-        "mbAnonymous=%.1f mbFiles=%.1f\n",
+        "mbAnonymous=%.1f mbFiles=%.1f window=%.2f windowToComplete=%.2f\n",
         rows, ms(std::max(listPaintedNs, previewPaintedNs)), ms(listPaintedNs),
         ms(previewPaintedNs), ms(endNs), ms(scanStallNs), cpuScan, st.value("scan").toDouble(),
         st.value("cpu").toDouble(), st.value("waitGui").toDouble(), st.value("handOvers").toInt(),
@@ -237,7 +242,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
         rows ? double(rssLoaded - rssBefore) / rows : 0.0, stopMs, ms(stopStallNs), inkFirst,
         inkAgain, peakLoaded / 1024.0, rssLoaded / 1024.0, partsLoaded.heapUsedKb / 1024.0,
         partsLoaded.heapFreeKb / 1024.0, partsLoaded.anonymousKb / 1024.0,
-        partsLoaded.fileKb / 1024.0);
+        partsLoaded.fileKb / 1024.0, ms(windowNs), ms(windowNs + endNs));
     std::fflush(stdout);
     // The figures are out; closing (and removing 20,000 temporary fonts) is not measured.
     ::_exit(0);
@@ -368,7 +373,9 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
     printRow("  list row painted", runs, "listPainted", "ms");
     printRow("  preview painted", runs, "previewPainted", "ms");
     printRow("complete sorted list", runs, "complete", "ms",
-             o.cache && o.cold ? "(target 1000 cold with cache)" : "(target 300 warm, 16 cores)");
+             o.cache ? (o.cold ? "(target <= 300 cold with the cache)"
+                               : "(target <= 150 warm with the cache)")
+                     : "(target: against the floor below)");
     {
         std::vector<double> complete;
         for (const auto& r : runs)
@@ -377,11 +384,14 @@ int runTree(const TOptions& o, const QString& kind, const QString& exe) {
         std::printf("  floor program (%zu files), 1 thread %7.1f ms, %d threads %7.1f ms (%s)\n",
                     floor.files, floor.oneThreadMs, floor.threads, floor.allThreadsMs,
                     floorCold ? "cold" : "warm");
-        std::printf("  complete list / floor %d threads   %7.2f x   (target <= 2)\n", floor.threads,
-                    c / floor.allThreadsMs);
+        // The goal: warm within twice the floor, cold (without the cache) within 1.5 times.
+        std::printf("  complete list / floor %d threads   %7.2f x   (target <= %s)\n",
+                    floor.threads, c / floor.allThreadsMs, o.cold && !o.cache ? "1.5 cold" : "2");
         std::printf("  complete list / floor 1 thread     %7.2f x\n", c / floor.oneThreadMs);
     }
     // The goal: no turn of the GUI thread over one frame at 20,000 rows, two at 80,000.
+    printRow("  window built", runs, "window", "ms");
+    printRow("  window built and list complete", runs, "windowToComplete", "ms");
     printRow("GUI stall during scan (worst)", runs, "stall", "ms",
              rows <= 20000   ? "(target <= 16 at 20,000 rows)"
              : rows >= 80000 ? "(target <= 33 at 80,000 rows)"

@@ -3,6 +3,7 @@
 #include "catalogue/FontListModel.h"
 #include "catalogue/FontSearchThread.h"
 #include "catalogue/ListSorter.h"
+#include "catalogue/ScanCache.h"
 #include "catalogue/TemporaryFontLoader.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ TCatalogue::TCatalogue(QObject* parent) : QObject(parent) {
     m_loader->setBackgroundDone([this] { Q_EMIT temporaryFontsLoaded(); });
     m_model = new TFontListModel(this);
     m_model->setObjectName(QStringLiteral("lvFontsModel"));
+    // The first scan's cache is read while the window is being built.
+    m_cachePreload = std::make_shared<TScanCachePreload>(TScanCache::defaultFile());
 }
 
 TCatalogue::~TCatalogue() {
@@ -128,6 +131,8 @@ void TCatalogue::FillFontList(bool update) {
             m_lastStats.insert(QStringLiteral("cacheSave"), m_thread->stats().cacheSaveMs);
     });
     thread->setCacheFile(m_scanCacheDefault ? TScanCache::defaultFile() : m_scanCacheFile);
+    // Only the first scan may find it read ahead (of another file it is not taken).
+    thread->setPreloadedCache(std::move(m_cachePreload));
     m_thread = std::move(thread);
     Q_EMIT scanStarted();
     m_thread->start(QThread::NormalPriority);

@@ -17,6 +17,7 @@ class TCustomIniFile;
 class TFontListModel;
 class TFontSearchThread;
 class TListSorter;
+class TScanCachePreload;
 class TTemporaryFontLoader;
 
 class TCatalogue : public QObject {
@@ -146,6 +147,8 @@ private:
     QVariantMap m_lastStats;
     QString m_scanCacheFile;
     bool m_scanCacheDefault = true;
+    std::shared_ptr<TScanCachePreload> m_cachePreload; // for the first scan
+
     quint64 m_scanGeneration = 0;
     // The sorter's state the running scan prepares its end-of-scan order for.
     bool m_planned = false;

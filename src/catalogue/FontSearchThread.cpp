@@ -1,6 +1,5 @@
 #include "catalogue/FontSearchThread.h"
 
-#include "catalogue/FolderWalk.h"
 #include "catalogue/ListSorter.h"
 #include "fontfiles/FindFile.h"
 #include "fontfiles/FontRegistry.h"
@@ -169,9 +168,13 @@ bool TFontSearchThread::listEndedByStop() const {
     return m_listDone && m_listStopped;
 }
 
-void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
-    if (batch.empty())
+void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch,
+                                 const std::function<void()>& meanwhile) {
+    if (batch.empty()) {
+        if (meanwhile)
+            meanwhile();
         return;
+    }
     // The GUI thread appends the batch as rows after the rows before it.
     if (m_sortPlanned) {
         // The batch's keys are sorted on the global pool meanwhile.
@@ -205,6 +208,8 @@ void TFontSearchThread::handOver(std::vector<TFontFileItem*>& batch) {
     waited.start();
     QCoreApplication::postEvent(this, new QEvent(handOverEventType()), Qt::LowEventPriority);
     m_cv.notify_all();
+    if (meanwhile)
+        meanwhile();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return !m_pendingSet || Terminated(); });
     m_stats.waitGuiMs += static_cast<double>(waited.nsecsElapsed()) / 1e6;
@@ -761,30 +766,49 @@ void TFontSearchThread::walkFolders(const std::vector<TFontSource*>& sources) {
         }
         if (plan.folder.isEmpty())
             continue;
-        // The folders are listed side by side on the scan's pool (before the reading queued
-        // there), and their files handed on here in walk order. Each folder's files go to the
-        // readers as soon as the folder has been listed, so the first rows appear while the
-        // rest of the tree is still being walked. A ".pfb" is dropped when a ".pfm" of the same
-        // base name lies beside it (the ".pfm" lists the pair).
-        TFolderWalk walk(m_fontExt, m_readPool, m_terminated);
-        TFolderWalk::TEvents events;
-        events.filesListed = [this, dir](std::vector<TFoundFile>& found) {
+        TFindFile finder;
+        finder.setExternalAbortFlag(&m_terminated);
+        finder.setFileMask(m_fontExt);
+        finder.setFolderDepth(plan.subFolders ? -1 : 0);
+        if (!finder.setLocation(plan.folder, nullptr))
+            continue; // vanished meanwhile
+        // Plain files are reported without a look at the file system: only the name matters
+        // here, the reader opens the file anyway.
+        finder.setStatFiles(false);
+        std::vector<TFoundFile> found;
+        finder.OnFound = [&found](TFindFile&, const QString& folder, qint64, const TFindEntry& e) {
+            if (e.isDirectory())
+                return;
+            // The folder has no trailing "/" (except the root).
+            QString path;
+            path.reserve(folder.size() + 1 + e.Name.size());
+            path += folder;
+            if (!folder.endsWith(QLatin1Char('/')))
+                path += QLatin1Char('/');
+            path += e.Name;
+            // A link was looked at by the walk and carries the mark; any other entry is a file.
+            found.push_back({std::move(path), (e.Attributes & FindAttr::ReparsePoint) == 0});
+        };
+        // Each folder's files go to the readers as soon as the folder has been listed, so the
+        // first rows appear while the rest of the tree is still being walked. A ".pfb" is
+        // dropped when a ".pfm" of the same base name lies beside it (the ".pfm" lists the
+        // pair).
+        auto settle = [&] {
             dropPairedPfbOf(found, 0, [](const TFoundFile& f) -> const QString& { return f.path; });
             submitFound(dir, found);
         };
+        finder.OnFilesListed = [&](TFindFile&, const QString&) { settle(); };
         // Files Qt cannot reach (a name that is not UTF-8, a looping link) are named among the
         // unreadable files, with the reason, where the walk met them.
-        events.unreadable = [this](const QString& path, const QString& reason) {
+        finder.OnUnreadable = [this](TFindFile&, const QString& path, const QString& reason) {
             m_walkBad << path + QStringLiteral(" – ") + reason;
         };
         try {
-            if (!walk.walk(plan.folder, plan.subFolders, events))
-                continue; // vanished meanwhile
+            finder.Execute();
         } catch (const std::exception&) {
             // A folder that cannot be read any more is passed over; what was found stays.
         }
-        std::vector<TFoundFile> none;
-        submitFound(dir, none);
+        settle();
     }
 }
 
@@ -817,7 +841,9 @@ void TFontSearchThread::run() {
                     } done{this};
                     QElapsedTimer c;
                     c.start();
-                    m_oldCache.load(m_cacheFile, &m_terminated);
+                    if (!m_cachePreload || !m_cachePreload->take(m_cacheFile, m_oldCache))
+                        m_oldCache.load(m_cacheFile, &m_terminated);
+                    m_cachePreload.reset();
                     m_stats.cacheLoadMs = static_cast<double>(c.nsecsElapsed()) / 1e6;
                     m_cacheLoaded.store(true, std::memory_order_release);
                 });
@@ -885,12 +911,16 @@ void TFontSearchThread::run() {
                 adoptFound(*block);
             m_queue.clear();
             m_installedLoad.waitForFinished();
-            if (!Terminated())
-                handOver(m_batch);
-            else
+            // Also after a stop: the end handler sorts the rows handed over. Without one the
+            // order is prepared while the GUI thread takes the last rows (the order reads only
+            // the keys, and the rows from before the scan, which nobody frees before the list
+            // is done).
+            if (!Terminated()) {
+                handOver(m_batch, [this] { prepareSortOrder(); });
+            } else {
                 unlistBatch();
-            // Also after a stop: the end handler sorts the rows handed over.
             prepareSortOrder();
+            }
             // After a stop the list is complete now: the stopping side need not wait for the
             // cache's reading to give up (what follows touches no item; a stopped scan writes
             // no cache). Else the load's figures are complete before the end handler reads them.

@@ -2,7 +2,6 @@
 // The background scan: walks what the sources name (the active folders, files given one by one),
 // reads each font file and hands the readable ones to the GUI thread in small batches; the GUI
 // thread waits for each hand-over's end.
-#include "catalogue/FolderWalk.h"
 #include "catalogue/FontDirItem.h"
 #include "catalogue/ScanCache.h"
 
@@ -122,6 +121,11 @@ public:
     // The scan cache file (empty: none). Call before start. The cache is read at the scan's
     // start and written at its end.
     void setCacheFile(const QString& file) { m_cacheFile = file; }
+    // The cache file read ahead (taken instead of reading the file when it is still valid).
+    // Call before start.
+    void setPreloadedCache(std::shared_ptr<TScanCachePreload> preload) {
+        m_cachePreload = std::move(preload);
+    }
     // Whether the readers wait for the cache to be read (else files are read as without it
     // until it is there). Call before start.
     void setWaitForCache(bool wait) { m_waitForCache = wait; }
@@ -172,7 +176,10 @@ private:
     // readers as soon as the folder has been listed.
     void walkFolders(const std::vector<TFontSource*>& sources);
     // A file the walk found.
-    using TFoundFile = TWalkedFile;
+    struct TFoundFile {
+        QString path;
+        bool noLink = false;
+    };
     // Producer side (any thread; the blocks keep the order of the calls): the files the walk
     // found for the source (in one of its folders) go to the readers in blocks...
     void submitFound(TFontSource* dir, std::vector<TFoundFile>& found);
@@ -196,8 +203,9 @@ private:
     void saveCache();
     // Stop: the collected rows that were not handed over become unlisted again.
     void unlistBatch();
-    // Scan thread: hands the batch to the GUI thread and waits until it has been handled.
-    void handOver(std::vector<TFontFileItem*>& batch);
+    // Scan thread: hands the batch to the GUI thread and waits until it has been handled;
+    // meanwhile (optional) runs while the GUI thread takes the batch (at once without one).
+    void handOver(std::vector<TFontFileItem*>& batch, const std::function<void()>& meanwhile = {});
     // Scan thread: whether the file is installed (its canonical path is listed by fontconfig).
     bool isInstalled(const TFontFileItem& item);
     // Frees memory on a pool thread (trim: and gives what was freed back to the system).
@@ -279,6 +287,7 @@ private:
     // the one this scan writes.
     QString m_cacheFile;
     TScanCache m_oldCache; // read on a pool thread; used once m_cacheLoaded is set
+    std::shared_ptr<TScanCachePreload> m_cachePreload;
     QFuture<void> m_cacheLoad;
     std::atomic<bool> m_cacheLoaded{false};
     bool m_waitForCache = false;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstring>
@@ -615,4 +616,29 @@ bool TScanCacheWriter::save(const QString& file) const {
         return false;
     // Atomically, and never through a link or into anything but a regular file.
     return Registry::writeFileAtomically(file, out.bytes);
+}
+
+TScanCachePreload::TScanCachePreload(const QString& file) : m_file(file) {
+    if (m_file.isEmpty())
+        return;
+    m_read = QtConcurrent::run([this] {
+        // The key first: a change during the read shows as another key at the take.
+        m_key = ScanFileKey(m_file);
+        m_cache.load(m_file);
+    });
+}
+
+TScanCachePreload::~TScanCachePreload() {
+    m_read.waitForFinished();
+}
+
+bool TScanCachePreload::take(const QString& file, TScanCache& cache) {
+    m_read.waitForFinished();
+    if (std::exchange(m_taken, true) || m_file.isEmpty() || file != m_file)
+        return false;
+    if (!(ScanFileKey(m_file) == m_key))
+        return false;
+    cache = std::move(m_cache);
+    m_cache.clear();
+    return true;
 }

@@ -7,6 +7,7 @@
 // next scan's).
 #include "fontfiles/ZVFontInfo.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QString>
 
@@ -86,6 +87,31 @@ private:
     std::vector<std::string> m_texts;
     std::vector<Entry> m_entries;
     QHash<QString, int> m_index; // path -> entry of its first face
+};
+
+// A cache file read ahead on the global thread pool (while the window is being built) for the
+// first scan. The scan takes it only while the file is the one that was read: its key (size,
+// times, inode, device) taken before the read is still the file's; else the scan reads the
+// file itself.
+class TScanCachePreload {
+public:
+    explicit TScanCachePreload(const QString& file);
+    // Waits for the read.
+    ~TScanCachePreload();
+    TScanCachePreload(const TScanCachePreload&) = delete;
+    TScanCachePreload& operator=(const TScanCachePreload&) = delete;
+    // Waits for the read (for tests: a change after it must keep the scan from taking it).
+    void wait() { m_read.waitForFinished(); }
+    // Waits for the read; true, with the read cache moved into cache, when it is of this file
+    // and the file is unchanged since. Once only.
+    bool take(const QString& file, TScanCache& cache);
+
+private:
+    QString m_file;
+    TScanFileKey m_key;
+    TScanCache m_cache;
+    QFuture<void> m_read;
+    bool m_taken = false;
 };
 
 // Collects the entries of a new cache file and writes it. The texts are referred to, not copied:

@@ -589,3 +589,59 @@ TEST(ScanCache, NothingButARegularFileIsReadOrWritten) {
     scan(dir, cache);
     EXPECT_TRUE(probe.load(cache));
 }
+
+TEST(ScanCache, AFileReadAheadIsTakenOnlyWhileItIsUnchanged) {
+    // The first scan may take the cache read while the window was being built: never once the
+    // file has been replaced or rewritten since, and never for another file.
+    const QString dir = gmtest::makeTempDir("cachepreload");
+    const QString file = dir + "/c.bin";
+    auto write = [&file](const QString& path, qint64 size) {
+        TZVFontInfo info;
+        info.FNiceName = path;
+        info.FFileName = "a.ttf";
+        info.FFilePath = "/x/";
+        TScanCacheWriter w;
+        w.add(path, TScanFileKey{size, 5, 6, 7}, info);
+        return w.save(file);
+    };
+    ASSERT_TRUE(write("/x/a.ttf", 10));
+    enum class Change { None, Replaced, RewrittenInPlace, Removed, OtherFile };
+    for (const Change change : {Change::None, Change::Replaced, Change::RewrittenInPlace,
+                                Change::Removed, Change::OtherFile}) {
+        ASSERT_TRUE(write("/x/a.ttf", 10));
+        TScanCachePreload ahead(file);
+        ahead.wait(); // the changes below come after the read
+        switch (change) {
+        case Change::None:
+        case Change::OtherFile:
+            break;
+        case Change::Replaced: // a new file in its place (what the scan's save does)
+            ASSERT_TRUE(write("/x/b.ttf", 20));
+            break;
+        case Change::RewrittenInPlace: {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray all = f.readAll();
+            f.seek(0);
+            f.write(all);
+            f.write("x"); // one byte longer
+            break;
+        }
+        case Change::Removed:
+            ASSERT_TRUE(QFile::remove(file));
+            break;
+        }
+        TScanCache taken;
+        const bool ok = ahead.take(change == Change::OtherFile ? dir + "/d.bin" : file, taken);
+        EXPECT_EQ(ok, change == Change::None) << int(change);
+        if (ok) {
+            ASSERT_EQ(taken.size(), 1);
+            EXPECT_EQ(taken.entries().front().path, QStringLiteral("/x/a.ttf"));
+        } else {
+            EXPECT_TRUE(taken.isEmpty()) << int(change);
+        }
+        // Once only.
+        TScanCache again;
+        EXPECT_FALSE(ahead.take(file, again));
+    }
+}
