@@ -216,7 +216,7 @@ int runChild(int argc, char** argv, const QString& userRoot, const QStringList& 
     panel.setBackgroundLoading(false);
     stall.reset();
     panel.FillFontList(false);
-    spin(150);
+    spin(20); // the scan of 20,000 files takes about 60 ms: the stop comes while it reads
     QElapsedTimer stopT;
     stopT.start();
     panel.TerminateFontSearchThread(false);
