@@ -143,7 +143,7 @@ struct TSharedTextPool {
         Rep* rep = nullptr;
         std::uint32_t uses = 0;
     };
-    static constexpr std::size_t kFrontSlots = 512;
+    static constexpr std::size_t kFrontSlots = 256;
     // Uses a cache takes at once when it runs out.
     static constexpr std::uint32_t kRefill = 64;
     struct Front {
@@ -272,32 +272,24 @@ void TSharedText::release(Rep* rep) noexcept {
     TSharedTextPool::giveBack(rep, 1);
 }
 
-namespace {
-// A thread's cache between its scopes, empty (kept so that each scope need not make one).
-thread_local std::unique_ptr<TSharedTextPool::Front> t_spareFront;
-} // namespace
-
 TSharedTextScope::TSharedTextScope() noexcept {
     if (TSharedTextPool::t_front)
         return;
-    if (!t_spareFront)
-        // Without room for the cache the texts go straight to the pool.
-        t_spareFront.reset(new (std::nothrow) TSharedTextPool::Front);
-    TSharedTextPool::t_front = t_spareFront.get();
+    // Made for each scope, so that no thread keeps one between its blocks; without room for
+    // it the texts go straight to the pool.
+    TSharedTextPool::t_front = new (std::nothrow) TSharedTextPool::Front;
     m_opened = TSharedTextPool::t_front != nullptr;
 }
 
 TSharedTextScope::~TSharedTextScope() {
     if (!m_opened)
         return;
-    TSharedTextPool::Front& front = *TSharedTextPool::t_front;
+    const std::unique_ptr<TSharedTextPool::Front> front(TSharedTextPool::t_front);
     TSharedTextPool::t_front = nullptr;
-    for (std::size_t i = 0; i < front.usedCount; ++i) {
-        TSharedTextPool::FrontSlot& slot = front.slots[front.used[i]];
+    for (std::size_t i = 0; i < front->usedCount; ++i) {
+        const TSharedTextPool::FrontSlot& slot = front->slots[front->used[i]];
         TSharedTextPool::giveBack(slot.rep, slot.uses);
-        slot = {};
     }
-    front.usedCount = 0;
 }
 
 TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
