@@ -364,6 +364,16 @@ public:
         return nullptr;
     }
 
+    // Record i of `size` bytes of a table whose records start at `start`: straight from
+    // `records` (a window holding them all) when there is one, else read into `b`.
+    const unsigned char* record(const unsigned char* records, quint64 start, quint32 i, size_t size,
+                                unsigned char* b, const QString& what) {
+        if (records)
+            return records + size_t(i) * size;
+        readExact(start + quint64(i) * size, b, size, what);
+        return b;
+    }
+
     // Reads exactly n bytes or raises the read error.
     void readExact(quint64 off, unsigned char* out, size_t n, const QString& what) {
         if (off > m_size || n > m_size - off || readSome(off, out, n) != n)
@@ -803,12 +813,8 @@ SfntTables readDirectory(FontFile& f, quint64 base) {
     const unsigned char* records = f.window(base + 12, quint64(numTables) * 16);
     SfntTables t;
     for (quint32 i = 0; i < numTables; ++i) {
-        const unsigned char* r = b;
-        if (records)
-            r = records + size_t(i) * 16;
-        else
-            f.readExact(base + 12 + quint64(i) * 16, b, 16,
-                        QStringLiteral("des Tabellenverzeichnisses"));
+        const unsigned char* r =
+            f.record(records, base + 12, i, 16, b, QStringLiteral("des Tabellenverzeichnisses"));
         SfntTables::Rec rec{be32(r + 8), be32(r + 12), true};
         SfntTables::Rec* into = nullptr;
         switch (be32(r)) {
@@ -958,12 +964,8 @@ void readSfnt(TZVFontInfo& fi, FontFile& f, int index, int faceCount) {
     // The records straight from the window when it holds them all, else one by one.
     const unsigned char* records = f.window(tableOffset + 6, quint64(count) * 12);
     for (quint32 i = 0; i < count; ++i) {
-        const unsigned char* r = b;
-        if (records)
-            r = records + size_t(i) * 12;
-        else
-            f.readExact(tableOffset + 6 + quint64(i) * 12, b, 12,
-                        QStringLiteral("der Namenseinträge"));
+        const unsigned char* r =
+            f.record(records, tableOffset + 6, i, 12, b, QStringLiteral("der Namenseinträge"));
         const quint16 platform = be16(r), encoding = be16(r + 2), language = be16(r + 4);
         const quint16 nameId = be16(r + 6);
         const bool windows =

@@ -209,15 +209,22 @@ TEST(ListViewSorter, WithoutToggling) {
     EXPECT_EQ(b.rows->column(0), QStringList({"b", "a"}));
 }
 
+// `count` texts with case, accents, an empty stem and many equal texts (`variants` numbers
+// per stem).
+std::vector<QString> textsWithCaseAndAccents(int count, int variants) {
+    const QStringList stems = {"Arial", "arial", "Äpfel", "apfel", "Zebra", "Öl", "oel", "", "ß"};
+    std::vector<QString> texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back(stems[i % stems.size()] + QString::number((i * 7919) % variants));
+    return texts;
+}
+
 } // namespace
 
 TEST(ListViewSorter, LongListsKeyedInPartsSortLikeOneCollator) {
     // Enough texts for several parts, with case, accents and many equal texts.
     const QLocale german(QLocale::German, QLocale::Germany);
-    const QStringList stems = {"Arial", "arial", "Äpfel", "apfel", "Zebra", "Öl", "oel", "", "ß"};
-    std::vector<QString> texts;
-    for (int i = 0; i < 9000; ++i)
-        texts.push_back(stems[i % stems.size()] + QString::number((i * 7919) % 13));
+    const std::vector<QString> texts = textsWithCaseAndAccents(9000, 13);
     const std::vector<QCollatorSortKey> keys = TListViewSorter::SortKeys(german, texts);
     ASSERT_EQ(keys.size(), texts.size());
     const QCollator one = TListViewSorter::makeCollator(german);
@@ -236,10 +243,7 @@ TEST(ListViewSorter, PartsSortedElsewhereMergeIntoTheStableOrderOfTheWhole) {
     // The scan sorts each batch of rows as it is handed over and merges them at the end: parts
     // of any size (one row, none, more than a merge piece), many equal keys across them.
     const QLocale german(QLocale::German, QLocale::Germany);
-    const QStringList stems = {"Arial", "arial", "Äpfel", "apfel", "Zebra", "Öl", "oel", "", "ß"};
-    std::vector<QString> texts;
-    for (int i = 0; i < 14000; ++i)
-        texts.push_back(stems[i % stems.size()] + QString::number((i * 7919) % 7));
+    const std::vector<QString> texts = textsWithCaseAndAccents(14000, 7);
     const std::vector<QCollatorSortKey> keys = TListViewSorter::SortKeys(german, texts);
     std::vector<const QCollatorSortKey*> keyOf;
     for (const QCollatorSortKey& k : keys)

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -27,9 +28,20 @@ void setEnv(const char* name, const QString& value) {
 void setUpIsolatedEnvironment() {
     auto& dir = rootDir();
     dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/glyphmoor-test-XXXXXX");
+    // Without its own folder (a full disk, no /tmp) every path below would start at the root
+    // of the machine: HOME=/home, XDG_RUNTIME_DIR=/tmp (which Qt would make private). The
+    // tests do not run then.
+    const auto refuse = [](const QString& why) {
+        std::fprintf(stderr, "The tests' own folder cannot be made (%s): tests not run.\n",
+                     qPrintable(why));
+        std::exit(1);
+    };
+    if (!dir->isValid())
+        refuse(dir->errorString());
     const QString root = dir->path();
     for (const char* sub : {"home", "config", "data/fonts", "cache", "etc-xdg", "tmp"})
-        QDir().mkpath(root + "/" + sub);
+        if (!QDir().mkpath(root + "/" + sub))
+            refuse(root + "/" + sub);
     // Qt wants the runtime folder private.
     QFile::setPermissions(root + "/tmp",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
