@@ -162,35 +162,16 @@ TEST_F(CliList, FilesAndFoldersWithoutPermissionGoToStandardErrorAndFailTheRun) 
     QTemporaryDir dir("/tmp/glyphmoor-nobody-XXXXXX");
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path();
-    for (const char* sub : {"home", "config", "data/fonts", "cache", "run", "tmp"})
-        ASSERT_TRUE(QDir().mkpath(home + "/" + sub));
-    QFile conf(home + "/fonts.conf");
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(QString("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1/data/fonts</dir>"
-                       "<cachedir>%1/cache/fc</cachedir></fontconfig>\n")
-                   .arg(home)
-                   .toUtf8());
-    conf.close();
+    ASSERT_TRUE(gmtest::makeNobodyHome(home));
     const QString tree = home + "/schriften";
     copyFixture("GlyphmoorSans-Regular.ttf", tree);
     copyFixture("GlyphmoorSerif-Bold.otf", tree);
     copyFixture("GlyphmoorSans-Bold.ttf", tree + "/gesperrt");
-    ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", home}), 0);
-    ASSERT_EQ(QProcess::execute("chmod", {"755", home}), 0);
+    ASSERT_TRUE(gmtest::giveToNobody(home));
     ASSERT_EQ(QProcess::execute("chmod", {"000", tree + "/GlyphmoorSerif-Bold.otf"}), 0);
     ASSERT_EQ(QProcess::execute("chmod", {"000", tree + "/gesperrt"}), 0);
 
-    QProcessEnvironment env = gmtest::displayFreeEnvironment();
-    env.insert("HOME", home + "/home");
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_CACHE_HOME", home + "/cache");
-    env.insert("XDG_RUNTIME_DIR", home + "/run");
-    env.insert("TMPDIR", home + "/tmp");
-    env.insert("FONTCONFIG_FILE", home + "/fonts.conf");
-    const ProgramRun r = runProgram({"--reuid=65534", "--regid=65534", "--clear-groups",
-                                     gmtest::glyphmoorPath(), "--list", tree},
-                                    env, QStandardPaths::findExecutable("setpriv"));
+    const ProgramRun r = gmtest::runProgramAsNobody({"--list", tree}, home);
     QProcess::execute("chmod", {"755", tree + "/gesperrt"});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.out,

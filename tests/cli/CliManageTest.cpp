@@ -25,21 +25,8 @@ using gmtest::ProgramRun;
 
 // The built program; with asNobodyWithHome as the user nobody (setpriv) in that isolated home.
 ProgramRun runProgram(const QStringList& args, const QString& asNobodyWithHome = QString()) {
-    if (asNobodyWithHome.isEmpty())
-        return gmtest::runProgram(args);
-    QProcessEnvironment env = gmtest::displayFreeEnvironment();
-    const QString root = asNobodyWithHome;
-    env.insert("HOME", root + "/home");
-    env.insert("XDG_CONFIG_HOME", root + "/config");
-    env.insert("XDG_DATA_HOME", root + "/data");
-    env.insert("XDG_CACHE_HOME", root + "/cache");
-    env.insert("XDG_RUNTIME_DIR", root + "/run");
-    env.insert("TMPDIR", root + "/tmp");
-    env.insert("FONTCONFIG_FILE", root + "/fonts.conf");
-    return gmtest::runProgram(
-        QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", gmtest::glyphmoorPath()} +
-            args,
-        env, QStandardPaths::findExecutable("setpriv"));
+    return asNobodyWithHome.isEmpty() ? gmtest::runProgram(args)
+                                      : gmtest::runProgramAsNobody(args, asNobodyWithHome);
 }
 
 QStringList fcList() {
@@ -352,18 +339,9 @@ TEST_F(CliManage, UnwritableFontsFolderAsAnOrdinaryUser) {
     QTemporaryDir dir("/tmp/glyphmoor-nobody-XXXXXX");
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
-    for (const char* sub : {"home", "config", "data/fonts", "cache", "run", "tmp"})
-        ASSERT_TRUE(QDir().mkpath(root + "/" + sub));
-    QFile conf(root + "/fonts.conf");
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(QString("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1/data/fonts</dir>"
-                       "<cachedir>%1/cache/fc</cachedir></fontconfig>\n")
-                   .arg(root)
-                   .toUtf8());
-    conf.close();
+    ASSERT_TRUE(gmtest::makeNobodyHome(root));
     QFile::copy(fixture("GlyphmoorSans-Regular.ttf"), root + "/GlyphmoorSans-Regular.ttf");
-    ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", root}), 0);
-    ASSERT_EQ(QProcess::execute("chmod", {"755", root}), 0);
+    ASSERT_TRUE(gmtest::giveToNobody(root));
     ASSERT_EQ(QProcess::execute("chmod", {"555", root + "/data/fonts"}), 0);
 
     const ProgramRun r = runProgram({"--install", root + "/GlyphmoorSans-Regular.ttf"}, root);

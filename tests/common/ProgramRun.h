@@ -20,4 +20,14 @@ ProgramRun runProgram(const QStringList& args,
                       const QProcessEnvironment& env = displayFreeEnvironment(),
                       const QString& program = glyphmoorPath());
 
+// A home of the user nobody under root (home, config, data/fonts, cache, run, tmp and a
+// fonts.conf of its own), for the program run as that user. Root needed; false when a folder
+// or the configuration cannot be made.
+bool makeNobodyHome(const QString& root);
+// Hands root and everything in it to nobody (chown, root itself 755); call once its files are
+// in place.
+bool giveToNobody(const QString& root);
+// Runs the built glyphmoor as the user nobody (setpriv) in the home made under root.
+ProgramRun runProgramAsNobody(const QStringList& args, const QString& root);
+
 } // namespace gmtest
